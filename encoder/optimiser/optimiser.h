@@ -1,0 +1,16 @@
+// Scanline palette optimiser: one block of lines at a time.
+//
+// Reads the timing tables, the block globals, the pixel records, the colour
+// statistics and the run parameters; writes the OptimiserState behind `st` and the
+// block record (palettesaved, vecteurfinalsaved, bestdistancemoyenneall).
+#pragma once
+
+#include "optimiser_state.h"
+
+// Optimises the block around st->hhhh: candidates, costs, random start palette,
+// first record, local exploration. Always returns 0.
+int annealVek();
+// Candidate colours of every segment for pixpal 1 and 2; ends with the kernel.
+void build_candidates_one_palette();
+// Candidate colour pairs of every segment for pixpal 3; ends with the kernel.
+void build_candidate_pairs();

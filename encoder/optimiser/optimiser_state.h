@@ -1,0 +1,91 @@
+// Working state of the scanline palette optimiser for one block of lines.
+//
+// Everything the candidate builders, the distance kernels, annealVek and the local
+// exploration share for a block lives here, under the names the routines use, so
+// that a block's result depends only on the pictures, the run parameters and the
+// colour statistics. The routines reach it through the process-wide pointer `st`.
+#pragma once
+
+#include "../tavrim.h"
+
+constexpr int kBlockLines = 8;         // lines of a block held by the phase-cost table
+constexpr int kEvalLines = 16;         // per-pixel evaluation arrays [16][512]
+constexpr int kEvalColumns = 512;
+constexpr int kCandidateCap = 4000;    // one-palette lists stop growing here
+constexpr int kPairCap = 2000;         // pair lists stop growing here in steps 6 to 8
+constexpr int kPairEntries = 50000;    // tab_colors_unique rows
+constexpr int kBuckets = 17;           // hash buckets of a pair segment (code mod 17)
+constexpr int kBucketColumns = 18;
+constexpr int kNoRecord = 999999999;   // bestdistancemoyenne of a block without a record
+constexpr int kFarDistance = 99999999; // start of a running minimum
+
+struct CodeIndex {
+    int code;
+    int index;  // global index (tab_colors_unique) or entry index (tab_colors_unique_mod)
+};
+
+struct OptimiserState {
+    // generator
+    uint32_t rand_state = 0;
+
+    // block counters
+    int hhhh = 0;
+    int hhh2 = 0;
+    int hhh3 = 0;
+    int hhh4 = 0;
+
+    // candidate lists
+    int unik_colors_global_id[kSegments][kCodes];
+    int unik_colors_segment_nb[kSlotArray];
+    int unik_colors_id_segmenttotal[kSegments][kCodes];
+    int unik_colors_freq[kSegments][kCodes];
+    int unik_colors_segment_id[kSegments][kCodes];
+    int tab_colors_unique_plans[kSegments][kCodes][8];
+    CodeIndex tab_colors_unique[kSegments][kPairEntries];
+    CodeIndex tab_colors_unique_mod[kSegments][kCodes][kBucketColumns];
+    int colors_unique_nb_mod[20];
+    int colors_unique_nb_mod_init[kSegments][kBucketColumns];
+    int colors_unique_nb = 0;
+
+    // palette under evaluation
+    int vecteurfinal[kSegments][kFields];
+    int vecteurfinalold[kSegments][kFields];
+    int vecteurfinal12[kSlotArray];
+    int vecteurfinaltmp[kSlotArray];
+
+    // per-pixel evaluation, [block line][column]
+    int bestdist_i2[kEvalLines][kEvalColumns];
+    int paletteres02[kEvalLines][kEvalColumns];
+    int paletteres12[kEvalLines][kEvalColumns];
+    int palettecurr02[kEvalLines][kEvalColumns];
+    int palettecurr12[kEvalLines][kEvalColumns];
+    int modeDitheringA = 0;
+    int modeDithering = 0;
+
+    // totals
+    int distancemoyenne = 0;
+    int distancemoyennea = 0;
+    int bestdistancemoyenne = 0;
+
+    // search control
+    int nbtry_init = 0;
+    int nbiteration_moindrescarres = 1;
+    int nbiteration_moindrescarres2 = 0;
+    int nb_loop_fast = 200;
+    int nb_loop_fast_init2 = 0;
+    double temperature_ratio = 0;
+    double temperaturedec = 0;
+    double exploration_local_todo = 0;
+
+    // Phase-cost table [block line][column][2n + phase]. Rows are sized by the
+    // block's global list: hl2_row = 2 * (N + 1) cells per (line, column).
+    int* distance_precalcHL2 = nullptr;
+    int hl2_row = 0;
+    int distance_precalc[kColumns][kCodes];
+
+    int& hl2(int line, int x, int cell) {
+        return distance_precalcHL2[(static_cast<long>(line) * kEvalColumns + x) * hl2_row + cell];
+    }
+};
+
+extern OptimiserState* st;

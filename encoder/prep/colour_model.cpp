@@ -1,0 +1,27 @@
+// Colour codes and Atari colour words.
+#include <cmath>
+
+#include "prep.h"
+
+int colour_level(int value) {
+    // The quotient is taken in double, rounded in single precision, halves away
+    // from zero; the -0.01 sends a value half-way between two levels down.
+    int level = static_cast<int>(lroundf(static_cast<float>((value - 0.01) / nbbitsround)));
+    return level > 15 ? 15 : level;
+}
+
+int colour_code(int r, int g, int b) {
+    return colour_level(r) * 256 + colour_level(g) * 16 + colour_level(b);
+}
+
+// A level is stored with its three high bits in the nibble's bits 0-2 and its
+// lowest bit in bit 3, so an ST shows level >> 1 and an STE all sixteen.
+static int atari_nibble(int value) {
+    int level = value / nbbitsroundint;
+    if (level > 15) level = 15;
+    return ((level & 1) << 3) | (level >> 1);
+}
+
+int atari_colour_word(int r, int g, int b) {
+    return atari_nibble(r) * 256 + atari_nibble(g) * 16 + atari_nibble(b);
+}

@@ -1,0 +1,47 @@
+// Colour codes and Atari colour words.
+#include <gtest/gtest.h>
+
+#include "prep/prep.h"
+
+namespace {
+
+struct StepGuard {
+    explicit StepGuard(int step) {
+        nbbitsround = step;
+        nbbitsroundint = step;
+    }
+    ~StepGuard() {
+        nbbitsround = 17.0;
+        nbbitsroundint = 17;
+    }
+};
+
+TEST(ColourModel, LevelsTakeTheLowerLevelHalfWayAndCapAt15) {
+    struct Case {
+        int step, value, level;
+    } cases[] = {
+        {16, 8, 0}, {16, 24, 1}, {16, 9, 1}, {16, 248, 15}, {16, 249, 15}, {16, 255, 15},
+        {17, 0, 0}, {17, 8, 0}, {17, 9, 1}, {17, 255, 15}, {17, 136, 8},
+    };
+    for (const Case& c : cases) {
+        StepGuard guard(c.step);
+        EXPECT_EQ(colour_level(c.value), c.level) << "step " << c.step << " value " << c.value;
+    }
+}
+
+TEST(ColourModel, CodePacksRedGreenBlueLevels) {
+    StepGuard guard(17);
+    EXPECT_EQ(colour_code(255, 0, 17), 15 * 256 + 0 * 16 + 1);
+    EXPECT_EQ(colour_code(255, 255, 255), 4095);
+}
+
+TEST(ColourModel, AtariWordStoresTheLowestLevelBitInBit3) {
+    StepGuard guard(17);
+    EXPECT_EQ(atari_colour_word(255, 255, 255), 0x0FFF);
+    EXPECT_EQ(atari_colour_word(255, 0, 0), 0x0F00);
+    EXPECT_EQ(atari_colour_word(0, 0, 17), 0x0008);
+    EXPECT_EQ(atari_colour_word(255, 0, 17), 0x0F08);    // levels 15, 0, 1
+    EXPECT_EQ(atari_colour_word(14 * 17, 8 * 17, 0), 0x0740);
+}
+
+}  // namespace
