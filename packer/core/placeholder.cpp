@@ -1,0 +1,1 @@
+// Placeholder until the packing code is written.
