@@ -8,5 +8,7 @@
 
 // Forms prefix + arg cut at its last "." + suffix into out (kNameBuffer bytes).
 void output_name(char* out, const char* prefix, const char* suffix);
-// Writes every output file of the run.
+// Allocates the output work buffers (first phase of convert).
+void allocate_output_buffers();
+// Writes every output file of the run (post error diffusion included).
 void write_output();

@@ -2,3 +2,4 @@
 #include "output.h"
 
 void write_output() {}
+void allocate_output_buffers() {}
