@@ -1,14 +1,96 @@
 // Output files: names, Atari bitmap and palette files, previews.
 //
 // Reads the block record, the timing tables, paletteFloyd (after running post
-// error diffusion) and the run parameters; writes files only.
+// error diffusion) and the run parameters; writes the work buffers below and the
+// files only.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 
 #include "../tavrim.h"
 
+constexpr int kPlanes = 4;                  // bitplanes of the ST low resolution
+constexpr int kGroupPixels = 16;            // pixels held by one group of plane words
+constexpr int kBufferSlack = 1024;          // spare bytes after each work buffer
+constexpr int kEmptyBytes = 2048;           // the "empty" buffer
+constexpr int kBmpHeader = 54;              // BMP file header + 40-byte information header
+constexpr int kBmpInfoHeader = 40;
+constexpr int kBmpPixelsPerMetre = 2835;    // 72 dpi
+constexpr int kOverscanLayout = 3;         // timing layout of the 416-pixel mode
+constexpr int kOverscanBlankWords = 104;    // one blank 416-pixel line before the first-pass bitmap
+constexpr int kOverscanLeadWords = 40;      // zero words before the overscan palette section
+constexpr int kOverscanRowOffset = 32;      // overscan block rows start at this palette word
+constexpr int kOverscanExtraWords = 8;      // words written past the last full overscan row
+
+// ---------------------------------------------------------------- names
+extern char nameTVR[kNameBuffer];           // base.TVR
+extern char nameFTVR[kNameBuffer];          // Fbase.TVR
+extern char nameF2[kNameBuffer];            // baseF2.tVR
+extern char namePreview[kNameBuffer];       // base_preview.bmp
+extern char namePreview2[kNameBuffer];      // base_preview2.bmp
+extern char nameFPreview[kNameBuffer];      // Fbase_preview.bmp
+extern char namePreviewF2[kNameBuffer];     // base_previewF2.bmp
+extern char nameHeader[kNameBuffer];        // base.bmp, source of the preview header
+
+// ---------------------------------------------------------------- work buffers
+extern uint8_t* palette;        // palette words, high byte first
+extern uint8_t* bitmap;         // first-pass bitmap
+extern uint8_t* bitmapFloyd;    // error-diffused bitmap
+extern uint8_t* bitmapFloyd2;   // second error-diffused bitmap
+extern uint8_t* empty;          // zero words for the blank areas of the overscan files
+extern uint8_t previewHeader[kBmpHeader];
+
 // Forms prefix + arg cut at its last "." + suffix into out (kNameBuffer bytes).
 void output_name(char* out, const char* prefix, const char* suffix);
+// Forms every output name and the header source name from arg.
+void build_output_names();
 // Allocates the output work buffers (first phase of convert).
 void allocate_output_buffers();
+
+// The 416-pixel mode, whose files have their own layout.
+bool overscan_layout();
+// Number of line blocks of the run.
+int block_count();
+// Palette words kept per line (colors - skip).
+int palette_words();
+// Packs the registers of one picture line (registers[0 .. largeur-1]) into plane words.
+void pack_bitmap_line(uint8_t* line, const int* registers);
+// Fills one of the three bitmaps from the register chosen for every pixel.
+void build_bitmap(uint8_t* target, int (*register_of)(int x, int y));
+// Register of pixel (column 1..largeur, line) in the first-pass and error-diffused bitmaps.
+int first_pass_register(int x, int y);
+int diffused_register(int x, int y);
+// Fills "palette" with the first palette section (one row per block).
+void fill_first_palette();
+// Fills "palette" with the second palette section (one row per line).
+void fill_second_palette();
+// Bytes of one bitmap.
+size_t bitmap_bytes();
+// Words of "palette" that the palette section of the ".TVR" files carries.
+size_t first_palette_file_words();
+
+// An output file being written; writes to a file that could not be created are skipped.
+struct OutputFile {
+    FILE* file;
+    const char* name;
+};
+// Creates the file, or reports with perror and its name.
+OutputFile create_output(const char* name);
+void write_output_bytes(OutputFile& out, const void* bytes, size_t count);
+// Closes the file, reporting a failed write with perror and its name.
+void close_output(OutputFile& out);
+
+// Reads the preview header from nameHeader, or forms a fresh one.
+void read_preview_header();
+// Colour (red, green, blue) of pixel (column 1..largeur, line) in a preview, from
+// the channel `field` on.
+using PreviewColour = void (*)(int x, int y, int field, int rgb[3]);
+void first_pass_colour(int x, int y, int field, int rgb[3]);
+void diffused_colour(int x, int y, int field, int rgb[3]);
+// Creates a preview and writes its header and rows, bottom line first.
+void write_preview(const char* name, PreviewColour colour, int field);
+
 // Writes every output file of the run (post error diffusion included).
 void write_output();

@@ -1,4 +1,34 @@
-// Placeholder until this stage is written.
+// Output names, all formed from the input name.
+#include <cstring>
+
 #include "output.h"
 
-void output_name(char* out, const char*, const char*) { out[0] = 0; }
+char nameTVR[kNameBuffer];
+char nameFTVR[kNameBuffer];
+char nameF2[kNameBuffer];
+char namePreview[kNameBuffer];
+char namePreview2[kNameBuffer];
+char nameFPreview[kNameBuffer];
+char namePreviewF2[kNameBuffer];
+char nameHeader[kNameBuffer];
+
+// The last "." is searched in the whole name, directory part included, and the
+// prefix goes before the whole name ("F" + "dir/photo" gives "Fdir/photo").
+// The front end refuses names that would not fit; a longer one is cut short here.
+void output_name(char* out, const char* prefix, const char* suffix) {
+    std::snprintf(out, kNameBuffer, "%s%s", prefix, arg);
+    if (char* dot = std::strrchr(out, '.')) *dot = '\0';
+    size_t used = std::strlen(out);
+    std::snprintf(out + used, kNameBuffer - used, "%s", suffix);
+}
+
+void build_output_names() {
+    output_name(nameTVR, "", ".TVR");
+    output_name(nameFTVR, "F", ".TVR");
+    output_name(nameF2, "", "F2.tVR");
+    output_name(namePreview, "", "_preview.bmp");
+    output_name(namePreview2, "", "_preview2.bmp");
+    output_name(nameFPreview, "F", "_preview.bmp");
+    output_name(namePreviewF2, "", "_previewF2.bmp");
+    output_name(nameHeader, "", ".bmp");
+}

@@ -1,4 +1,112 @@
-// Placeholder until this stage is written.
+// Post error diffusion: a second choice of every pixel's palette register with the
+// palettes fixed, spreading the remaining colour error onto the pixels not yet
+// visited.
+#include <cstdlib>
+
 #include "prep.h"
 
-void post_error_diffusion() {}
+namespace {
+
+constexpr int kMaxTaps = 6;
+constexpr int kSavedFields = 9;       // fields 0..8 are kept as the undiffused target
+constexpr int kSmallErrorSum = 3;     // error sums within +-3 are dropped
+constexpr int kFarColour = 18;        // a shown channel this far from the target drops the error
+constexpr int kErrorLimitOne = 32;    // erreurinit limits, one palette and two palettes
+constexpr int kErrorLimitPairs = 96;
+
+struct Tap {
+    int dx, dy, weight;
+};
+struct Kernel {
+    double scale;  // 1 / divisor; a share is (weight x error) x scale
+    int taps;
+    Tap tap[kMaxTaps];
+};
+
+// By errordiffusion: none, Floyd-Steinberg, Sierra lite, Atkinson (six eighths).
+const Kernel kKernels[] = {
+    {0.0, 0, {}},
+    {0.0625, 4, {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}},
+    {0.25, 3, {{1, 0, 2}, {-1, 1, 1}, {0, 1, 1}}},
+    {0.125, 6, {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}}},
+};
+
+int weighted(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
+
+// Distance of register r at pixel (x, y) to the six target values t, with the
+// errors of the first three channels. Without a companion picture both pictures and
+// both palette colours are compared as sums.
+int register_distance(const int* t, int x, int y, int r, int error[3]) {
+    const auto& p = palette1ereOptimisation[x][y];
+    if (bis_method == 1) {
+        for (int c = 0; c < 3; ++c) error[c] = t[c] - p[c][r];
+        return weighted(error[0], error[1], error[2]) +
+               weighted(t[3] - p[3][r], t[4] - p[4][r], t[5] - p[5][r]);
+    }
+    for (int c = 0; c < 3; ++c) error[c] = t[c] + t[c + 3] - p[c][r] - p[c + 3][r];
+    return weighted(error[0], error[1], error[2]);
+}
+
+// The first register with the smallest distance.
+int nearest_register(const int* t, int x, int y, int error[3]) {
+    int best = 0;
+    int best_distance = register_distance(t, x, y, 0, error);
+    for (int r = 1; r < kRegisters; ++r) {
+        int candidate[3];
+        int d = register_distance(t, x, y, r, candidate);
+        if (d < best_distance) {
+            best_distance = d;
+            best = r;
+            for (int c = 0; c < 3; ++c) error[c] = candidate[c];
+        }
+    }
+    return best;
+}
+
+// Each share is truncated toward zero on its own; shares outside the picture are lost.
+void spread_error(int x, int y, const int error[3]) {
+    const Kernel& k = kKernels[errordiffusion];
+    for (int i = 0; i < k.taps; ++i) {
+        int nx = x + k.tap[i].dx, ny = y + k.tap[i].dy;
+        if (nx < 0 || nx >= largeur || ny > height) continue;
+        for (int c = 0; c < 3; ++c)
+            paletteOriginale[nx][ny][c] += static_cast<int>((k.tap[i].weight * error[c]) * k.scale);
+    }
+}
+
+void diffuse_pixel(int x, int y, int error_limit) {
+    int* target = paletteOriginale[x][y];
+    int error[3];
+    int bestindice = nearest_register(target, x, y, error);
+    int erreurinit = std::abs(error[0]) + std::abs(error[1]) + std::abs(error[2]);
+    int sum = error[0] + error[1] + error[2];
+    bool drop = sum >= -kSmallErrorSum && sum <= kSmallErrorSum;
+    if (erreurinit >= error_limit) {
+        bestindice = nearest_register(paletteOriginaleOld[x][y], x, y, error);
+        drop = true;
+    }
+    const auto& p = palette1ereOptimisation[x][y];
+    // A far colour still shows the register's own colour (it is what the Atari
+    // displays); only its error is dropped.
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(p[c][bestindice] - target[c]) >= kFarColour) drop = true;
+    int* shown = paletteFloyd[x][y];
+    for (int c = 0; c < 3; ++c) {
+        shown[c] = p[c][bestindice];
+        shown[c + 4] = p[c + 3][bestindice];
+    }
+    shown[3] = bestindice;
+    if (!drop) spread_error(x, y, error);
+}
+
+}  // namespace
+
+void post_error_diffusion() {
+    for (int y = 1; y <= height; ++y)
+        for (int x = 0; x < largeur; ++x)
+            for (int f = 0; f < kSavedFields; ++f) paletteOriginaleOld[x][y][f] = paletteOriginale[x][y][f];
+    if (pixpal != 1 && pixpal != 3) return;
+    int error_limit = pixpal == 1 ? kErrorLimitOne : kErrorLimitPairs;
+    for (int y = 1; y <= height; ++y)
+        for (int x = 0; x < largeur; ++x) diffuse_pixel(x, y, error_limit);
+}
