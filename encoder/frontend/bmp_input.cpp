@@ -1,4 +1,161 @@
-// Placeholder until this stage is written.
+// Picture input: the picture to encode and the second picture, as raw 24-bit pixel
+// buffers of mode->width x height pixels, bottom line first, bytes blue, green, red.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "frontend.h"
 
-int read_pictures(const char*, unsigned char**, unsigned char**) { return 1; }
+namespace {
+
+constexpr int kHeaderBytes = 34;
+constexpr int kPixelBytes = 3;
+// "F" + base + "_previewF2.bmp" is the longest name made from the input name.
+constexpr size_t kLongestAddition = 1 + 14;
+
+uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// What a checked header announces.
+struct BmpLayout {
+    long long offset;   // of the pixel array
+    int lines;          // |height field|
+    bool top_down;      // negative height field: rows stored top line first
+};
+
+// Checks the header of an open BMP file; returns 0 or the exit code after the
+// report. Every check that makes later reads safe is here.
+int check_header(const char* program, const char* name, FILE* f, BmpLayout& layout) {
+    unsigned char h[kHeaderBytes];
+    size_t got = std::fread(h, 1, kHeaderBytes, f);
+    if (got < 2 || h[0] != 'B' || h[1] != 'M') return file_error(program, name, "must be in BMP format");
+    if (got < kHeaderBytes) return file_error(program, name, "BMP header is cut short");
+    if (h[28] != 24 || h[29] != 0 || le32(h + 30) != 0)
+        return file_error(program, name, "BMP format must be uncompressed 24-bit");
+    char message[160];
+    const int width = static_cast<int>(le32(h + 18));
+    if (width != mode->width) {
+        std::snprintf(message, sizeof message, "picture must be %d pixels wide for this mode, not %d",
+                      mode->width, width);
+        return file_error(program, name, message);
+    }
+    const long long field = static_cast<int32_t>(le32(h + 22));
+    const long long lines = field < 0 ? -field : field;
+    if (lines == 0 || lines > kMaxLine) {
+        std::snprintf(message, sizeof message, "picture height must be 1 to %d lines, not %lld", kMaxLine, field);
+        return file_error(program, name, message);
+    }
+    layout.offset = le32(h + 10);
+    layout.lines = static_cast<int>(lines);
+    layout.top_down = field < 0;
+    if (std::fseek(f, 0, SEEK_END) != 0) return file_error(program, name, "cannot find the file's size");
+    const long long size = std::ftell(f);
+    if (layout.offset + lines * width * kPixelBytes > size)
+        return file_error(program, name, "file is shorter than the pixel array its header announces");
+    return 0;
+}
+
+// Reads the bottom `lines` lines of the picture, bottom line first, whatever order
+// the file stores its rows in.
+int read_rows(const char* program, const char* name, FILE* f, const BmpLayout& layout, int lines,
+              unsigned char* buffer) {
+    const long row_bytes = static_cast<long>(mode->width) * kPixelBytes;
+    for (int i = 0; i < lines; ++i) {
+        const int stored = layout.top_down ? layout.lines - 1 - i : i;
+        if (std::fseek(f, static_cast<long>(layout.offset + stored * row_bytes), SEEK_SET) != 0 ||
+            std::fread(buffer + i * row_bytes, 1, row_bytes, f) != static_cast<size_t>(row_bytes))
+            return file_error(program, name, "cannot read the pixel array");
+    }
+    return 0;
+}
+
+unsigned char* allocate_picture(int line, const char* buffer_name) {
+    void* p = std::calloc(static_cast<size_t>(mode->width) * height * kPixelBytes, 1);
+    if (!p) allocation_failure(line, buffer_name);
+    return static_cast<unsigned char*>(p);
+}
+
+// Reads one picture into a new buffer of height lines. The input (is_input) sets
+// height from its header; the companion must hold at least that many lines.
+int read_picture(const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
+                 unsigned char** buffer) {
+    BmpLayout layout{};
+    int rc = check_header(program, name, f, layout);
+    if (rc == 0 && is_input) height = layout.lines;
+    if (rc == 0 && layout.lines < height) {
+        char message[160];
+        std::snprintf(message, sizeof message, "second picture has %d lines, fewer than the %d of %s", layout.lines,
+                      height, arg);
+        rc = file_error(program, name, message);
+    }
+    if (rc == 0) {
+        *buffer = allocate_picture(__LINE__, buffer_name);
+        rc = read_rows(program, name, f, layout, height, *buffer);
+        if (rc != 0) {
+            std::free(*buffer);
+            *buffer = nullptr;
+        }
+    }
+    std::fclose(f);
+    return rc;
+}
+
+FILE* open_or_report(const char* name) {
+    FILE* f = std::fopen(name, "rb");
+    if (!f) std::perror(name);
+    return f;
+}
+
+// The input name cut at its last "." (in the whole string), or whole, plus "_bis.bmp".
+void companion_name(char* out) {
+    std::snprintf(out, kNameBuffer, "%s", arg);
+    if (char* dot = std::strrchr(out, '.')) *dot = '\0';
+    const size_t used = std::strlen(out);
+    std::snprintf(out + used, kNameBuffer - used, "%s", "_bis.bmp");
+}
+
+bool name_fits() {
+    const char* dot = std::strrchr(arg, '.');
+    const size_t base = dot ? static_cast<size_t>(dot - arg) : std::strlen(arg);
+    return base + kLongestAddition < kNameBuffer;
+}
+
+// The companion file when it can be opened; otherwise zeros (pixpal 1) or the
+// input read a second time.
+int read_second_picture(const char* program, unsigned char** bmp2) {
+    char name_bis[kNameBuffer];
+    companion_name(name_bis);
+    bis_method = 0;
+    if (verbose == 1) std::printf("outfilename_bis=%s \n", name_bis);
+    if (FILE* companion = std::fopen(name_bis, "rb")) {
+        if (int rc = read_picture(program, name_bis, companion, false, "bmp2", bmp2)) return rc;
+        bis_method = 1;
+        return 0;
+    }
+    if (pixpal == 1) {
+        *bmp2 = allocate_picture(__LINE__, "bmp2");
+        return 0;
+    }
+    FILE* f = open_or_report(arg);
+    if (!f) return 1;
+    return read_picture(program, arg, f, false, "bmp2", bmp2);
+}
+
+}  // namespace
+
+int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2) {
+    if (!name_fits())
+        return file_error(program, arg, "file name too long: the names made from it would exceed 511 characters");
+    FILE* f = open_or_report(arg);
+    if (!f) return 1;
+    if (int rc = read_picture(program, arg, f, true, "bmp", bmp)) return rc;
+
+    if (int rc = read_second_picture(program, bmp2)) {
+        std::free(*bmp);
+        *bmp = nullptr;
+        return rc;
+    }
+    tavrim_srand(seed);
+    return 0;
+}

@@ -1,6 +1,161 @@
-// Placeholder until this stage is written.
+// Display modes and the palette timing tables: for every pixel column, which palette
+// slots the display routine shows there.
+#include <algorithm>
+#include <cstring>
+
 #include "frontend.h"
 
-static int xinc0(int) { return 4; }
-const ModeRecord modes[kModeCount] = {{0, 54, 0, xinc0, 320, 200}, {1, 80, 0, xinc0, 320, 200}, {2, 48, 0, xinc0, 320, 200}, {3, 48, 0, xinc0, 416, 229}, {0, 0, 0, xinc0, 320, 20}};
-void build_timing_tables() {}
+// Never called by the encoder; kept so that each record describes its routine.
+static int xinc0(int x) { return x == 15 || x == 31 || x == 37 ? 100 : 4; }
+
+const ModeRecord modes[kModeCount] = {
+    {0, 54, 0, xinc0, 320, 200},
+    {1, 80, 0, xinc0, 320, 200},
+    {2, 48, 0, xinc0, 320, 200},
+    {3, 48, 0, xinc0, 416, 229},
+    {0, 0, 0, xinc0, 320, 20},  // layout 0 without palette words
+};
+
+namespace {
+
+constexpr int kRightEdge = 1 << 20;  // a range that runs to the last column
+constexpr int kStep = 4;             // columns between two registers' changes
+constexpr int kMaxGroups = 7;
+
+// Slots first_slot + k (k = 0 .. count-1) sit on register first_register + k and
+// show from max(1, from + s + from_step*k) to min(W, to + s + 4k); from_step is 0
+// for ranges that open at the left edge.
+struct SlotGroup {
+    int first_slot, count, first_register;
+    int from, from_step, to;
+};
+
+struct Layout {
+    int limit;          // chosen slots per line
+    bool shifted;       // follows shiftpixels
+    bool fixed_slots;   // slots 0 and 1 show over the whole line
+    int group_count;
+    SlotGroup groups[kMaxGroups];
+};
+
+const Layout kLayouts[] = {
+    {54, false, true, 4,
+     {{2, 14, 2, 1, 0, 29}, {16, 14, 2, 30, kStep, 153}, {30, 14, 2, 154, kStep, 217},
+      {44, 12, 2, 218, kStep, kRightEdge}}},
+    {80, true, false, 5,
+     {{2, 16, 0, 1, 0, 31}, {18, 16, 0, 32, kStep, 103}, {34, 16, 0, 104, kStep, 175},
+      {50, 16, 0, 176, kStep, 247}, {66, 16, 0, 248, kStep, kRightEdge}}},
+    {48, true, false, 7,
+     {{2, 1, 0, 2, 0, 57},  // one column later than the rest of its group
+      {3, 7, 1, 1, 0, 61}, {10, 8, 8, 1, 0, 101}, {18, 8, 0, 58, kStep, 217},
+      {26, 8, 8, 102, kStep, 257}, {34, 8, 0, 218, kStep, kRightEdge},
+      {42, 8, 8, 258, kStep, kRightEdge}}},
+    {48, true, false, 6,
+     {{2, 8, 0, 1, 0, 104}, {10, 8, 8, 1, 0, 144}, {18, 8, 0, 105, kStep, 268},
+      {26, 8, 8, 145, kStep, 308}, {34, 8, 0, 269, kStep, 364},
+      {42, 8, 8, 309, kStep, kRightEdge}}},
+};
+
+// A rebuild (the tests build every mode in one process) starts from clean tables.
+void clear_tables() {
+    std::memset(paletteactive, 0, sizeof paletteactive);
+    std::memset(paletteFinale, 0, sizeof paletteFinale);
+    std::memset(paletteactive_id, 0, sizeof paletteactive_id);
+    std::memset(paletteactive_idnb, 0, sizeof paletteactive_idnb);
+    std::memset(paletteactiveoverride, 0, sizeof paletteactiveoverride);
+    std::memset(paletteactiveoverride_deb, 0, sizeof paletteactiveoverride_deb);
+    std::memset(paletteactiveoverride_fin, 0, sizeof paletteactiveoverride_fin);
+}
+
+void show(int slot, int from, int to) {
+    for (int x = from; x <= to; ++x) paletteactive[x][slot] = 1;
+}
+
+void fill_visibility(const Layout& layout) {
+    const int s = layout.shifted ? shiftpixels : 0;
+    const int whole_line = limit + 2;
+    show(whole_line, 1, largeur);
+    if (layout.fixed_slots) {
+        show(0, 1, largeur);
+        show(1, 1, largeur);
+    }
+    for (int g = 0; g < layout.group_count; ++g) {
+        const SlotGroup& group = layout.groups[g];
+        for (int k = 0; k < group.count; ++k) {
+            const int slot = group.first_slot + k;
+            paletteFinale[slot] = group.first_register + k;
+            show(slot, std::max(1, group.from + s + group.from_step * k),
+                 std::min(largeur, group.to + s + kStep * k));
+        }
+    }
+}
+
+// Rows largeur+1 and largeur+2: start and length of the run that begins at the
+// slot's lowest visible column.
+void fill_summary_rows() {
+    int* starts = paletteactive[largeur + 1];
+    int* lengths = paletteactive[largeur + 2];
+    for (int slot = 0; slot <= limit + 2; ++slot) {
+        starts[slot] = -1;
+        lengths[slot] = 0;
+        for (int x = 1; x <= largeur; ++x) {
+            if (paletteactive[x][slot] == 1 && starts[slot] == -1) starts[slot] = x;
+            if (paletteactive[x][slot] == 0 && starts[slot] != -1) {
+                lengths[slot] = x - starts[slot];
+                break;
+            }
+        }
+        if (starts[slot] != -1 && lengths[slot] == 0) lengths[slot] = largeur + 1 - starts[slot];
+    }
+}
+
+void fill_visible_lists() {
+    for (int x = 1; x <= largeur; ++x) {
+        int n = 0;
+        for (int slot = debutlimit; slot <= limit + 1; ++slot)
+            if (paletteactive[x][slot] == 1) paletteactive_id[x][n++] = slot;
+        paletteactive_id[x][n] = -1;
+        paletteactive_idnb[x] = n;
+    }
+}
+
+// The neighbourhood of slot s: every column of every chosen slot that shares a
+// column with s. Each slot shows over one run, so its range is start .. start+length-1.
+void fill_neighbourhoods() {
+    const int* starts = paletteactive[largeur + 1];
+    const int* lengths = paletteactive[largeur + 2];
+    for (int s = debutlimit; s <= limit + 1; ++s) {
+        int& deb = paletteactiveoverride_deb[s];
+        int& fin = paletteactiveoverride_fin[s];
+        deb = fin = -1;
+        bool shares[kSegments] = {};
+        for (int x = 1; x <= largeur; ++x)
+            if (paletteactive[x][s] == 1)
+                for (int i = 0; paletteactive_id[x][i] != -1; ++i) shares[paletteactive_id[x][i]] = true;
+        for (int t = debutlimit; t <= limit + 1; ++t) {
+            if (!shares[t]) continue;
+            const int last = starts[t] + lengths[t] - 1;
+            for (int x2 = starts[t]; x2 <= last; ++x2) paletteactiveoverride[x2][s] = 1;
+            if (deb == -1 || deb > starts[t]) deb = starts[t];
+            if (fin < last) fin = last;
+        }
+        if (deb == -1) {
+            deb = 1;
+            fin = largeur;
+        }
+    }
+}
+
+}  // namespace
+
+void build_timing_tables() {
+    const Layout& layout = kLayouts[mode->id];
+    debutlimit = 2;
+    largeur = mode->width;
+    limit = layout.limit;
+    clear_tables();
+    fill_visibility(layout);
+    fill_summary_rows();
+    fill_visible_lists();
+    fill_neighbourhoods();
+}

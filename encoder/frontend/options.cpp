@@ -1,8 +1,167 @@
-// Placeholder until this stage is written.
+// Command line: options, help text, error reports and the derived run parameters.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "frontend.h"
 
-int usage(const char*) { return 1; }
-int file_error(const char*, const char*, const char*) { return 1; }
-#include <cstdlib>
-void allocation_failure(int, const char*) { std::exit(1); }
-int read_options(int argc, char** argv) { if (argc < 2) return 1; arg = argv[argc - 1]; return 0; }
+static const char kHelpText[] =
+    "Tavrim - hicolor picture encoder for Atari ST/STE\n"
+    "A hicolor pictures encoder for Atari ST/STE displaying system\n"
+    "usage: %s [OPTION] file.bmp \n"
+    "\n"
+    "Options are:\n"
+    "  -1\t\t\tLight optimization, very fast\n"
+    "  -3\t\t\tOptimize faster (default)\n"
+    "  -5\t\t\tOptimize better but longer\n"
+    "  --mode=VALUE\t\tPalette and screen mode\n"
+    "\t\t\t0: 320x200, 54 colors/scanline, ST/STE (default)\n"
+    "\t\t\t1: 320x200, 80 colors/scanline, ST/STE\n"
+    "\t\t\t2: 320x200, 48 colors/scanline, ST/STE\n"
+    "\t\t\t3: 416x229, 48 colors/scanline overscan, ST/STE\n"
+    "  --dither=VALUE\t\tDithering mode\n"
+    "\t\t\t0: Post-dithering (after optimization) (default)\n"
+    "\t\t\t1: Pre-dithering '(X+Y) mod 2' \n"
+    "\t\t\t2: Pre-dithering 'TV scanline' for 2 pals mode \n"
+    "\t\t\t3: Dithering '(X+Y) mod 2' during calculation \n"
+    "\t\t\t4: Pre-dithering Sierra 2-4 12 bits \n"
+    "\t\t\t5: dither 3+4 Sierra 15b and (X+Y) mod 2 \n"
+    "  --ed=VALUE\t\tPost-error diffusion method\n"
+    "\t\t\t1: Floyd Steinberg (default)\n"
+    "\t\t\t2: Sierra 24' \n"
+    "\t\t\t3: Atkinson (preserve detail well, light and dark areas may appear blown out)' \n"
+    "  --pixpal=VALUE\t\tNumber of bitmaps/palettes to generate \n"
+    "\t\t\t1 (1 bitmap, 1 palette, default)\n"
+    "\t\t\t2 (2 bitmaps, 2 palettes)\n"
+    "\t\t\t3 (1 bitmap, 2 palettes)\n"
+    "  --preview=VALUE\t\t0=no preview (defalt) 1=make a preview picture\n"
+    "  --shiftpixels=VALUE\t0 to 9, 5 (default) is centered, decrease to shift left, increase to shift right\n"
+    "  --blockoflines=VALUE\t1 (default) to 6\n"
+    "\n";
+
+int usage(const char* program) {
+    std::fprintf(stderr, kHelpText, program);
+    return 1;
+}
+
+int file_error(const char* program, const char* file, const char* message) {
+    std::fprintf(stderr, "%s: %s: %s\n", program, file, message);
+    return 1;
+}
+
+void allocation_failure(int line, const char* buffer) {
+    std::fprintf(stderr, "%s:%d:allocation for pointer `%s' failed\n", "tavrim", line, buffer);
+    std::exit(1);
+}
+
+namespace {
+
+// Option values kept as given until the options are all read.
+int mode_number = 0;
+int raw_shift = 5;
+
+// The value options. No option text starts another, so the order of the tests
+// does not matter. The range test is unsigned, so negative values fail it.
+struct ValueOption {
+    const char* text;
+    unsigned lowest, highest;
+    int* target;
+};
+const ValueOption kValueOptions[] = {
+    {"--mode=", 0, kModeCount - 1, &mode_number},  // 5 and 6 name no record
+    {"--dith=", 0, 5, &dither},
+    {"--ed=", 0, 3, &errordiffusion},
+    {"--pixpal=", 1, 3, &pixpal},
+    {"--preview=", 0, 1, &ispreview},
+    {"--shiftpixels=", 0, 9, &raw_shift},
+    {"--blockoflines=", 0, 9, &ligneX3},
+};
+
+bool starts_with(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// atoi's reading (leading blanks, sign, digits, 0 when there are none), without
+// its undefined behaviour on overflow: the value is cut to 32 bits.
+int read_int(const char* text) {
+    return static_cast<int>(static_cast<unsigned>(std::strtoll(text, nullptr, 10)));
+}
+
+void reset_parameters() {
+    opt = 3;
+    mode_number = 0;
+    dither = 0;
+    errordiffusion = 1;
+    pixpal = 1;
+    ispreview = 0;
+    raw_shift = 5;
+    ligneX3 = 1;
+    verbose = 0;
+    seed = 42;
+    arg = nullptr;
+}
+
+// Returns false for an argument that is no known option or holds a value out of range.
+bool read_option(const char* a) {
+    for (const ValueOption& o : kValueOptions) {
+        if (!starts_with(a, o.text)) continue;
+        int value = read_int(a + std::strlen(o.text));
+        unsigned u = static_cast<unsigned>(value);
+        if (u < o.lowest || u > o.highest) return false;
+        *o.target = value;
+        return true;
+    }
+    if (starts_with(a, "--verbose")) {
+        verbose = 1;
+        return true;
+    }
+    if (starts_with(a, "--seed=")) {
+        seed = static_cast<unsigned>(read_int(a + std::strlen("--seed=")));
+        return true;
+    }
+    if (a[1] >= '0' && a[1] <= '9' && a[2] == '\0') {
+        opt = a[1] - '0';
+        return true;
+    }
+    return false;
+}
+
+// dithoutA and dithoutB of each dithering mode: the two factors of the dither phase.
+const int kDitherPhase[6][2] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}};
+
+void derive_parameters() {
+    nb_loop_fast_init = 100 * opt + 50;
+    dithoutA = kDitherPhase[dither][0];
+    dithoutB = kDitherPhase[dither][1];
+    if (addcolors > 0) ++addcolors;
+    dist_newcolor = addcolors;
+    power_temperature = 1000000;
+    power_temperature_mini = 0.0001;
+    double quality_gap = 0.1;  // 0.1 * 0.3^opt, by repeated products on every platform
+    for (int pass = 0; pass < opt; ++pass) {
+        power_temperature = static_cast<int>(power_temperature / 1.5);
+        power_temperature_mini /= 3;
+        quality_gap *= 0.3;
+    }
+    power_quality = 1 - quality_gap;
+}
+
+}  // namespace
+
+int read_options(int argc, char** argv) {
+    reset_parameters();
+    const char* program = argc > 0 ? argv[0] : "tavrim";
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i)
+        if (!read_option(argv[i])) return usage(program);
+    int remaining = argc - i;
+    if (remaining < 1 || remaining > 2) return usage(program);
+    arg = argv[i];
+    mode = &modes[mode_number];
+    shiftpixels = raw_shift - 5;
+    derive_parameters();
+    if (verbose == 1)
+        std::printf("debug opt=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d \n",
+                    opt, dither, nb_loop_fast_init, power_quality, power_temperature);
+    return 0;
+}
