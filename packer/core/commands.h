@@ -1,0 +1,33 @@
+// The packer's file-level commands, shared by the command line and the dialog.
+// Each reads its input whole, packs it, checks that the stream unpacks to the
+// input again and only then writes its outputs under their fixed 8.3 names into
+// the current directory.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Progress hooks of pacc3: the dialog plugs its byte bar and its event pumping in;
+// null on the command line.
+struct Pacc3Hooks {
+    std::function<void(unsigned range)> set_range;
+    std::function<void()> step;
+    std::function<void()> pump;
+};
+extern Pacc3Hooks* pacc3_hooks;
+
+// ok: the command's main output was written. message: what went wrong or was left
+// out (also set with ok when a program got no self-extracting version).
+struct CommandResult {
+    bool ok;
+    std::string message;
+    std::vector<std::string> written;
+};
+
+CommandResult pack_file_c2(const std::string& path);  // "Pack any file with C2"
+CommandResult pack_file_c3(const std::string& path);  // one file of "Pack any file(s) with C3"
+CommandResult convert_bmp(const std::string& path);   // "Convert BMP to PI1 and C2"
+// Unpacks a packed file to out_path, or, when out_path is empty, to the name stored
+// in its header in the current directory.
+CommandResult unpack_file(const std::string& path, const std::string& out_path);

@@ -1,0 +1,69 @@
+// The packer's process-wide state: the input and output buffers shared by the
+// packing methods, the BMP conversion, the self-extracting program maker and the
+// unpacker, and the routines that work on them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr std::size_t sto_size = 1332032;  // largest input file
+// Bytes after the input that the match search may compare; cleared before each
+// packing so that the packed form depends on the file alone.
+constexpr std::size_t sto_reach = 128;
+// Worst stream: every byte a literal, one count byte per 127 of them, the end byte,
+// plus the 8 bytes maksfx clears after the stream.
+constexpr std::size_t co_size = sto_size + (sto_size + 126) / 127 + 1 + 8;
+constexpr std::size_t header_size = 32;
+constexpr std::size_t name_size = 12;
+constexpr std::size_t opened_size = 288;
+constexpr std::size_t bmp_size = 32118;
+constexpr std::size_t pi1_size = 32034;
+
+constexpr int method_c2 = 0x32;
+constexpr int method_c3 = 0x33;
+
+extern unsigned char sto[sto_size + sto_reach];  // the whole input file
+extern std::uint32_t unclen;                     // input length
+extern unsigned char co[co_size];                // packed stream
+extern std::uint32_t clen;                       // stream length, end byte included
+extern unsigned char cmhead[header_size];        // packed-file header
+extern char OpenedF[opened_size];                // path of the input: the name source of comphead
+extern char savfn[13];                           // output name of the packed file
+extern char savfxn[13];                          // output name of the self-extracting program
+extern char fext[3];                             // the input's extension, upper case
+extern const char fice[3];                       // "FIC"
+extern const char sfxe[3];                       // "SFX"
+
+// Packing state: input position, pending literal run, output position, best matches.
+extern std::uint32_t upos;
+extern std::int8_t litc;
+extern std::uint32_t lpos;
+extern std::uint32_t cpos;
+extern std::int8_t ff;         // best match length (C2), best long match (C3)
+extern std::uint32_t lgpos;    // its position
+extern std::uint32_t lookbp;   // match distance
+extern std::int8_t ffs;        // best short match length (C3)
+extern std::uint32_t lgposs;   // its position
+extern std::uint32_t progstps; // range of the byte progress bar: unclen / 10000
+extern std::uint32_t prognx;   // input position at which the byte bar advances next
+
+// BMP conversion: the BMP's first bytes and the PI1 picture being built.
+extern unsigned char in[bmp_size];
+extern unsigned char out[pi1_size];
+
+// Unpacker output.
+extern unsigned char unp[sto_size];
+extern std::uint32_t unplen;
+
+// Packs sto[0 .. unclen) into co / clen and fills the header (C2, C3).
+void pacc2();
+void pacc3();
+// Fills cmhead from method, clen, unclen, sto[10..13] and OpenedF; sets savfn, savfxn, fext.
+void comphead(int method);
+// Converts the BMP at OpenedF into "OutSt.PI1", "STPIC" and "STP.FIC" in the current
+// directory; returns what is wrong (empty when the files are written).
+std::string bmpconv();
+// Decodes co[0 .. clen) with the method in cmhead[1] into unp, expecting unclen bytes;
+// returns what is wrong with the stream, or nullptr.
+const char* depack();
