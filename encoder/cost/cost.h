@@ -8,7 +8,25 @@
 
 #include "../optimiser/optimiser_state.h"
 
+constexpr int kGlobalEntries = kCandidateCap + 1;      // global list entries 0 .. 4000
+constexpr int kMaxRowCells = 2 * kGlobalEntries + 2;    // phase cells per (line, column)
+
+// Allocates the phase-cost table once (largest block, longest list); a failure
+// ends the run with the allocation-failure report.
+void allocate_distance_table();
+// Sizes the table's rows for a global list of `entries` entries (two cells each,
+// pair 0 unused); allocates the table when that has not happened yet.
+void set_distance_rows(int entries);
+
 void distance_1pix1pal();
 void distance_2pix2pal();
 void distance_1pix2pal();
 void exploration_locale_fast();
+
+// Evaluations of a palette given as doubled global indices by slot (the phase
+// cell is the stored value plus the phase); ties keep the lower slot, and columns
+// without a visible optimised slot show slot 0 at no cost.
+// assign_spans: block line l, slot by slot over each visible span; returns the line's total.
+long long assign_spans(int l, const int* doubled);
+// evaluate_palette: every block line, column by column; returns the block's total.
+long long evaluate_palette(const int* doubled);

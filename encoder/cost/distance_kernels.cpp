@@ -1,5 +1,97 @@
-// Placeholder until this stage is written.
+// Distance kernels of the one-palette modes and the phase-cost table's storage.
+#include <cstdio>
+#include <cstdlib>
+
+#include "../frontend/frontend.h"
 #include "cost.h"
 
-void distance_1pix1pal() {}
-void distance_2pix2pal() {}
+namespace {
+
+// A candidate's two colours on the 0..255 scale.
+struct Expanded {
+    int r1, g1, b1, r2, g2, b2;
+};
+
+int global_entries() { return st->unik_colors_segment_nb[limit + 2]; }
+
+// Decodes the global list once per block: levels times the colour step.
+void expand_candidates(Expanded* out, int n_entries) {
+    const int m = nbbitsroundint;
+    for (int n = 1; n <= n_entries; ++n) {
+        int code = st->unik_colors_global_id[limit + 2][n];
+        out[n] = {((code >> 8) & 15) * m,  ((code >> 4) & 15) * m,  (code & 15) * m,
+                  ((code >> 20) & 15) * m, ((code >> 16) & 15) * m, ((code >> 12) & 15) * m};
+    }
+}
+
+int weighted_error(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
+
+struct PairCost {
+    int distance;   // both colours' weighted errors
+    int overshoot;  // how much more the second colour overshoots its target than the first
+};
+
+PairCost pair_cost(const Expanded& c, const int* target) {
+    int dr1 = c.r1 - target[1], dg1 = c.g1 - target[2], db1 = c.b1 - target[3];
+    int dr2 = c.r2 - target[4], dg2 = c.g2 - target[5], db2 = c.b2 - target[6];
+    return {weighted_error(dr1, dg1, db1) + weighted_error(dr2, dg2, db2), dr2 + dg2 + db2 - dr1 - dg1 - db1};
+}
+
+int block_lines() { return hhh_maxus - hhh_minus + 1; }
+
+// Runs fill(row, target) for every block line j and column x, x outermost.
+template <typename Fill>
+void for_each_block_pixel(Fill fill) {
+    for (int x = 1; x <= largeur; ++x)
+        for (int j = 0; j < block_lines(); ++j)
+            fill(&st->hl2(j, x, 0), vecteurinit[x][st->hhhh + hhh_minus + j]);
+}
+
+}  // namespace
+
+void allocate_distance_table() {
+    if (st->distance_precalcHL2) return;
+    // calloc: the pages a small list never reaches cost nothing.
+    size_t cells = static_cast<size_t>(kBlockLines) * kEvalColumns * kMaxRowCells;
+    st->distance_precalcHL2 = static_cast<int*>(std::calloc(cells, sizeof(int)));
+    if (!st->distance_precalcHL2) allocation_failure(__LINE__, "distance_precalcHL2");
+}
+
+void set_distance_rows(int entries) {
+    allocate_distance_table();
+    st->hl2_row = 2 * (entries + 1);
+}
+
+// pixpal 1: without dithering both phases cost D; otherwise the phase that the
+// candidate's overshoot favours costs a quarter.
+void distance_1pix1pal() {
+    if (verbose == 1) {
+        puts("debug step 1dd ");
+        fflush(stdout);
+    }
+    Expanded cand[kGlobalEntries + 1];
+    const int n_entries = global_entries();
+    expand_candidates(cand, n_entries);
+    set_distance_rows(n_entries);
+    if (verbose == 1) puts("debug step 1de ");
+    const bool plain = dither == 1;
+    for_each_block_pixel([&](int* row, const int* target) {
+        for (int n = 1; n <= n_entries; ++n) {
+            PairCost c = pair_cost(cand[n], target);
+            int quarter = c.distance >> 2;
+            row[2 * n] = plain || c.overshoot <= 0 ? c.distance : quarter;
+            row[2 * n + 1] = !plain && c.overshoot <= 0 ? quarter : c.distance;
+        }
+    });
+}
+
+// pixpal 2: the pair distance in both phase cells of every block line.
+void distance_2pix2pal() {
+    Expanded cand[kGlobalEntries + 1];
+    const int n_entries = global_entries();
+    expand_candidates(cand, n_entries);
+    set_distance_rows(n_entries);
+    for_each_block_pixel([&](int* row, const int* target) {
+        for (int n = 1; n <= n_entries; ++n) row[2 * n] = row[2 * n + 1] = pair_cost(cand[n], target).distance;
+    });
+}

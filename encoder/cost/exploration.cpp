@@ -1,4 +1,290 @@
-// Placeholder until this stage is written.
+// Local exploration of a block's palette: random single-slot moves with an
+// annealing-style acceptance test against the best total, and the evaluations
+// that the optimiser driver shares with it.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 #include "cost.h"
 
-void exploration_locale_fast() {}
+namespace {
+
+constexpr int kMoveLimit = 10000;
+constexpr int kFewestMoves = 100;
+constexpr int kMostMoves = 180000;
+constexpr double kLn09 = -0.10536051565782628;
+constexpr double kInvRandMax = 3.051850947599719e-05;  // 1 / 32767
+
+int picture_line(int l) { return st->hhhh + hhh_minus + l; }
+int block_lines() { return hhh_maxus - hhh_minus + 1; }
+int phase(int x, int y) { return (dithoutA * y + dithoutB * x) % 2; }
+int span_first(int s) { return paletteactive[largeur + 1][s]; }
+int span_end(int s) { return paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s]; }
+
+void print_diag_total(const char* format, double value) {
+    if (verbose == 1 && (st->hhhh == 2 || st->hhhh == 3)) printf(format, value);
+}
+
+void copy_columns(int (*to)[kEvalColumns], int (*from)[kEvalColumns], int first, int last) {
+    if (last < first) return;
+    for (int l = 0; l < block_lines(); ++l)
+        std::memcpy(&to[l][first], &from[l][first], sizeof(int) * (last - first + 1));
+}
+
+void snapshot_columns(int first, int last) {
+    copy_columns(st->palettecurr02, st->paletteres02, first, last);
+    copy_columns(st->palettecurr12, st->paletteres12, first, last);
+}
+
+void restore_columns(int first, int last) {
+    copy_columns(st->paletteres02, st->palettecurr02, first, last);
+    copy_columns(st->paletteres12, st->palettecurr12, first, last);
+}
+
+long long line_total(int l) {
+    long long total = 0;
+    for (int x = 1; x <= largeur; ++x) total += st->paletteres12[l][x];
+    return total;
+}
+
+// Columns where no optimised slot is visible show slot 0 at no cost.
+void clear_uncovered(int l) {
+    for (int x = 1; x <= largeur; ++x) {
+        if (paletteactive_idnb[x] > 0) continue;
+        st->paletteres02[l][x] = 0;
+        st->paletteres12[l][x] = 0;
+    }
+}
+
+// One trial move of slot s to the doubled index `doubled`: the pixels that used s
+// choose again among their visible slots, then every pixel of s's span may take
+// it. Returns the change of the block's total.
+long long try_move(int s, int doubled) {
+    OptimiserState& o = *st;
+    long long delta = 0;
+    for (int l = 0; l < block_lines(); ++l) {
+        int y = picture_line(l);
+        for (int x = paletteactiveoverride_deb[s]; x <= paletteactiveoverride_fin[s]; ++x) {
+            if (o.paletteres02[l][x] != s) continue;
+            int p = phase(x, y);
+            int best = kNoRecord, best_slot = s;
+            for (const int* t = paletteactive_id[x]; *t >= 0; ++t) {
+                int c = o.hl2(l, x, o.vecteurfinal12[*t] + p);
+                if (c < best) {
+                    best = c;
+                    best_slot = *t;
+                }
+            }
+            delta += static_cast<long long>(best) - o.paletteres12[l][x];
+            o.paletteres02[l][x] = best_slot;
+            o.paletteres12[l][x] = best;
+        }
+        for (int x = span_first(s); x < span_end(s); ++x) {
+            int c = o.hl2(l, x, doubled + phase(x, y));
+            if (c < o.paletteres12[l][x]) {
+                delta += static_cast<long long>(c) - o.paletteres12[l][x];
+                o.paletteres02[l][x] = s;
+                o.paletteres12[l][x] = c;
+            }
+        }
+    }
+    return delta;
+}
+
+// Raises the planned moves after an improvement at move k: 2 k (opt / 5 + 1.2),
+// truncated, kept within 100 .. 180000.
+void stretch_moves(int k) {
+    int m = static_cast<int>(k * (opt / 5.0 + 1.2) * 2);
+    OptimiserState& o = *st;
+    if (m > o.nb_loop_fast) o.nb_loop_fast = m;
+    if (o.nb_loop_fast <= kFewestMoves - 1)
+        o.nb_loop_fast = kFewestMoves;
+    else if (o.nb_loop_fast > kMostMoves)
+        o.nb_loop_fast = kMostMoves;
+}
+
+void decode_slot_colours(int s, int index) {
+    OptimiserState& o = *st;
+    int g = index > 0 ? o.unik_colors_global_id[limit + 2][index] : 0;
+    const int m = nbbitsroundint;
+    int* v = o.vecteurfinal[s];
+    v[1] = ((g >> 8) & 15) * m;
+    v[2] = ((g >> 4) & 15) * m;
+    v[3] = (g & 15) * m;
+    v[4] = ((g >> 20) & 15) * m;
+    v[5] = ((g >> 16) & 15) * m;
+    v[6] = ((g >> 12) & 15) * m;
+}
+
+// The block's record: the palette in vecteurfinaltmp and the current pixel choice.
+void save_record() {
+    OptimiserState& o = *st;
+    for (int s = debutlimit; s <= limit + 1; ++s) decode_slot_colours(s, o.vecteurfinaltmp[s]);
+    if (verbose == 1)
+        printf("saved y=%d bestdistancemoyenne=%8.8f distancemoyenne=8.8f \n", o.hhhh,
+               static_cast<double>(o.bestdistancemoyenne));
+    for (int l = 0; l < block_lines(); ++l) {
+        int y = picture_line(l);
+        for (int x = 0; x <= largeur; ++x) palettesaved[x][y] = {o.paletteres02[l][x], o.paletteres12[l][x]};
+        for (int s = debutlimit; s <= limit + 1; ++s) {
+            for (int f = 1; f <= 11; ++f) vecteurfinalsaved[s][y][f] = o.vecteurfinal[s][f];
+            vecteurfinalsaved[s][y][12] = o.vecteurfinaltmp[s];
+        }
+    }
+}
+
+}  // namespace
+
+long long assign_spans(int l, const int* doubled) {
+    OptimiserState& o = *st;
+    int y = picture_line(l);
+    for (int x = 1; x <= largeur; ++x) o.bestdist_i2[l][x] = kFarDistance;
+    clear_uncovered(l);
+    o.modeDitheringA = y * dithoutA;
+    for (int s = debutlimit; s <= limit + 1; ++s) {
+        if (verbose == 1) printf("%d=%d ", s, doubled[s] / 2);
+        for (int x = span_first(s); x < span_end(s); ++x) {
+            o.modeDithering = (x * dithoutB + o.modeDitheringA) % 2;
+            int d = o.hl2(l, x, doubled[s] + o.modeDithering);
+            if (d < o.bestdist_i2[l][x]) {
+                o.bestdist_i2[l][x] = d;
+                o.paletteres02[l][x] = s;
+                o.paletteres12[l][x] = d;
+            }
+        }
+    }
+    return line_total(l);
+}
+
+long long evaluate_palette(const int* doubled) {
+    OptimiserState& o = *st;
+    long long total = 0;
+    for (int l = 0; l < block_lines(); ++l) {
+        int y = picture_line(l);
+        clear_uncovered(l);
+        for (int x = 1; x <= largeur; ++x) {
+            int best = kNoRecord;
+            int p = phase(x, y);
+            for (const int* s = paletteactive_id[x]; *s >= 0; ++s) {
+                int c = o.hl2(l, x, doubled[*s] + p);
+                if (c < best) {
+                    best = c;
+                    o.paletteres02[l][x] = *s;
+                    o.paletteres12[l][x] = c;
+                }
+            }
+        }
+        total += line_total(l);
+    }
+    return total;
+}
+
+void exploration_locale_fast() {
+    OptimiserState& o = *st;
+    int timerinit8 = clock_ms();
+    duration = (clock_ms() - start) / 1000.0;
+    if (verbose == 1)
+        printf("exploration_locale_fast nb_loop_fast=%d nbiteration_moindrescarres=%d nbtry_init=%d "
+               "temperature_ratio=%2.3f temperaturedec=%2.4f %2.3f seconds \n",
+               o.nb_loop_fast, o.nbiteration_moindrescarres, o.nbtry_init, o.temperature_ratio, o.temperaturedec,
+               duration);
+    o.nbiteration_moindrescarres2 = o.nbiteration_moindrescarres;
+
+    // Starting palette, doubled so that the phase cell is the stored value plus the phase.
+    for (int s = debutlimit; s <= limit + 1; ++s) o.vecteurfinal12[s] = 2 * o.vecteurfinal[s][12];
+
+    long long span_total = 0;
+    for (int l = 0; l < block_lines(); ++l) span_total += assign_spans(l, o.vecteurfinal12);
+    print_diag_total("debug init distancemoyenne=%8.8f \n", static_cast<double>(span_total));
+
+    o.distancemoyenne = evaluate_palette(o.vecteurfinal12);
+    o.distancemoyennea = 0;
+    snapshot_columns(1, largeur);
+    print_diag_total("debug init3 distancemoyenne=%8.8f \n", 0.0);
+
+    for (int s = debutlimit; s <= limit + 1; ++s) o.vecteurfinaltmp[s] = o.vecteurfinal12[s];
+    double temperature = 2 * (-o.bestdistancemoyenne * 0.02 * 1000 * 10 / kLn09) / o.temperature_ratio;
+    bool improved = false;
+
+    // The current state differs from the snapshot at most in columns dirty_first .. dirty_last.
+    long long current_total = o.distancemoyenne, snapshot_total = o.distancemoyenne;
+    int dirty_first = largeur + 1, dirty_last = 0;
+    for (int k = 0; k <= o.nb_loop_fast;) {
+        ++k;
+        int timerinit1 = clock_ms();
+        int s = tavrim_rand() % limit + 2;
+        int nb = o.unik_colors_segment_nb[s];
+        int n = nb > 0 ? o.unik_colors_id_segmenttotal[s][1 + tavrim_rand() % nb] : o.vecteurfinal12[s] / 2;
+        o.vecteurfinal12[s] = 2 * n;
+        int timerinit2 = clock_ms();
+        timer1 += timerinit2 - timerinit1;
+
+        if (paletteactiveoverride_deb[s] < dirty_first) dirty_first = paletteactiveoverride_deb[s];
+        if (paletteactiveoverride_fin[s] > dirty_last) dirty_last = paletteactiveoverride_fin[s];
+        o.distancemoyennea = current_total + try_move(s, 2 * n);
+        current_total = o.distancemoyennea;
+        timer2 += clock_ms() - timerinit2;
+        print_diag_total("debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
+                         static_cast<double>(o.distancemoyennea));
+
+        if (o.distancemoyennea < o.bestdistancemoyenne) {
+            int timerinit4 = clock_ms();
+            o.nbiteration_moindrescarres2 = 2 * o.nbtry_init;
+            stretch_moves(k);
+            if (verbose == 1) {
+                printf("nb_loop_fast=%d k=%d \n", o.nb_loop_fast, k);
+                printf("meilleure local fast %2.4f , distancemoyenne2=%8.8f bestdistancemoyenne=%8.8f "
+                       "temperature_ratio=%2.4f, nbiteration_moindrescarres2=%d k=%d nb_loop_fast=%d, "
+                       "nbtry_init=%d secouru=%d \n",
+                       o.temperature_ratio, static_cast<double>(o.distancemoyennea),
+                       static_cast<double>(o.bestdistancemoyenne), o.temperature_ratio,
+                       o.nbiteration_moindrescarres2, k, o.nb_loop_fast, o.nbtry_init, 0);
+            }
+            std::memcpy(o.vecteurfinaltmp, o.vecteurfinal12, sizeof(int) * (limit + 2));
+            snapshot_columns(dirty_first, dirty_last);
+            dirty_first = largeur + 1;
+            dirty_last = 0;
+            snapshot_total = o.distancemoyennea;
+            o.bestdistancemoyenne = o.distancemoyennea;
+            ++secouru_nb;
+            ++secouru_nb0;
+            improved = true;
+            timer4 += clock_ms() - timerinit4;
+        } else {
+            int timerinit5 = clock_ms();
+            double p = std::exp(-(o.distancemoyennea - o.bestdistancemoyenne) / temperature);
+            temperature *= o.temperaturedec;
+            double u = tavrim_rand() * kInvRandMax;
+            int timerinit3 = clock_ms();
+            timer5 += timerinit3 - timerinit5;
+            if (!(p > u)) {
+                std::memcpy(o.vecteurfinal12, o.vecteurfinaltmp, sizeof(int) * (limit + 2));
+                restore_columns(dirty_first, dirty_last);
+                dirty_first = largeur + 1;
+                dirty_last = 0;
+                current_total = snapshot_total;
+                timer3 += clock_ms() - timerinit3;
+            }
+        }
+        if (k == kMoveLimit) break;
+    }
+
+    // Write back the best palette of the call, as plain indices.
+    int timerinit6 = clock_ms();
+    for (int s = debutlimit; s <= limit + 1; ++s) {
+        o.vecteurfinaltmp[s] /= 2;
+        o.vecteurfinal[s][12] = o.vecteurfinaltmp[s];
+    }
+    o.nbiteration_moindrescarres = o.nbiteration_moindrescarres2;
+
+    if (improved) {
+        int doubled[kSlotArray] = {};
+        for (int s = debutlimit; s <= limit + 1; ++s) doubled[s] = 2 * o.vecteurfinaltmp[s];
+        o.distancemoyenne = evaluate_palette(doubled);
+        print_diag_total("debug record saved dist_a=0.00000000 dist_b=0.00000000 distancemoyenne=%8.8f \n",
+                         static_cast<double>(o.distancemoyenne));
+        save_record();
+    }
+    timer6 += (clock_ms() - timerinit6) / 1000.0;
+    timer8 += (clock_ms() - timerinit8) / 1000.0;
+}

@@ -1,4 +1,91 @@
-// Placeholder until this stage is written.
+// The run driver: picture preparation, one optimiser call per line block, the
+// run report and the output stage.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "../cost/cost.h"
+#include "../optimiser/optimiser.h"
+#include "../output/output.h"
+#include "../prep/prep.h"
 #include "frontend.h"
 
-void convert(const unsigned char*, const unsigned char*, const ModeRecord*) {}
+namespace {
+
+constexpr unsigned kBlockSeed = 2394;  // every block draws the same numbers in every run
+
+void take_duration() {
+    finish = clock_ms();
+    duration = (finish - start) / 1000.0;
+}
+
+// One line on a terminal's standard error, rewritten after every block.
+struct Progress {
+    bool shown = isatty(2) == 1;
+    int total = 0;
+    int done = 0;
+
+    void step() {
+        ++done;
+        if (shown) fprintf(stderr, "\rblock %d of %d, %.1f s", done, total, (clock_ms() - start) / 1000.0);
+    }
+    void erase() const {
+        if (shown) fprintf(stderr, "\r\033[K");
+    }
+};
+
+int blocks_in_run() {
+    int n = 0;
+    for (int c = hauteurdebut; c < hauteurfinale + hauteursegment; c += hauteursegment) ++n;
+    return n;
+}
+
+void prepare_pictures(const unsigned char* bmp, const unsigned char* bmp2) {
+    load_pictures(bmp, bmp2);
+    predither();
+    detect_colour_step();
+    count_colours();
+}
+
+void optimise_blocks() {
+    Progress progress;
+    progress.total = blocks_in_run();
+    for (int c = hauteurdebut; c < hauteurfinale + hauteursegment; c += hauteursegment) {
+        st->hhh3 = st->hhhh = c;
+        tavrim_srand(kBlockSeed);
+        annealVek();
+        take_duration();
+        if (verbose == 1) printf("fin calc %2.3f seconds\n", duration);
+        fill_first_pass_table();
+        progress.step();
+    }
+    progress.erase();
+}
+
+void print_report(const ModeRecord* selected) {
+    take_duration();
+    // The exploration's five timers are kept in clock ticks.
+    double* ticks[] = {&timer1, &timer2, &timer3, &timer4, &timer5};
+    for (double* t : ticks) *t /= 1000.0;
+    const double timers[] = {timer1, timer2, timer3, timer4, timer5, timer6, timer7, timer8, timer9, timer10, timer11};
+    for (int i = 0; i < 11; ++i) printf("timer%d %2.8f seconds \n", i + 1, timers[i]);
+    printf("mode=%d quality=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d bis_method=%d \n",
+           selected->id, opt, dither, nb_loop_fast_init, power_quality, power_temperature, bis_method);
+    printf("bestdistancemoyenneall=%8.8f in %2.3f sec nbiteration_moindrescarres=%d \n",
+           bestdistancemoyenneall / static_cast<double>(height), duration, st->nbiteration_moindrescarres);
+    printf("saved_nbOK=%d saved_nb0OK=%d saved_nb1OK=%d saved_nb2_9OK=%d saved_nb10OK=%d \n", secouru_nb, secouru_nb0,
+           secouru_nb1, secouru_nb2_9, secouru_nb10);
+    printf("saved_nbfailed=%d saved_nb0ffailed=%d saved_nb1failed=%d saved_nb2_9failed=%d saved_nb10failed=%d \n",
+           secouru_nbf, secouru_nb0f, secouru_nb1f, secouru_nb2_9f, secouru_nb10f);
+}
+
+}  // namespace
+
+void convert(const unsigned char* bmp, const unsigned char* bmp2, const ModeRecord* selected) {
+    allocate_output_buffers();
+    allocate_distance_table();
+    prepare_pictures(bmp, bmp2);
+    optimise_blocks();
+    print_report(selected);
+    write_output();
+}

@@ -1,4 +1,238 @@
-// Placeholder until this stage is written.
+// Candidate colours of every segment when a slot shows one Atari colour
+// (pixpal 1 and 2): one entry per pixel of the segment's range and block line,
+// then the nearest and second-nearest levels of each pixel, then midpoints.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "../cost/cost.h"
 #include "optimiser.h"
 
-void build_candidates_one_palette() {}
+namespace {
+
+constexpr int kMidpointCap = 2000;
+constexpr int kClearedEntries = kCandidateCap + 1;  // entries 0 .. 4000 are reset per block
+constexpr int kUnsetCode = -459;                    // marks an entry that was never filled
+
+int global_segment() { return limit + 2; }
+
+int clamp_level(long level) { return level < 0 ? 0 : (level > 15 ? 15 : static_cast<int>(level)); }
+
+// Nearest level of an 8-bit value: the double quotient rounded in single
+// precision, halves away from zero.
+long nearest_level(int v) { return lroundf(static_cast<float>(v / nbbitsround)); }
+
+int code_of(int r, int g, int b) { return r * 256 + g * 16 + b; }
+
+int most_frequent_code() {
+    return vecteurglobalbest[3] * 256 + vecteurglobalbest[6] * 16 + vecteurglobalbest[9];
+}
+
+// Visits the segments with the global list first: the others look their entries up in it.
+template <typename Visit>
+void for_each_segment(Visit visit) {
+    visit(global_segment());
+    for (int s = 0; s <= limit + 1; ++s) visit(s);
+}
+
+// Columns of a segment; the global list's two extra columns carry black and the
+// most frequent colour.
+int range_first(int s) { return paletteactive[largeur + 1][s]; }
+int range_last(int s) {
+    int last = paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s] - 1;
+    return s == global_segment() ? last + 2 : last;
+}
+
+template <typename Visit>
+void for_each_block_line(Visit visit) {
+    OptimiserState& o = *st;
+    for (o.hhh2 = hhh_minus; o.hhh2 <= hhh_maxus; ++o.hhh2) {
+        o.hhh3 = o.hhhh + o.hhh2;
+        visit();
+    }
+}
+
+void clear_lists() {
+    OptimiserState& o = *st;
+    for (int s = 0; s <= global_segment(); ++s) {
+        std::memset(o.unik_colors_freq[s], 0, sizeof o.unik_colors_freq[s]);
+        std::memset(o.unik_colors_segment_id[s], 0, sizeof o.unik_colors_segment_id[s]);
+        for (int k = 0; k < kClearedEntries; ++k) {
+            o.unik_colors_id_segmenttotal[s][k] = -1;
+            o.unik_colors_global_id[s][k] = kUnsetCode;
+        }
+    }
+}
+
+// Stores code w as the next entry of segment s with its index in the global list.
+void store_entry(int s, int w) {
+    OptimiserState& o = *st;
+    int k = ++o.colors_unique_nb;
+    o.unik_colors_global_id[s][k] = w;
+    o.unik_colors_segment_id[s][w] = k;
+    o.unik_colors_id_segmenttotal[s][k] = o.unik_colors_segment_id[global_segment()][w];
+}
+
+void append(int s, int w) {
+    if (st->colors_unique_nb >= kCandidateCap) return;
+    st->unik_colors_freq[s][w] += 1;
+    store_entry(s, w);
+}
+
+// Adds w once per segment; returns false when it was present or the cap is reached.
+bool add_if_new(int s, int w, int cap) {
+    if (st->unik_colors_freq[s][w] != 0 || st->colors_unique_nb >= cap) return false;
+    st->unik_colors_freq[s][w] = 1;
+    store_entry(s, w);
+    return true;
+}
+
+int pixel_entry_code(int s, int x) {
+    if (s == 0) return 0;
+    if (s == 1 || x == largeur + 2) return most_frequent_code();
+    if (x == largeur + 1) return 0;
+    const int* v = vecteurinit[x][st->hhh3];
+    return code_of(clamp_level(nearest_level(v[1])), clamp_level(nearest_level(v[2])),
+                   clamp_level(nearest_level(v[3])));
+}
+
+void add_pixel_entries() {
+    OptimiserState& o = *st;
+    for_each_segment([&](int s) {
+        o.colors_unique_nb = 0;
+        for_each_block_line([&] {
+            for (int x = range_first(s); x <= range_last(s); ++x) append(s, pixel_entry_code(s, x));
+            o.unik_colors_segment_nb[s] = o.colors_unique_nb;
+            if (verbose == 1) {
+                puts("debug step 3 ");
+                printf("add color uniques y=%d nb=%d %d \n", o.hhhh, o.colors_unique_nb, s);
+            }
+        });
+    });
+}
+
+void print_new_color_uniques() {
+    if (verbose != 1) return;
+    for_each_segment([](int s) {
+        for_each_block_line([&] { printf("new color uniques y=%d nb=%d %d \n", st->hhhh, st->colors_unique_nb, s); });
+    });
+}
+
+void decode_lists() {
+    OptimiserState& o = *st;
+    for (int s = 0; s <= global_segment(); ++s) {
+        for (int k = 1; k <= o.unik_colors_segment_nb[s]; ++k) {
+            int w = o.unik_colors_global_id[s][k];
+            o.tab_colors_unique_plans[s][k][1] = w & 15;
+            o.tab_colors_unique_plans[s][k][2] = (w >> 4) & 15;
+            o.tab_colors_unique_plans[s][k][3] = (w >> 8) & 15;
+        }
+    }
+}
+
+struct LevelPair {
+    int nearest;
+    int second;
+};
+
+// The second level leans towards the remainder when it is a quarter step or more;
+// the 17 stays fixed whatever the colour step is.
+LevelPair level_pair(int u) {
+    long p = nearest_level(u);
+    long q = p + lroundf(static_cast<float>((u - 17 * p) * 2 / nbbitsround));
+    return {clamp_level(p), clamp_level(q)};
+}
+
+// A code missing from the global list has no cost column, so its entry is taken
+// back (the code stays marked as seen).
+void add_known_code(int s, int w) {
+    int before = st->colors_unique_nb;
+    if (add_if_new(s, w, kCandidateCap) && st->unik_colors_id_segmenttotal[s][st->colors_unique_nb] <= 0)
+        st->colors_unique_nb = before;
+}
+
+// Each pixel's own colour is read from the 0-based channel arrays (column x - 1).
+void add_second_levels() {
+    OptimiserState& o = *st;
+    for_each_segment([&](int s) {
+        o.colors_unique_nb = o.unik_colors_segment_nb[s];
+        for_each_block_line([&] {
+            for (int x = range_first(s); x <= range_last(s); ++x) {
+                LevelPair r = level_pair(paletteOriginaleR[x - 1][o.hhh3]);
+                LevelPair g = level_pair(paletteOriginaleV[x - 1][o.hhh3]);
+                LevelPair b = level_pair(paletteOriginaleB[x - 1][o.hhh3]);
+                add_known_code(s, code_of(r.nearest, g.nearest, b.nearest));
+                add_known_code(s, code_of(r.second, g.second, b.second));
+            }
+        });
+        o.unik_colors_segment_nb[s] = o.colors_unique_nb;
+    });
+}
+
+int midpoint_level(int a, int b) { return static_cast<int>(lroundf(static_cast<float>((a + b) * 0.5))); }
+
+// Midpoints of close colours among the entries present before the step; they
+// keep their global index even when it is 0.
+void add_midpoints(long threshold) {
+    OptimiserState& o = *st;
+    for_each_segment([&](int s) {
+        int n = o.unik_colors_segment_nb[s];
+        o.colors_unique_nb = n;
+        for (int k = 1; k <= n; ++k) {
+            const int* pk = o.tab_colors_unique_plans[s][k];
+            for (int l = 1; l <= n; ++l) {
+                const int* pl = o.tab_colors_unique_plans[s][l];
+                int d = std::abs(pl[3] - pk[3]) + std::abs(pl[2] - pk[2]) + std::abs(pl[1] - pk[1]);
+                if (d > threshold || d < 2) continue;
+                if (o.unik_colors_global_id[s][l] == o.unik_colors_global_id[s][k]) continue;
+                if (o.colors_unique_nb >= kMidpointCap) continue;
+                int m = code_of(midpoint_level(pk[3], pl[3]), midpoint_level(pk[2], pl[2]),
+                                midpoint_level(pk[1], pl[1]));
+                add_if_new(s, m, kMidpointCap);
+            }
+        }
+        o.unik_colors_segment_nb[s] = o.colors_unique_nb;
+        printf("debug add unik_colors_segment_nb[%d]=%d \n", s, o.colors_unique_nb);
+    });
+}
+
+void run_kernel() {
+    int t0 = clock_ms();
+    if (pixpal == 1) distance_1pix1pal();
+    if (pixpal == 2) distance_2pix2pal();
+    timer10 += (clock_ms() - t0) / 1000.0;
+}
+
+}  // namespace
+
+void build_candidates_one_palette() {
+    int t0 = clock_ms();
+    clear_lists();
+    int t1 = clock_ms();
+    timer7 += (t1 - t0) / 1000.0;
+
+    add_pixel_entries();
+    print_new_color_uniques();
+    decode_lists();
+    if (verbose == 1)
+        printf("vv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, duration);
+    add_second_levels();
+    if (verbose == 1)
+        printf("vvv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, duration);
+    decode_lists();
+    if (verbose == 1) puts("debug step 1 ");
+    long threshold = lroundf(static_cast<float>(dist_newcolor * 0.5));
+    if (threshold >= 2) {
+        if (verbose == 1) puts("debug step 1b ");
+        decode_lists();
+        add_midpoints(threshold);
+    }
+    timer8 += (clock_ms() - t1) / 1000.0;
+
+    if (verbose == 1) puts("debug step 1c ");
+    run_kernel();
+    if (verbose == 1) {
+        puts("debug step 1df ");
+        puts("debug step 1b ");
+    }
+}

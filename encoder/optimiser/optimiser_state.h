@@ -62,10 +62,10 @@ struct OptimiserState {
     int modeDitheringA = 0;
     int modeDithering = 0;
 
-    // totals
-    int distancemoyenne = 0;
-    int distancemoyennea = 0;
-    int bestdistancemoyenne = 0;
+    // totals, 64-bit: a block of pair distances can exceed 32 bits
+    long long distancemoyenne = 0;
+    long long distancemoyennea = 0;
+    long long bestdistancemoyenne = 0;
 
     // search control
     int nbtry_init = 0;

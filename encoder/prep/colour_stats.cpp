@@ -1,5 +1,87 @@
-// Placeholder until this stage is written.
+// Colour statistics of the picture and the first-pass palette table.
+#include <cstdio>
+#include <cstring>
+
+#include "../optimiser/optimiser_state.h"
 #include "prep.h"
 
-void count_colours() {}
-void fill_first_pass_table() {}
+namespace {
+
+struct Place {
+    int id;
+    int pixels;
+    int lines;
+    long long score() const { return static_cast<long long>(pixels) * lines; }
+};
+
+void print_places(const Place& first, const Place& second) {
+    printf("max1_id=%d (%d,%d,%d) max1_nb=%d vecteur12bbligne[t]=%d max2_id=%d max2_nb=%d ,vecteur12bbligne[max2_id]=%d \n",
+           first.id, (first.id >> 8) & 15, (first.id >> 4) & 15, first.id & 15, first.pixels, first.lines,
+           second.id, second.pixels, second.lines);
+}
+
+void count_codes() {
+    std::memset(vecteur12bcount, 0, sizeof vecteur12bcount);
+    std::memset(vecteur12bbligne, 0, sizeof vecteur12bbligne);
+    std::memset(vecteur12bbyligne, 0, sizeof vecteur12bbyligne);
+    for (int y = 1; y <= height; ++y) {
+        for (int x = 1; x <= largeur; ++x) {
+            const int* v = vecteurinit[x][y];
+            int r = colour_level(v[1]), g = colour_level(v[2]), b = colour_level(v[3]);
+            int n = r * 256 + g * 16 + b;
+            ++vecteur12bcount[n];
+            if (++vecteur12bbyligne[r][g][b][y] == 1) ++vecteur12bbligne[n];
+        }
+    }
+}
+
+// Ranks the codes by pixels times lines, so a colour spread over many lines wins;
+// strict comparisons let the lowest code win a tie.
+void rank_codes() {
+    Place first{-1, 0, 0}, second{-1, 0, 0};
+    for (int n = 0; n < kCodes; ++n) {
+        Place candidate{n, vecteur12bcount[n], vecteur12bbligne[n]};
+        if (candidate.score() > first.score()) {
+            second = first;
+            first = candidate;
+        } else if (candidate.score() > second.score()) {
+            second = candidate;
+        } else {
+            continue;
+        }
+        if (verbose == 1) print_places(first, second);
+    }
+    if (verbose == 1) print_places(first, second);
+    max1_id = first.id;
+    max1_nb = first.pixels;
+    max2_id = second.id;
+    max2_nb = second.pixels;
+}
+
+}  // namespace
+
+void count_colours() {
+    if (verbose == 1) printf("a \n");
+    count_codes();
+    rank_codes();
+    fflush(stdout);
+    vecteurglobalbest[3] = (max1_id >> 8) & 15;
+    vecteurglobalbest[6] = (max1_id >> 4) & 15;
+    vecteurglobalbest[9] = max1_id & 15;
+}
+
+// Every block line inside the picture receives the colours its own record gives
+// the registers of the optimised slots visible at each column.
+void fill_first_pass_table() {
+    for (int y = st->hhhh + hhh_minus; y <= st->hhhh + hhh_maxus; ++y) {
+        if (y < 1 || y > height) continue;
+        for (int x = 1; x <= largeur; ++x) {
+            for (int k = debutlimit; k <= limit + 1; ++k) {
+                if (paletteactive[x][k] != 1) continue;
+                int r = paletteFinale[k];
+                for (int ch = 0; ch < kChannels; ++ch)
+                    palette1ereOptimisation[x - 1][y][ch][r] = vecteurfinalsaved[k][y][1 + ch];
+            }
+        }
+    }
+}
