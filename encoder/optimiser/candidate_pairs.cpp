@@ -1,4 +1,325 @@
-// Placeholder until this stage is written.
+// Candidate colour pairs for the two-palette mode (pixpal 3): a slot shows one
+// colour of each palette, so a candidate is a pair code (first colour code +
+// second colour code * 4096). The lists start with one entry per pixel and grow by
+// level neighbours, nearest/second levels and midpoints, each added once per
+// segment as a 17-bucket hash set decides.
+//
+// A bucket's rows past its current length hold earlier blocks' codes; a lookup
+// only ever examines the rows of the block being built, so stale entry indices
+// never leak into a block. A pair missing from the global list has no cost cells,
+// so it is taken back as soon as it is appended.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../cost/cost.h"
+#include "../prep/prep.h"
 #include "optimiser.h"
 
-void build_candidate_pairs() {}
+namespace {
+
+constexpr int kSecondColour = 4096;  // pair code = first + second * 4096
+constexpr int kPairLevels = 6;       // red, green, blue of the first, then of the second colour
+constexpr int kMaxLevel = 15;
+
+struct Offset {
+    int first, second;
+};
+// Level neighbours tried around every entry, in this order.
+constexpr Offset kNeighbourOffsets[] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}};
+
+int global_segment() { return limit + 2; }
+
+int clamp_level(long level) { return level < 0 ? 0 : (level > kMaxLevel ? kMaxLevel : static_cast<int>(level)); }
+
+int code_of(int r, int g, int b) { return r * 256 + g * 16 + b; }
+
+void split_pair(int w, int levels[kPairLevels]) {
+    const int shifts[kPairLevels] = {8, 4, 0, 20, 16, 12};
+    for (int i = 0; i < kPairLevels; ++i) levels[i] = (w >> shifts[i]) & 15;
+}
+
+int join_pair(const int levels[kPairLevels]) {
+    return code_of(levels[0], levels[1], levels[2]) + code_of(levels[3], levels[4], levels[5]) * kSecondColour;
+}
+
+int most_frequent_pair() {
+    const int r = vecteurglobalbest[3] > kMaxLevel ? kMaxLevel : vecteurglobalbest[3];
+    const int g = vecteurglobalbest[6] > kMaxLevel ? kMaxLevel : vecteurglobalbest[6];
+    const int b = vecteurglobalbest[9] > kMaxLevel ? kMaxLevel : vecteurglobalbest[9];
+    return code_of(r, g, b);  // paired with black
+}
+
+int pixel_pair(int x, int y) {
+    const int* v = vecteurinit[x][y];
+    return colour_code(v[1], v[2], v[3]) + colour_code(v[4], v[5], v[6]) * kSecondColour;
+}
+
+int range_first(int s) { return paletteactive[largeur + 1][s]; }
+int range_end(int s) { return paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s]; }
+
+template <typename Visit>
+void for_each_block_line(Visit visit) {
+    OptimiserState& o = *st;
+    for (o.hhh2 = hhh_minus; o.hhh2 <= hhh_maxus; ++o.hhh2) {
+        o.hhh3 = o.hhhh + o.hhh2;
+        visit();
+    }
+}
+
+// Order of the growing steps: the global list first, since the slots look their
+// pairs up in it; segments 0 and 1 keep their single entry.
+template <typename Visit>
+void for_each_growing_segment(Visit visit) {
+    visit(global_segment());
+    for (int s = 2; s <= limit + 1; ++s) visit(s);
+}
+
+void print_progress(const char* step) {
+    if (verbose == 1)
+        printf("\n %s color uniques y=%d nb=%d %2.3f seconds \n", step, st->hhhh, st->colors_unique_nb, duration);
+}
+
+// ---------------------------------------------------------------- hash sets
+
+// Entry index of code w in segment s, or 0, looking at the first `lengths[b]` rows
+// of its bucket only.
+int find_code(int s, int w, const int* lengths) {
+    const int b = w % kBuckets;
+    for (int r = 1; r <= lengths[b]; ++r) {
+        const CodeIndex& row = st->tab_colors_unique_mod[s][r][b];
+        if (row.code == w) return row.index;
+    }
+    return 0;
+}
+
+// Index of code w in the global list as it stands for segment s: live while the
+// global list itself is being built, as last saved otherwise.
+int global_index(int s, int w) {
+    const int g = global_segment();
+    return find_code(g, w, s == g ? st->colors_unique_nb_mod : st->colors_unique_nb_mod_init[g]);
+}
+
+void start_segment() {
+    st->colors_unique_nb = 0;
+    std::memset(st->colors_unique_nb_mod, 0, sizeof st->colors_unique_nb_mod);
+}
+
+void resume_segment(int s) {
+    st->colors_unique_nb = st->tab_colors_unique[s][0].code;
+    std::memcpy(st->colors_unique_nb_mod, st->colors_unique_nb_mod_init[s], kBuckets * sizeof(int));
+}
+
+void finish_segment(int s) {
+    st->tab_colors_unique[s][0].code = st->colors_unique_nb;
+    st->unik_colors_segment_nb[s] = st->colors_unique_nb;
+    std::memcpy(st->colors_unique_nb_mod_init[s], st->colors_unique_nb_mod, kBuckets * sizeof(int));
+}
+
+// Appends w as the next entry of segment s; returns its global index. For the
+// global list itself that is the first entry holding w, the new one if w is new.
+int append(int s, int w) {
+    OptimiserState& o = *st;
+    const int k = ++o.colors_unique_nb;
+    o.tab_colors_unique[s][k].code = w;
+    o.tab_colors_unique[s][0].code = k;
+    const int b = w % kBuckets;
+    o.tab_colors_unique_mod[s][++o.colors_unique_nb_mod[b]][b] = {w, k};
+    const int g = global_index(s, w);
+    o.tab_colors_unique[s][k].index = g;
+    o.unik_colors_global_id[s][k] = w;
+    o.unik_colors_id_segmenttotal[s][k] = g;
+    return g;
+}
+
+// Takes the last entry of segment s back; its bucket row stays behind past the
+// bucket's length, where no lookup reads it.
+void drop_last(int s, int w) {
+    st->tab_colors_unique[s][0].code = --st->colors_unique_nb;
+    --st->colors_unique_nb_mod[w % kBuckets];
+}
+
+enum class Added { no, yes, missing };
+
+// Adds w to segment s unless it is present or the list holds 2000 entries; a pair
+// the global list lacks is dropped again and reported as missing.
+Added add_if_new(int s, int w) {
+    if (st->colors_unique_nb >= kPairCap || find_code(s, w, st->colors_unique_nb_mod) != 0) return Added::no;
+    if (append(s, w) != 0) return Added::yes;
+    drop_last(s, w);
+    return Added::missing;
+}
+
+// ---------------------------------------------------------------- missing pairs
+
+void forget_missing() {
+    OptimiserState& o = *st;
+    for (int i = 0; i < o.missing_reported_nb; ++i) o.missing_reported[o.missing_reported_cell[i]] = 0;
+    o.missing_reported_nb = 0;
+}
+
+// Prints the missing-pair line once per code for the segment being extended.
+void report_missing(int w) {
+    OptimiserState& o = *st;
+    const unsigned mask = kMissingReportCells - 1;
+    unsigned cell = (static_cast<unsigned>(w) * 2654435761u >> 9) & mask;
+    while (o.missing_reported[cell] != 0) {
+        if (o.missing_reported[cell] == w + 1) return;
+        cell = (cell + 1) & mask;
+    }
+    o.missing_reported[cell] = w + 1;
+    o.missing_reported_cell[o.missing_reported_nb++] = static_cast<int>(cell);
+    printf("f color not found on limit+2 dist_color=%d \n", w);
+}
+
+// ---------------------------------------------------------------- steps
+
+// One entry per pixel of the global range and block line; the two columns past
+// the line carry black and the most frequent colour.
+void build_global_list() {
+    const int g = global_segment();
+    start_segment();
+    for_each_block_line([&] {
+        for (int x = range_first(g); x <= range_end(g) + 1; ++x) {
+            int w = 0;
+            if (x == largeur + 2) w = most_frequent_pair();
+            if (x <= largeur) w = pixel_pair(x, st->hhh3);
+            append(g, w);
+        }
+    });
+    finish_segment(g);
+    print_progress("v");
+}
+
+// Segments 0 and 1 hold black and the most frequent colour. With only this
+// block's rows examined their code is never found, so they get it in every block.
+void build_fixed_segments() {
+    const int codes[] = {0, most_frequent_pair()};
+    for (int s = 0; s <= 1; ++s) {
+        start_segment();
+        st->vecteurfinal[s][12] = append(s, codes[s]);
+        finish_segment(s);
+    }
+    print_progress("w");
+}
+
+void build_slot_lists() {
+    for (int s = 2; s <= limit + 1; ++s) {
+        start_segment();
+        for_each_block_line([&] {
+            for (int x = range_first(s); x < range_end(s); ++x) append(s, pixel_pair(x, st->hhh3));
+        });
+        finish_segment(s);
+    }
+    print_progress("x");
+}
+
+// Pairs one level darker or lighter in either colour, around every entry.
+void add_level_neighbours() {
+    for_each_growing_segment([](int s) {
+        resume_segment(s);
+        forget_missing();
+        const int n = st->colors_unique_nb;
+        for (int k = 1; k <= n; ++k) {
+            int levels[kPairLevels];
+            split_pair(st->tab_colors_unique[s][k].code, levels);
+            for (const Offset& off : kNeighbourOffsets) {
+                int moved[kPairLevels];
+                for (int i = 0; i < kPairLevels; ++i) moved[i] = clamp_level(levels[i] + (i < 3 ? off.first : off.second));
+                const int w = join_pair(moved);
+                if (add_if_new(s, w) == Added::missing) report_missing(w);
+            }
+        }
+        finish_segment(s);
+    });
+}
+
+struct LevelPair {
+    int nearest;
+    int second;
+};
+
+// The second level leans towards the remainder when it is a quarter step or more;
+// the 17 stays fixed whatever the colour step is.
+LevelPair level_pair(int u) {
+    const long p = lroundf(static_cast<float>(u / nbbitsround));
+    const long q = p + lroundf(static_cast<float>((u - 17 * p) * 2 / nbbitsround));
+    return {clamp_level(p), clamp_level(q)};
+}
+
+// The pixel's nearest and second levels, as a pair in both orders. The channel
+// arrays are 0-based, so pixel x is read at column x - 1.
+void add_second_levels() {
+    if (verbose == 1) puts("debug step 1dg ");
+    for_each_growing_segment([](int s) {
+        resume_segment(s);
+        for_each_block_line([&] {
+            const int y = st->hhh3;
+            for (int x = range_first(s); x < range_end(s); ++x) {
+                const LevelPair r = level_pair(paletteOriginaleR[x - 1][y]);
+                const LevelPair g = level_pair(paletteOriginaleV[x - 1][y]);
+                const LevelPair b = level_pair(paletteOriginaleB[x - 1][y]);
+                const int c1 = code_of(r.nearest, g.nearest, b.nearest);
+                const int c2 = code_of(r.second, g.second, b.second);
+                add_if_new(s, c1 + c2 * kSecondColour);
+                add_if_new(s, c2 + c1 * kSecondColour);
+            }
+        });
+        finish_segment(s);
+    });
+}
+
+// Midpoints of close pairs; the entries added here take part as k too.
+void add_midpoints() {
+    for_each_growing_segment([](int s) {
+        resume_segment(s);
+        const int n = st->colors_unique_nb;
+        for (int k = 1; k <= st->colors_unique_nb; ++k) {
+            for (int l = 1; l <= n; ++l) {
+                const int wk = st->tab_colors_unique[s][k].code;
+                const int wl = st->tab_colors_unique[s][l].code;
+                int lk[kPairLevels], ll[kPairLevels], mid[kPairLevels];
+                split_pair(wk, lk);
+                split_pair(wl, ll);
+                int d = 0;
+                for (int i = 0; i < kPairLevels; ++i) d += std::abs(ll[i] - lk[i]);
+                if (d > dist_newcolor || d < 2 || wk == wl) continue;
+                for (int i = 0; i < kPairLevels; ++i)
+                    mid[i] = static_cast<int>(lroundf(static_cast<float>((lk[i] + ll[i]) * 0.5)));
+                add_if_new(s, join_pair(mid));
+            }
+        }
+        finish_segment(s);
+    });
+    print_progress("z");
+}
+
+}  // namespace
+
+void build_candidate_pairs() {
+    print_progress("u");
+    print_progress("t");
+    const int t0 = clock_ms();
+    build_global_list();
+    build_fixed_segments();
+    build_slot_lists();
+    printf("bE y=%d paletteFinale[8]=%d \n", st->hhhh, paletteFinale[8]);
+    if (bis_method == 0 && dither != 1 && dither != 4) {
+        add_level_neighbours();
+        add_second_levels();
+    }
+    print_progress("yy");
+    if (dist_newcolor >= 2) add_midpoints();
+    timer9 += (clock_ms() - t0) / 1000.0;
+
+    print_progress("zz");
+    const int t1 = clock_ms();
+    distance_1pix2pal();
+    timer10 += (clock_ms() - t1) / 1000.0;
+    print_progress("zz");
+    if (verbose == 1) {
+        printf("distance_precalc y=%d %2.3f seconds \n", st->hhhh, duration);
+        puts("debug step 1e ");
+    }
+}

@@ -16,6 +16,7 @@ constexpr int kPairCap = 2000;         // pair lists stop growing here in steps 
 constexpr int kPairEntries = 50000;    // tab_colors_unique rows
 constexpr int kBuckets = 17;           // hash buckets of a pair segment (code mod 17)
 constexpr int kBucketColumns = 18;
+constexpr int kMissingReportCells = 1 << 15;  // above twice the 2000 x 7 neighbours a segment may try
 constexpr int kNoRecord = 999999999;   // bestdistancemoyenne of a block without a record
 constexpr int kFarDistance = 99999999; // start of a running minimum
 
@@ -46,6 +47,11 @@ struct OptimiserState {
     int colors_unique_nb_mod[20];
     int colors_unique_nb_mod_init[kSegments][kBucketColumns];
     int colors_unique_nb = 0;
+    // Pair codes already reported missing from the global list for the segment
+    // being extended (open addressing, code + 1, 0 = free), and the cells in use.
+    int missing_reported[kMissingReportCells];
+    int missing_reported_cell[kMissingReportCells];
+    int missing_reported_nb = 0;
 
     // palette under evaluation
     int vecteurfinal[kSegments][kFields];
