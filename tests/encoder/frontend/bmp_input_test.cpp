@@ -1,0 +1,325 @@
+// Picture input: the two pixel buffers, the companion file, and the refusal of
+// every bad picture with a message, exit code 1 and no file written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/frontend.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Rgb;
+
+Rgb gradient(int x, int y) { return {x % 256, (7 * y) % 256, (x + 3 * y) % 256}; }
+Rgb other(int x, int y) { return {255 - x % 256, y % 256, 100}; }
+
+void patch32(const std::string& path, size_t at, uint32_t value) {
+    std::vector<uint8_t> bytes = testsupport::read_file(path);
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    testsupport::write_file(path, bytes);
+}
+
+void patch16(const std::string& path, size_t at, uint16_t value) {
+    std::vector<uint8_t> bytes = testsupport::read_file(path);
+    bytes[at] = static_cast<uint8_t>(value);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+    testsupport::write_file(path, bytes);
+}
+
+std::set<std::string> files_in(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Each case makes its files in a fresh folder, runs tavrim there and expects the
+// exact report on the standard error stream.
+TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
+    // "F" + base + "_previewF2.bmp" must fit 511 characters: a base of 496 does, 497 does not.
+    const std::string long_name = std::string(497, 'n') + ".bmp";
+    const std::string longest_name = std::string(496, 'n') + ".bmp";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> make;
+        std::string args, file, message;  // file "" : the report is perror's
+    } cases[] = {
+        {"not a BMP", [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'G', 'I', 'F', '8'}); },
+         "pic.bmp", "pic.bmp", "must be in BMP format"},
+        {"empty file", [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {}); }, "pic.bmp",
+         "pic.bmp", "must be in BMP format"},
+        {"header cut short",
+         [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}); },
+         "pic.bmp", "pic.bmp", "BMP header is cut short"},
+        {"8 bits per pixel",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             patch16(d + "/pic.bmp", 28, 8);
+         },
+         "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit"},
+        {"32 bits per pixel",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             patch16(d + "/pic.bmp", 28, 32);
+         },
+         "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit"},
+        {"compressed",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             patch32(d + "/pic.bmp", 30, 3);
+         },
+         "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit"},
+        {"wrong width", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 640, 4, gradient); },
+         "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 640"},
+        {"overscan width in mode 0",
+         [](const std::string& d) { fs::copy_file(testsupport::sample("coffee_overscan.bmp"), d + "/pic.bmp"); },
+         "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 416"},
+        {"narrow picture in mode 3",
+         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--mode=3 pic.bmp", "pic.bmp", "picture must be 416 pixels wide for this mode, not 320"},
+        {"truncated",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             std::vector<uint8_t> bytes = testsupport::read_file(d + "/pic.bmp");
+             bytes.pop_back();
+             testsupport::write_file(d + "/pic.bmp", bytes);
+         },
+         "pic.bmp", "pic.bmp", "file is shorter than the pixel array its header announces"},
+        {"pixel offset past the end",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             patch32(d + "/pic.bmp", 10, 0xFFFFFFF0u);
+         },
+         "pic.bmp", "pic.bmp", "file is shorter than the pixel array its header announces"},
+        {"too tall", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 286, gradient); },
+         "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 286"},
+        {"too tall, top-down",
+         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, -286, gradient); }, "pic.bmp",
+         "pic.bmp", "picture height must be 1 to 285 lines, not -286"},
+        {"no lines", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 0, gradient); },
+         "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 0"},
+        {"companion not a BMP",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             testsupport::write_file(d + "/pic_bis.bmp", {'x', 'y', 'z'});
+         },
+         "pic.bmp", "pic_bis.bmp", "must be in BMP format"},
+        {"companion compressed",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
+             patch32(d + "/pic_bis.bmp", 30, 1);
+         },
+         "pic.bmp", "pic_bis.bmp", "BMP format must be uncompressed 24-bit"},
+        {"companion with fewer lines",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 3, other);
+         },
+         "pic.bmp", "pic_bis.bmp", "second picture has 3 lines, fewer than the 4 of pic.bmp"},
+        {"companion of another width",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             testsupport::write_bmp24(d + "/pic_bis.bmp", 324, 4, other);
+         },
+         "pic.bmp", "pic_bis.bmp", "picture must be 320 pixels wide for this mode, not 324"},
+        {"companion truncated",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
+             std::vector<uint8_t> bytes = testsupport::read_file(d + "/pic_bis.bmp");
+             bytes.resize(bytes.size() - 960);
+             testsupport::write_file(d + "/pic_bis.bmp", bytes);
+         },
+         "pic.bmp", "pic_bis.bmp", "file is shorter than the pixel array its header announces"},
+        {"too tall for its blocks",
+         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 285, gradient); },
+         "--blockoflines=2 pic.bmp", "pic.bmp",
+         "picture too tall for blocks of 2 lines: its last block reaches line 286, above 285"},
+        {"name too long", [](const std::string&) {}, long_name, long_name,
+         "file name too long: the names made from it would exceed 511 characters"},
+        {"longest name, opened", [](const std::string&) {}, longest_name, "",
+         longest_name + ": File name too long"},
+        {"missing file", [](const std::string&) {}, "nothere.bmp", "", "nothere.bmp: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = testsupport::make_temp_dir();
+        c.make(dir);
+        const std::set<std::string> before = files_in(dir);
+        const testsupport::RunResult r = testsupport::run_tavrim(dir, c.args);
+        EXPECT_EQ(r.exit_code, 1);
+        const std::string report =
+            c.file.empty() ? c.message + "\n" : std::string(TAVRIM_BINARY) + ": " + c.file + ": " + c.message + "\n";
+        EXPECT_EQ(r.err, report);
+        EXPECT_EQ(files_in(dir), before);
+        fs::remove_all(dir);
+    }
+}
+
+// read_pictures in the test process, on files of a fresh folder.
+class ReadPictures : public ::testing::Test {
+protected:
+    void SetUp() override { dir = testsupport::make_temp_dir(); }
+
+    void TearDown() override {
+        std::free(bmp);
+        std::free(bmp2);
+        mode = &modes[0];
+        pixpal = 1;
+        verbose = 0;
+        seed = 42;
+        arg = nullptr;
+        height = 0;
+        bis_method = 0;
+        fs::remove_all(dir);
+    }
+
+    int read(const std::string& name) {
+        input = dir + "/" + name;
+        arg = input.c_str();
+        testing::internal::CaptureStderr();
+        int rc = read_pictures("tavrim", &bmp, &bmp2);
+        err = testing::internal::GetCapturedStderr();
+        return rc;
+    }
+
+    // The buffer a bottom-up reading gives: line height-1-i of the picture in row i.
+    static std::vector<uint8_t> expected_buffer(int width, int lines, Rgb (*pixel)(int, int)) {
+        std::vector<uint8_t> b;
+        for (int row = 0; row < lines; ++row)
+            for (int x = 0; x < width; ++x) {
+                Rgb c = pixel(x, lines - 1 - row);
+                b.insert(b.end(), {static_cast<uint8_t>(c.b), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.r)});
+            }
+        return b;
+    }
+
+    static std::vector<uint8_t> contents(const unsigned char* buffer, size_t bytes) {
+        return {buffer, buffer + bytes};
+    }
+
+    std::string dir, input, err;
+    unsigned char* bmp = nullptr;
+    unsigned char* bmp2 = nullptr;
+};
+
+TEST_F(ReadPictures, BottomUpAndTopDownGiveTheSameBuffer) {
+    for (int lines : {5, -5}) {
+        SCOPED_TRACE(lines);
+        testsupport::write_bmp24(dir + "/pic.bmp", 320, lines, gradient);
+        ASSERT_EQ(read("pic.bmp"), 0) << err;
+        EXPECT_EQ(height, 5);
+        EXPECT_EQ(contents(bmp, 320 * 5 * 3), expected_buffer(320, 5, gradient));
+        std::free(bmp);
+        std::free(bmp2);
+        bmp = bmp2 = nullptr;
+    }
+}
+
+TEST_F(ReadPictures, SecondPictureWithoutCompanion) {
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, 3, gradient);
+    struct Case {
+        int pixpal;
+        bool copy;
+    } cases[] = {{1, false}, {2, true}, {3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixpal);
+        pixpal = c.pixpal;
+        ASSERT_EQ(read("pic.bmp"), 0) << err;
+        EXPECT_EQ(bis_method, 0);
+        const std::vector<uint8_t> second = contents(bmp2, 320 * 3 * 3);
+        EXPECT_EQ(second, c.copy ? expected_buffer(320, 3, gradient) : std::vector<uint8_t>(320 * 3 * 3, 0));
+        std::free(bmp);
+        std::free(bmp2);
+        bmp = bmp2 = nullptr;
+    }
+}
+
+TEST_F(ReadPictures, CompanionIsReadWhateverPixpal) {
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, 4, gradient);
+    testsupport::write_bmp24(dir + "/pic_bis.bmp", 320, 4, other);
+    for (int p : {1, 2}) {
+        pixpal = p;
+        ASSERT_EQ(read("pic.bmp"), 0) << err;
+        EXPECT_EQ(bis_method, 1);
+        EXPECT_EQ(contents(bmp2, 320 * 4 * 3), expected_buffer(320, 4, other));
+        std::free(bmp);
+        std::free(bmp2);
+        bmp = bmp2 = nullptr;
+    }
+}
+
+// A taller companion gives its bottom lines, in either row order.
+TEST_F(ReadPictures, TallerCompanionGivesItsBottomLines) {
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, 3, gradient);
+    const std::vector<uint8_t> tall = expected_buffer(320, 6, other);
+    const std::vector<uint8_t> bottom(tall.begin(), tall.begin() + 320 * 3 * 3);
+    for (int lines : {6, -6}) {
+        SCOPED_TRACE(lines);
+        testsupport::write_bmp24(dir + "/pic_bis.bmp", 320, lines, other);
+        ASSERT_EQ(read("pic.bmp"), 0) << err;
+        EXPECT_EQ(height, 3);
+        EXPECT_EQ(contents(bmp2, bottom.size()), bottom);
+        std::free(bmp);
+        std::free(bmp2);
+        bmp = bmp2 = nullptr;
+    }
+}
+
+TEST_F(ReadPictures, CompanionNameCutsAtTheLastDot) {
+    struct Case {
+        const char* input;
+        const char* companion;
+    } cases[] = {{"photo", "photo_bis.bmp"}, {"photo.bmp", "photo_bis.bmp"}, {"a.b.bmp", "a.b_bis.bmp"},
+                 {"old.dir/photo", "old_bis.bmp"}};
+    fs::create_directory(dir + "/old.dir");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        testsupport::write_bmp24(dir + "/" + c.input, 320, 2, gradient);
+        testsupport::write_bmp24(dir + "/" + c.companion, 320, 2, other);
+        verbose = 1;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(read(c.input), 0) << err;
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "outfilename_bis=" + dir + "/" + c.companion + " \n");
+        EXPECT_EQ(bis_method, 1);
+        EXPECT_EQ(contents(bmp2, 320 * 2 * 3), expected_buffer(320, 2, other));
+        fs::remove(dir + "/" + c.companion);
+        std::free(bmp);
+        std::free(bmp2);
+        bmp = bmp2 = nullptr;
+    }
+}
+
+TEST_F(ReadPictures, OneLineAndOverscanPicturesAreAccepted) {
+    testsupport::write_bmp24(dir + "/line.bmp", 320, 1, gradient);
+    ASSERT_EQ(read("line.bmp"), 0) << err;
+    EXPECT_EQ(height, 1);
+    std::free(bmp);
+    std::free(bmp2);
+    bmp = bmp2 = nullptr;
+
+    mode = &modes[3];
+    fs::copy_file(testsupport::sample("coffee_overscan.bmp"), dir + "/over.bmp");
+    ASSERT_EQ(read("over.bmp"), 0) << err;
+    EXPECT_EQ(height, 229);
+}
+
+TEST_F(ReadPictures, SeedsTheGeneratorLast) {
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, gradient);
+    seed = 7;
+    ASSERT_EQ(read("pic.bmp"), 0) << err;
+    const int first = tavrim_rand();
+    tavrim_srand(7);
+    EXPECT_EQ(first, tavrim_rand());
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Command line: which argument lists run and which print the help text, the values
+// the options leave in the run parameters, and the derived annealing constants.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/frontend.h"
+#include "test_support.h"
+
+namespace {
+
+const char kExpectedHelp[] =
+    "Tavrim - hicolor picture encoder for Atari ST/STE\n"
+    "A hicolor pictures encoder for Atari ST/STE displaying system\n"
+    "usage: PROGRAM [OPTION] file.bmp \n"
+    "\n"
+    "Options are:\n"
+    "  -1\t\t\tLight optimization, very fast\n"
+    "  -3\t\t\tOptimize faster (default)\n"
+    "  -5\t\t\tOptimize better but longer\n"
+    "  --mode=VALUE\t\tPalette and screen mode\n"
+    "\t\t\t0: 320x200, 54 colors/scanline, ST/STE (default)\n"
+    "\t\t\t1: 320x200, 80 colors/scanline, ST/STE\n"
+    "\t\t\t2: 320x200, 48 colors/scanline, ST/STE\n"
+    "\t\t\t3: 416x229, 48 colors/scanline overscan, ST/STE\n"
+    "  --dither=VALUE\t\tDithering mode\n"
+    "\t\t\t0: Post-dithering (after optimization) (default)\n"
+    "\t\t\t1: Pre-dithering '(X+Y) mod 2' \n"
+    "\t\t\t2: Pre-dithering 'TV scanline' for 2 pals mode \n"
+    "\t\t\t3: Dithering '(X+Y) mod 2' during calculation \n"
+    "\t\t\t4: Pre-dithering Sierra 2-4 12 bits \n"
+    "\t\t\t5: dither 3+4 Sierra 15b and (X+Y) mod 2 \n"
+    "  --ed=VALUE\t\tPost-error diffusion method\n"
+    "\t\t\t1: Floyd Steinberg (default)\n"
+    "\t\t\t2: Sierra 24' \n"
+    "\t\t\t3: Atkinson (preserve detail well, light and dark areas may appear blown out)' \n"
+    "  --pixpal=VALUE\t\tNumber of bitmaps/palettes to generate \n"
+    "\t\t\t1 (1 bitmap, 1 palette, default)\n"
+    "\t\t\t2 (2 bitmaps, 2 palettes)\n"
+    "\t\t\t3 (1 bitmap, 2 palettes)\n"
+    "  --preview=VALUE\t\t0=no preview (defalt) 1=make a preview picture\n"
+    "  --shiftpixels=VALUE\t0 to 9, 5 (default) is centered, decrease to shift left, increase to shift right\n"
+    "  --blockoflines=VALUE\t1 (default) to 6\n"
+    "\n";
+
+std::string expected_help() {
+    std::string help = kExpectedHelp;
+    help.replace(help.find("PROGRAM"), 7, TAVRIM_BINARY);
+    return help;
+}
+
+// Every command line of the table runs in a folder holding a two-line picture.
+TEST(CommandLine, HelpTextAndExitCodes) {
+    struct Case {
+        const char* args;
+        bool help;
+        const char* out_has;  // for accepted lines: text the standard output must hold
+    } cases[] = {
+        {"", true, ""},
+        {"-3", true, ""},
+        {"-3 --mode=1", true, ""},
+        {"pic.bmp", false, "ligneX3=1 hhh_minus=0 hhh_maxus=0 hauteursegment=1 \n"},
+        {"-3 --mode=1 pic.bmp", false, ""},
+        {"--verbose pic.bmp -5", false, "debug opt=3 "},
+        {"--verbose pic.bmp --mode=9", false, "debug opt=3 "},
+        {"pic.bmp a b", true, ""},
+        {"-35 pic.bmp", true, ""},
+        {"-x pic.bmp", true, ""},
+        {"- pic.bmp", true, ""},
+        {"--shiftpixels=5 pic.bmp", false, ""},
+        {"--shiftpixels=0 pic.bmp", false, ""},
+        {"--shiftpixels=9 pic.bmp", false, ""},
+        {"--shiftpixels=10 pic.bmp", true, ""},
+        {"--pixpal=0 pic.bmp", true, ""},
+        {"--pixpal=4 pic.bmp", true, ""},
+        {"--ed=-1 pic.bmp", true, ""},
+        {"--ed=0 pic.bmp", false, ""},
+        {"--ed=4 pic.bmp", true, ""},
+        {"--dith=5 pic.bmp", false, ""},
+        {"--dith=6 pic.bmp", true, ""},
+        {"--dither=1 pic.bmp", true, ""},
+        {"--preview=2 pic.bmp", true, ""},
+        {"--blockoflines=0 pic.bmp", false, "ligneX3=0 hhh_minus=0 hhh_maxus=0 hauteursegment=1 \n"},
+        {"--blockoflines=10 pic.bmp", true, ""},
+        {"--mode= pic.bmp", false, ""},
+        {"--mode=4 pic.bmp", false, ""},
+        {"--mode=5 pic.bmp", true, ""},
+        {"--mode=6 pic.bmp", true, ""},
+        {"--mode=-1 pic.bmp", true, ""},
+        {"--verboseplease pic.bmp", false, "debug opt=3 dither=0 nb_loop_fast_init=350 "},
+        {"--seed=abc pic.bmp", false, ""},
+        {"--seed=-7 pic.bmp", false, ""},
+        {"--unknown pic.bmp", true, ""},
+    };
+    const std::string dir = testsupport::make_temp_dir();
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) {
+        return testsupport::Rgb{x % 256, y * 100, 255 - x % 256};
+    });
+    const std::string help = expected_help();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "arguments: " << c.args);
+        const testsupport::RunResult r = testsupport::run_tavrim(dir, c.args);
+        if (c.help) {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.err, help);
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(r.err.find("usage:"), std::string::npos);
+            EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
+        }
+    }
+}
+
+// read_options called in the test process, on a list of arguments.
+int read(std::vector<std::string> args) {
+    static std::vector<std::string> keep;  // arg points into the list after the call
+    keep = std::move(args);
+    keep.insert(keep.begin(), "tavrim");
+    std::vector<char*> argv;
+    for (std::string& a : keep) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    int rc = read_options(static_cast<int>(argv.size()), argv.data());
+    testing::internal::GetCapturedStderr();
+    return rc;
+}
+
+class ReadOptions : public ::testing::Test {
+protected:
+    void TearDown() override {
+        read({"photo.bmp"});  // back to the defaults for the other tests
+        arg = nullptr;
+    }
+};
+
+TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {
+    ASSERT_EQ(read({"photo.bmp"}), 0);
+    EXPECT_STREQ(arg, "photo.bmp");
+    EXPECT_EQ(opt, 3);
+    EXPECT_EQ(mode, &modes[0]);
+    EXPECT_EQ(dither, 0);
+    EXPECT_EQ(errordiffusion, 1);
+    EXPECT_EQ(pixpal, 1);
+    EXPECT_EQ(ispreview, 0);
+    EXPECT_EQ(shiftpixels, 0);
+    EXPECT_EQ(ligneX3, 1);
+    EXPECT_EQ(verbose, 0);
+    EXPECT_EQ(seed, 42u);
+    EXPECT_EQ(dist_newcolor, 0);
+}
+
+TEST_F(ReadOptions, ValuesReachTheirParameters) {
+    testing::internal::CaptureStdout();  // the debug line of --verbose
+    ASSERT_EQ(read({"-7", "--mode=3", "--dith=4", "--ed=2", "--pixpal=3", "--preview=1", "--shiftpixels=9",
+                    "--blockoflines=6", "--seed=1234", "--verbose", "in.bmp", "ignored"}),
+              0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(arg, "in.bmp");
+    EXPECT_EQ(opt, 7);
+    EXPECT_EQ(mode, &modes[3]);
+    EXPECT_EQ(dither, 4);
+    EXPECT_EQ(errordiffusion, 2);
+    EXPECT_EQ(pixpal, 3);
+    EXPECT_EQ(ispreview, 1);
+    EXPECT_EQ(shiftpixels, 4);
+    EXPECT_EQ(ligneX3, 6);
+    EXPECT_EQ(verbose, 1);
+    EXPECT_EQ(seed, 1234u);
+}
+
+TEST_F(ReadOptions, ShiftIsTheValueLessFive) {
+    for (int value = 0; value <= 9; ++value) {
+        ASSERT_EQ(read({"--shiftpixels=" + std::to_string(value), "p.bmp"}), 0);
+        EXPECT_EQ(shiftpixels, value - 5);
+    }
+}
+
+TEST_F(ReadOptions, SeedIsCutToUnsigned32Bits) {
+    struct Case {
+        const char* option;
+        unsigned seed;
+    } cases[] = {{"--seed=0", 0u}, {"--seed=-1", 4294967295u}, {"--seed=4294967297", 1u}, {"--seed=", 0u},
+                 {"--seed=12abc", 12u}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(read({c.option, "p.bmp"}), 0);
+        EXPECT_EQ(seed, c.seed) << c.option;
+    }
+}
+
+TEST_F(ReadOptions, LaterOptionsOverrideEarlierOnes) {
+    ASSERT_EQ(read({"-1", "-9", "--mode=2", "--mode=1", "p.bmp"}), 0);
+    EXPECT_EQ(opt, 9);
+    EXPECT_EQ(mode, &modes[1]);
+}
+
+TEST_F(ReadOptions, AnnealingConstantsByLevel) {
+    struct Case {
+        int opt, temperature;
+        double temperature_mini, quality;
+        int loops;
+    } cases[] = {
+        {0, 1000000, 1.0e-4, 0.9, 50},           {1, 666666, 3.3333e-5, 0.97, 150},
+        {2, 444444, 1.1111e-5, 0.991, 250},      {3, 296296, 3.7037e-6, 0.9973, 350},
+        {4, 197530, 1.2346e-6, 0.99919, 450},    {5, 131686, 4.1152e-7, 0.999757, 550},
+        {6, 87790, 1.3717e-7, 0.9999271, 650},   {7, 58526, 4.5725e-8, 0.99997813, 750},
+        {8, 39017, 1.5242e-8, 0.999993439, 850}, {9, 26011, 5.0805e-9, 0.9999980317, 950},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.opt);
+        std::string level = "-0";
+        level[1] = static_cast<char>('0' + c.opt);
+        ASSERT_EQ(read({level, "p.bmp"}), 0);
+        EXPECT_EQ(power_temperature, c.temperature);
+        EXPECT_NEAR(power_temperature_mini, c.temperature_mini, c.temperature_mini * 1e-4);
+        EXPECT_NEAR(power_quality, c.quality, 1e-12);
+        EXPECT_EQ(nb_loop_fast_init, c.loops);
+    }
+}
+
+TEST_F(ReadOptions, DitherPhaseFactorsByMode) {
+    const int expected[6][2] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}};
+    for (int d = 0; d <= 5; ++d) {
+        ASSERT_EQ(read({"--dith=" + std::to_string(d), "p.bmp"}), 0);
+        EXPECT_EQ(dithoutA, expected[d][0]) << "dither " << d;
+        EXPECT_EQ(dithoutB, expected[d][1]) << "dither " << d;
+    }
+}
+
+TEST_F(ReadOptions, VerbosePrintsTheDebugLine) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(read({"--verbose", "-0", "--dith=2", "p.bmp"}), 0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "debug opt=0 dither=2 nb_loop_fast_init=50 power_quality=0.90000000 power_temperature=1000000 \n");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(read({"p.bmp"}), 0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
