@@ -5,16 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 constexpr std::size_t sto_size = 1332032;  // largest input file
 // Bytes after the input that the match search may compare; cleared before each
 // packing so that the packed form depends on the file alone.
 constexpr std::size_t sto_reach = 128;
-// Worst stream: every byte a literal, one count byte per 127 of them, the end byte,
-// plus the 8 bytes maksfx clears after the stream.
-constexpr std::size_t co_size = sto_size + (sto_size + 126) / 127 + 1 + 8;
 constexpr std::size_t header_size = 32;
+// Worst stream: every byte a literal, one count byte per 127 of them, the end byte;
+// plus room for a header, so that a whole packed file fits when it is unpacked
+// (which also covers the 8 bytes maksfx clears after the stream).
+constexpr std::size_t co_size = sto_size + (sto_size + 126) / 127 + 1 + header_size;
 constexpr std::size_t name_size = 12;
 constexpr std::size_t opened_size = 288;
 constexpr std::size_t bmp_size = 32118;
@@ -43,8 +43,12 @@ extern std::uint32_t cpos;
 extern std::int8_t ff;         // best match length (C2), best long match (C3)
 extern std::uint32_t lgpos;    // its position
 extern std::uint32_t lookbp;   // match distance
-extern std::int8_t ffs;        // best short match length (C3)
-extern std::uint32_t lgposs;   // its position
+// The best short match of C3: its length ffs and position lgposs; in a namespace
+// because the C library declares a function ffs.
+namespace c3 {
+extern std::int8_t ffs;
+extern std::uint32_t lgposs;
+}  // namespace c3
 extern std::uint32_t progstps; // range of the byte progress bar: unclen / 10000
 extern std::uint32_t prognx;   // input position at which the byte bar advances next
 
@@ -61,9 +65,14 @@ void pacc2();
 void pacc3();
 // Fills cmhead from method, clen, unclen, sto[10..13] and OpenedF; sets savfn, savfxn, fext.
 void comphead(int method);
-// Converts the BMP at OpenedF into "OutSt.PI1", "STPIC" and "STP.FIC" in the current
-// directory; returns what is wrong (empty when the files are written).
-std::string bmpconv();
+// What keeps the first length bytes of a file, read into in, from being a 320x200
+// 16-colour BMP; nullptr when they are one.
+const char* bmp_fault(std::size_t length);
+// Converts the BMP in in to the PI1 picture in out, puts the screen and palette
+// (the file "STPIC") into sto and packs them with C2.
+void bmpconv();
 // Decodes co[0 .. clen) with the method in cmhead[1] into unp, expecting unclen bytes;
 // returns what is wrong with the stream, or nullptr.
 const char* depack();
+// True when co unpacks to sto[0 .. unclen) again.
+bool depack_matches();

@@ -1,0 +1,73 @@
+// The packer's command line: runs the commands of the dialog on the files named,
+// prints the files written and reports every failure on the standard error stream.
+#include "cli.h"
+
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+
+namespace {
+
+const char* const usage_text =
+    "Usage: packer                         open the dialog\n"
+    "       packer c2 FILE                 pack FILE with C2 into NAME.FIC\n"
+    "       packer c3 FILE...              pack each FILE with C3 into NAME.FIC; an Atari\n"
+    "                                      program (.PRG, .TOS) also into NAME.SFX\n"
+    "       packer pi1 FILE.BMP            convert a 320x200 16-colour BMP into OutSt.PI1,\n"
+    "                                      STPIC and STP.FIC\n"
+    "       packer unpack FILE.FIC [-o OUT]  unpack a packed file into OUT, or into the\n"
+    "                                      name stored in it\n"
+    "       packer --help                  show this text\n"
+    "Outputs are written into the current directory under 8.3 names made from the\n"
+    "input's name (NAME: its first 8 characters in upper case); existing files are\n"
+    "replaced. Exit code 0 when every file was done, 1 otherwise.\n";
+
+int usage_error(const char* program, const std::string& what) {
+    std::fprintf(stderr, "%s: %s; see '%s --help'\n", program, what.c_str(), program);
+    return 1;
+}
+
+// Prints what a command wrote and what went wrong; returns its exit code.
+int report(const char* program, const CommandResult& result) {
+    for (const std::string& name : result.written) std::printf("wrote %s\n", name.c_str());
+    if (!result.message.empty()) std::fprintf(stderr, "%s: %s\n", program, result.message.c_str());
+    return result.ok ? 0 : 1;
+}
+
+int run_one(const char* program, int argc, char** argv, CommandResult (*command)(const std::string&)) {
+    if (argc != 3) return usage_error(program, std::string(argv[1]) + " takes one file");
+    return report(program, command(argv[2]));
+}
+
+// Every file is packed even when an earlier one failed.
+int run_c3(const char* program, int argc, char** argv) {
+    if (argc < 3) return usage_error(program, "c3 needs at least one file");
+    int code = 0;
+    for (int i = 2; i < argc; ++i)
+        if (report(program, pack_file_c3(argv[i])) != 0) code = 1;
+    return code;
+}
+
+int run_unpack(const char* program, int argc, char** argv) {
+    const bool named = argc == 5 && std::string(argv[3]) == "-o";
+    if (argc != 3 && !named) return usage_error(program, "unpack takes one packed file and an optional -o OUT");
+    if (named && argv[4][0] == 0) return usage_error(program, "-o needs a file name");
+    return report(program, unpack_file(argv[2], named ? argv[4] : ""));
+}
+
+}  // namespace
+
+int run_cli(int argc, char** argv) {
+    const char* program = "packer";
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "--help" || command == "-h") {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (command == "c2") return run_one(program, argc, argv, pack_file_c2);
+    if (command == "pi1") return run_one(program, argc, argv, convert_bmp);
+    if (command == "c3") return run_c3(program, argc, argv);
+    if (command == "unpack") return run_unpack(program, argc, argv);
+    return usage_error(program, "unknown command '" + command + "'");
+}

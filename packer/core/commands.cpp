@@ -1,0 +1,159 @@
+// The file-level commands: read the input whole, pack it, check that the stream
+// unpacks to the input again, and only then write the outputs.
+#include "commands.h"
+
+#include <cstring>
+
+#include "file_io.h"
+#include "packer_state.h"
+#include "sfx.h"
+
+namespace {
+
+constexpr char pi1_name[] = "OutSt.PI1";
+constexpr char screen_name[] = "STPIC";
+constexpr char screen_packed_name[] = "STP.FIC";
+constexpr std::size_t pi1_screen_bytes = 32032;  // screen and palette, the content of "STPIC"
+constexpr std::size_t name_at = 16;              // header offset of the stored name
+
+CommandResult failure(std::string message) { return {false, std::move(message), {}}; }
+
+std::string internal_error(const std::string& path) {
+    return "Internal error! the packed stream of " + path + " does not unpack to the file again; nothing written";
+}
+
+// Reads path whole into sto as the next input and makes it the name source.
+std::string load_input(const std::string& path) {
+    std::size_t length = 0;
+    std::string error = read_whole(path, sto, sto_size, length);
+    unclen = static_cast<std::uint32_t>(length);
+    set_opened(path);
+    return error;
+}
+
+// Writes one output; on failure the result says why and is no longer ok.
+bool write_output(CommandResult& result, const std::string& name, std::initializer_list<OutputPart> parts,
+                  const std::string& input_path) {
+    std::string error = write_parts(name, parts, input_path);
+    if (!error.empty()) {
+        result.ok = false;
+        result.message = error;
+        return false;
+    }
+    result.written.push_back(name);
+    return true;
+}
+
+bool write_packed(CommandResult& result, const std::string& name, const std::string& input_path) {
+    return write_output(result, name, {{cmhead, header_size}, {co, clen}}, input_path);
+}
+
+CommandResult pack_and_write(const std::string& path, void (*pack)()) {
+    if (std::string error = load_input(path); !error.empty()) return failure(error);
+    pack();
+    if (!depack_matches()) return failure(internal_error(path));
+    CommandResult result{true, "", {}};
+    write_packed(result, savfn, path);
+    return result;
+}
+
+bool is_program() {
+    return std::memcmp(fext, "PRG", sizeof fext) == 0 || std::memcmp(fext, "TOS", sizeof fext) == 0;
+}
+
+// The self-extracting program of the program in sto, packed as its payload: the
+// program without its symbol table.
+void make_sfx(CommandResult& result, const std::string& path) {
+    if (const char* why = sfx_refusal()) {
+        result.message = "No self-extracting program! " + path + ": " + why;
+        return;
+    }
+    if (has_symbols()) {
+        strip_symbols();
+        pacc3();
+        if (!depack_matches()) {
+            result.ok = false;
+            result.message = internal_error(path);
+            return;
+        }
+    }
+    maksfx();
+    write_output(result, savfxn, {{sfxp, sizeof sfxp}, {cmhead, header_size}, {co, upos - sizeof sfxp - header_size}},
+                 path);
+}
+
+std::uint32_t be32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// What is wrong with the header in cmhead for a file of length bytes; nullptr when fine.
+const char* header_fault(std::size_t length) {
+    if (cmhead[0] != 'C') return "it does not start with \"C\"";
+    if (cmhead[1] != method_c2 && cmhead[1] != method_c3) return "its method byte is neither \"2\" nor \"3\"";
+    if (clen > length - header_size) return "it is shorter than the stream length in its header: the file is truncated";
+    if (clen < length - header_size) return "it is longer than the stream length in its header: bytes follow the stream";
+    if (unclen > sto_size) return "its unpacked length is larger than the packer can hold";
+    return nullptr;
+}
+
+// The name stored in the header, if it is a plain file name.
+bool stored_name(std::string& name) {
+    const char* stored = reinterpret_cast<const char*>(cmhead + name_at);
+    const void* end = std::memchr(stored, 0, name_size);
+    name.assign(stored, end ? static_cast<const char*>(end) - stored : name_size);
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+    return true;
+}
+
+std::string printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
+}  // namespace
+
+CommandResult pack_file_c2(const std::string& path) { return pack_and_write(path, pacc2); }
+
+CommandResult pack_file_c3(const std::string& path) {
+    CommandResult result = pack_and_write(path, pacc3);
+    if (result.ok && is_program()) make_sfx(result, path);
+    return result;
+}
+
+CommandResult convert_bmp(const std::string& path) {
+    std::size_t length = 0;
+    bool longer = false;
+    if (std::string error = read_start(path, in, bmp_size, length, longer); !error.empty()) return failure(error);
+    if (const char* why = bmp_fault(length)) return failure("Not a 320x200 16-colour BMP! " + path + ": " + why);
+    set_opened(path);
+    bmpconv();
+    if (!depack_matches()) return failure(internal_error(path));
+    CommandResult result{true, "", {}};
+    if (write_output(result, pi1_name, {{out, pi1_size}}, path) &&
+        write_output(result, screen_name, {{sto, pi1_screen_bytes}}, path))
+        write_packed(result, screen_packed_name, path);
+    return result;
+}
+
+CommandResult unpack_file(const std::string& path, const std::string& out_path) {
+    std::size_t length = 0;
+    if (std::string error = read_whole(path, co, co_size, length); !error.empty()) return failure(error);
+    const std::string bad = "Bad packed file! " + path + ": ";
+    if (length < header_size) return failure(bad + "it is shorter than the 32-byte header");
+    std::memcpy(cmhead, co, header_size);
+    std::memmove(co, co + header_size, length - header_size);
+    clen = be32(cmhead + 2);
+    unclen = be32(cmhead + 6);
+    if (const char* why = header_fault(length)) return failure(bad + why);
+    if (const char* why = depack()) return failure(bad + why);
+    std::string name = out_path;
+    if (name.empty() && !stored_name(name))
+        return failure(bad + "the name stored in it, \"" + printable(name) +
+                       "\", is not a plain file name; name the output with -o");
+    CommandResult result{true, "", {}};
+    write_output(result, name, {{unp, unclen}}, path);
+    return result;
+}

@@ -1,0 +1,68 @@
+// Reading inputs whole and writing outputs with every failure reported.
+#include "file_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "packer_state.h"
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+std::string read_start(const std::string& path, unsigned char* buffer, std::size_t capacity, std::size_t& length,
+                       bool& longer) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "File open error! " + path + ": " + reason(errno);
+    length = std::fread(buffer, 1, capacity, f);
+    unsigned char extra;
+    longer = length == capacity && std::fread(&extra, 1, 1, f) == 1;
+    const bool failed = std::ferror(f);
+    const int error = errno;
+    std::fclose(f);
+    if (failed) return "File read error! " + path + ": " + reason(error);
+    return "";
+}
+
+std::string read_whole(const std::string& path, unsigned char* buffer, std::size_t capacity, std::size_t& length) {
+    bool longer = false;
+    std::string error = read_start(path, buffer, capacity, length, longer);
+    if (error.empty() && longer)
+        error = "File too large! " + path + " is larger than the " + std::to_string(capacity) +
+                " bytes the packer can hold";
+    return error;
+}
+
+std::string write_parts(const std::string& name, std::initializer_list<OutputPart> parts, const std::string& input_path) {
+    if (same_file(name, input_path)) return "File create error! " + name + " would replace the input file; nothing written";
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) return "File create error! " + name + ": " + reason(errno);
+    bool ok = true;
+    for (const OutputPart& part : parts)
+        ok = ok && std::fwrite(part.data, 1, part.size, f) == part.size;
+    int error = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) return "";
+    std::remove(name.c_str());
+    return "File write error! " + name + ": " + reason(error);
+}
+
+void set_opened(const std::string& path) {
+    const std::size_t keep = std::min(path.size(), opened_size - 1);
+    std::memcpy(OpenedF, path.data() + path.size() - keep, keep);
+    OpenedF[keep] = 0;
+}

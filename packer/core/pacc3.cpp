@@ -1,0 +1,91 @@
+// C3 packing: short matches of 3..66 bytes up to 255 back and long matches of
+// 4..67 bytes from 190 to 65535 back, with progress steps and message pumping.
+#include <algorithm>
+
+#include "commands.h"
+#include "match_finder.h"
+#include "packer_state.h"
+#include "packing.h"
+
+Pacc3Hooks* pacc3_hooks = nullptr;
+
+namespace {
+
+constexpr std::uint32_t c3_opening = 4;
+constexpr std::uint32_t short_min_len = 3;
+constexpr std::uint32_t short_longest = 66;
+constexpr std::uint32_t long_min_len = 4;
+constexpr std::uint32_t long_longest = 67;
+constexpr std::uint32_t long_search_from = 260;  // the long search starts once upos > 259
+constexpr std::uint32_t short_flag = 0x80;
+constexpr std::uint32_t long_flag = 0xC0;
+constexpr std::uint32_t progress_bytes = 10000;
+
+void progress_step() {
+    if (upos <= prognx) return;
+    prognx += progress_bytes;
+    if (pacc3_hooks && pacc3_hooks->step) pacc3_hooks->step();
+}
+
+void pump() {
+    if (pacc3_hooks && pacc3_hooks->pump) pacc3_hooks->pump();
+}
+
+// Fills ffs/lgposs and ff/lgpos. A short match of 67 ends the search before the
+// long scan; the long one only matters when it beats the short one by two bytes.
+void search() {
+    const std::uint32_t s = find_match(scan_c3_short, 0, c3::lgposs);
+    c3::ffs = static_cast<std::int8_t>(std::min(s, short_longest));
+    ff = 0;
+    if (s > short_longest || upos < long_search_from) return;
+    const std::uint32_t l = find_match(scan_c3_long, static_cast<std::uint32_t>(c3::ffs) + 1, lgpos);
+    ff = static_cast<std::int8_t>(std::min(l, long_longest));
+}
+
+void write_long_match() {
+    lookbp = upos - lgpos;
+    const std::uint32_t len = advance_match(static_cast<std::uint32_t>(ff), long_min_len);
+    if (len == 0) return;
+    lpos = upos;
+    emit((len - long_min_len) | long_flag);
+    emit(lookbp >> 8);
+    emit(lookbp & 0xFF);
+}
+
+void write_short_match() {
+    lookbp = upos - c3::lgposs;
+    const std::uint32_t len = advance_match(static_cast<std::uint32_t>(c3::ffs), short_min_len);
+    if (len == 0) return;
+    lpos = upos;
+    emit((len - short_min_len) | short_flag);
+    emit(lookbp & 0xFF);
+}
+
+}  // namespace
+
+void pacc3() {
+    progstps = unclen / progress_bytes;
+    prognx = progress_bytes;
+    if (pacc3_hooks && pacc3_hooks->set_range) pacc3_hooks->set_range(progstps);
+    if (begin_packing(c3_opening)) prepare_matches();
+    while (upos < unclen) {
+        search();
+        if (ff == 0 && c3::ffs == 0) {
+            ++upos;
+            ++litc;
+            if (litc == longest_literal_run || upos == unclen) {
+                flush_literals();
+                progress_step();
+            }
+            continue;
+        }
+        progress_step();
+        pump();
+        if (litc > 0) flush_literals();
+        if (ff > c3::ffs + 1)
+            write_long_match();
+        else
+            write_short_match();
+    }
+    finish_packing(method_c3);
+}
