@@ -11,7 +11,11 @@ int main(int argc, char** argv) {
     unsigned char* bmp2 = nullptr;
     if (int rc = read_pictures(argv[0], &bmp, &bmp2)) return rc;
     build_timing_tables();
-    if (int rc = setup_line_blocks(argv[0])) return rc;
+    if (int rc = setup_line_blocks(argv[0])) {
+        std::free(bmp);
+        std::free(bmp2);
+        return rc;
+    }
     convert(bmp, bmp2, mode);
     std::free(bmp);
     return 0;
