@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "frontend/frontend.h"
 #include "optimiser/optimiser.h"
+#include "test_support.h"
 
 namespace {
 
@@ -388,6 +391,146 @@ TEST_F(CandidatePairsTest, MidpointsOfClosePairsWhenAsked) {
     dist_newcolor = 5;
     build(1);
     EXPECT_FALSE(entries(2).count(mid));
+}
+
+// ---------------------------------------------------------------- whole runs
+
+// Runs of the encoder on the top lines of the sample photos (320 x 40, mode 0).
+class PairRunTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kLines = 40;
+    static constexpr int kLineBytes = kWidth / 2;
+    static constexpr int kWords = 54;  // palette words per row in mode 0
+    static constexpr int kHeader = 54;
+
+    void SetUp() override { dir_ = testsupport::make_temp_dir(); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // The top kLines lines of a sample as a 24-bit BMP in the run's folder.
+    void crop(const std::string& sample, const std::string& name) {
+        const std::vector<uint8_t> in = testsupport::read_file(testsupport::sample(sample));
+        ASSERT_GT(in.size(), 54u);
+        const uint32_t offset = in[10] | in[11] << 8 | in[12] << 16 | static_cast<uint32_t>(in[13]) << 24;
+        const int32_t lines = in[22] | in[23] << 8 | in[24] << 16 | in[25] << 24;
+        ASSERT_GE(lines, kLines);
+        testsupport::write_bmp24(dir_ + "/" + name, kWidth, kLines, [&](int x, int y) {
+            const size_t at = offset + (static_cast<size_t>(lines - 1 - y) * kWidth + x) * 3;
+            return testsupport::Rgb{in[at + 2], in[at + 1], in[at]};
+        });
+    }
+
+    std::vector<uint8_t> file(const std::string& name) const { return testsupport::read_file(dir_ + "/" + name); }
+
+    void run(const std::string& args) {
+        testsupport::RunResult r = testsupport::run_tavrim(dir_, args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+    }
+
+    // Peak signal-to-noise ratio of a preview against a picture (same layout).
+    double psnr(const std::string& picture, const std::string& preview) const {
+        const std::vector<uint8_t> a = file(picture), b = file(preview);
+        EXPECT_EQ(a.size(), b.size());
+        double sum = 0;
+        for (size_t i = kHeader; i < a.size() && i < b.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+        const double mse = sum / static_cast<double>(a.size() - kHeader);
+        return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+    }
+
+    std::string dir_;
+};
+
+// Register of 0-based column x on 0-based line y of a bitmap.
+int register_at(const std::vector<uint8_t>& bitmap, int x, int y) {
+    const size_t group = static_cast<size_t>(y) * 160 + (x / 16) * 8;
+    int r = 0;
+    for (int p = 0; p < 4; ++p) {
+        const int word = bitmap[group + 2 * p] << 8 | bitmap[group + 2 * p + 1];
+        r |= ((word >> (15 - x % 16)) & 1) << p;
+    }
+    return r;
+}
+
+// Colour on the 0..255 scale of a palette word (step 17).
+testsupport::Rgb word_colour(const std::vector<uint8_t>& f, size_t word) {
+    const int w = f[2 * word] << 8 | f[2 * word + 1];
+    auto level = [](int nibble) { return ((nibble & 7) << 1 | nibble >> 3) * 17; };
+    return {level(w >> 8 & 15), level(w >> 4 & 15), level(w & 15)};
+}
+
+// The files decode, as the display routine reads them, to exactly the four previews.
+TEST_F(PairRunTest, FilesDecodeToTheirFourPreviews) {
+    struct Case {
+        int block_lines;
+        bool companion;
+    } cases[] = {{1, false}, {3, false}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.block_lines) + " line(s) per block" + (c.companion ? ", companion" : ""));
+        crop("coffee.bmp", "p.bmp");
+        if (c.companion) crop("chelsea.bmp", "p_bis.bmp");
+        run("-1 --pixpal=3 --preview=1 --blockoflines=" + std::to_string(c.block_lines) + " p.bmp");
+
+        mode = &modes[0];
+        shiftpixels = 0;
+        build_timing_tables();
+        const int blocks = c.block_lines == 1 ? kLines : (kLines + 1) / 3 + 1;  // reference lines 2, 5, .. 41
+        const std::vector<uint8_t> tvr = file("p.TVR"), ftvr = file("Fp.TVR"), f2 = file("pF2.tVR");
+        const size_t bitmap = kLines * kLineBytes;
+        const size_t first_words = bitmap / 2, second_words = first_words + blocks * kWords;
+        ASSERT_EQ(tvr.size(), bitmap + (blocks + kLines) * kWords * 2);
+        ASSERT_EQ(ftvr.size(), tvr.size());
+        ASSERT_EQ(f2.size(), bitmap);
+        ASSERT_TRUE(std::equal(tvr.begin() + bitmap, tvr.end(), ftvr.begin() + bitmap)) << "same palettes";
+
+        const std::vector<uint8_t> previews[4] = {file("p_preview.bmp"), file("p_preview2.bmp"),
+                                                  file("Fp_preview.bmp"), file("p_previewF2.bmp")};
+        // Bitmap, palette row and palette set behind each preview.
+        const struct {
+            const std::vector<uint8_t>* bitmap;
+            bool second;
+        } sources[4] = {{&tvr, false}, {&tvr, true}, {&ftvr, false}, {&f2, true}};
+        int mismatches[4] = {0, 0, 0, 0};
+        for (int y = 0; y < kLines; ++y) {
+            const int block = c.block_lines == 1 ? y : y / 3;
+            for (int x = 0; x < kWidth; ++x) {
+                for (int v = 0; v < 4; ++v) {
+                    const int r = register_at(*sources[v].bitmap, x, y);
+                    testsupport::Rgb shown{0, 0, 0};  // a register without a slot here shows black
+                    for (int s = debutlimit; s <= limit + 1; ++s) {
+                        if (paletteFinale[s] != r || paletteactive[x + 1][s] != 1) continue;
+                        const size_t row = sources[v].second ? second_words + y * kWords : first_words + block * kWords;
+                        shown = word_colour(tvr, row + s - 2);
+                    }
+                    const size_t at = kHeader + (static_cast<size_t>(kLines - 1 - y) * kWidth + x) * 3;
+                    const std::vector<uint8_t>& p = previews[v];
+                    if (p[at] != shown.b || p[at + 1] != shown.g || p[at + 2] != shown.r) ++mismatches[v];
+                }
+            }
+        }
+        for (int v = 0; v < 4; ++v) EXPECT_EQ(mismatches[v], 0) << "preview " << v;
+    }
+}
+
+// The two frames of a pair run are as close to their pictures as a one-palette run.
+TEST_F(PairRunTest, PreviewsAreAsCloseAsAOnePaletteRuns) {
+    crop("coffee.bmp", "one.bmp");
+    run("-1 --preview=1 one.bmp");
+    const double one = psnr("one.bmp", "one_preview.bmp");
+    EXPECT_GT(one, 25.0);
+
+    crop("coffee.bmp", "pair.bmp");
+    run("-1 --pixpal=3 --preview=1 pair.bmp");
+    EXPECT_GT(psnr("pair.bmp", "pair_preview.bmp"), one - 3.0);
+    EXPECT_GT(psnr("pair.bmp", "pair_preview2.bmp"), one - 3.0);
+
+    // With a companion the second frame follows it.
+    crop("coffee.bmp", "bis.bmp");
+    crop("chelsea.bmp", "bis_bis.bmp");
+    crop("chelsea.bmp", "other.bmp");
+    run("-1 --preview=1 other.bmp");
+    run("-1 --pixpal=3 --preview=1 bis.bmp");
+    EXPECT_GT(psnr("bis.bmp", "bis_preview.bmp"), one - 3.0);
+    EXPECT_GT(psnr("bis_bis.bmp", "bis_preview2.bmp"), psnr("other.bmp", "other_preview.bmp") - 3.0);
 }
 
 }  // namespace
