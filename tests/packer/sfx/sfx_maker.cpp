@@ -1,0 +1,47 @@
+#include "sfx_maker.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "packer_state.h"
+#include "sfx.h"
+
+namespace {
+
+constexpr char kName[] = "TEST.PRG";
+
+// Stub, packed-file header, then stream, padding and the closing zero longword.
+std::vector<uint8_t> sfx_file() {
+    std::vector<uint8_t> out(upos);
+    std::copy_n(sfxp, sizeof sfxp, out.begin());
+    std::copy_n(cmhead, header_size, out.begin() + sizeof sfxp);
+    std::copy_n(co, upos - sizeof sfxp - header_size, out.begin() + sizeof sfxp + header_size);
+    return out;
+}
+
+} // namespace
+
+void load_sto(const std::vector<uint8_t>& file) {
+    if (file.size() > sto_size) throw std::length_error("test file larger than sto");
+    std::copy(file.begin(), file.end(), sto);
+    std::fill_n(sto + file.size(), sto_reach, 0);
+    unclen = uint32_t(file.size());
+    std::copy(kName, kName + sizeof kName, OpenedF);
+}
+
+std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg) {
+    load_sto(prg);
+    if (const char* why = sfx_refusal()) throw std::invalid_argument(std::string("refused: ") + why);
+    if (has_symbols()) strip_symbols();
+    pacc3();
+    maksfx();
+    return sfx_file();
+}
+
+std::vector<uint8_t> make_sfx_described(const std::vector<uint8_t>& prg) {
+    load_sto(prg);
+    pacc3();
+    maksfx_with_gap(sfx_gap_described());
+    return sfx_file();
+}

@@ -1,0 +1,11 @@
+// Self-extracting programs made through the packer core: the way the C3 command makes
+// them, and the way the original design did (its G, symbols kept) to show its faults.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Puts a file into sto as the commands do (unclen, OpenedF, the tail cleared).
+void load_sto(const std::vector<uint8_t>& file);
+// The .SFX bytes for a program that sfx_refusal() accepts.
+std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg);
+std::vector<uint8_t> make_sfx_described(const std::vector<uint8_t>& prg);

@@ -1,0 +1,238 @@
+// Self-extracting programs run on an emulated 68000. Loaded the way TOS loads them, the
+// stub must hand over to the original program relocated at the text start, with its
+// base page describing it and its BSS zeroed; the program then ends with its own code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "atari.h"
+#include "packer_state.h"
+#include "sfx.h"
+#include "sfx_maker.h"
+#include "test_program.h"
+
+namespace {
+
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+
+std::string describe(const RunResult& r) {
+    switch (r.stop) {
+    case Stop::Pterm: return "Pterm " + std::to_string(r.exit_code);
+    case Stop::Entry: return "back at the text start";
+    default: return r.what;
+    }
+}
+
+// Runs the program itself and then its .SFX; returns what the .SFX did differently
+// (empty when nothing), and the exit code of the .SFX run in *exit_code.
+std::string sfx_fault(const std::vector<uint8_t>& sfx, const std::vector<uint8_t>& prg, int* exit_code) {
+    Atari direct;
+    std::string refused = direct.load(prg);
+    if (!refused.empty()) return "TOS refuses the program: " + refused;
+    uint32_t image = be32(prg, 2) + be32(prg, 6), bss = be32(prg, 10);
+    std::vector<uint8_t> want = direct.read(kTextStart, image);
+    std::vector<uint8_t> want_page = direct.read(kBasePage, 32);
+    RunResult plain = direct.run(false);
+    if (plain.stop != Stop::Pterm) return "the program alone does not end: " + describe(plain);
+
+    Atari m;
+    refused = m.load(sfx);
+    if (!refused.empty()) return "TOS refuses the .SFX: " + refused;
+    RunResult r = m.run(true);
+    if (r.stop != Stop::Entry) return "the stub did not hand over: " + describe(r);
+    std::vector<uint8_t> got = m.read(kTextStart, image);
+    auto diff = std::mismatch(want.begin(), want.end(), got.begin());
+    if (diff.first != want.end()) return "text and data differ at offset " + std::to_string(diff.first - want.begin());
+    std::vector<uint8_t> page = m.read(kBasePage, 32);
+    for (uint32_t at = 0; at < 32; at += 4)
+        if (be32(page, at) != be32(want_page, at))
+            return "base-page field " + std::to_string(at) + " is " + std::to_string(be32(page, at)) +
+                   ", not " + std::to_string(be32(want_page, at));
+    std::vector<uint8_t> zeros = m.read(kTextStart + image, bss);
+    auto dirty = std::find_if(zeros.begin(), zeros.end(), [](uint8_t b) { return b != 0; });
+    if (dirty != zeros.end()) return "BSS byte " + std::to_string(dirty - zeros.begin()) + " is not zero";
+    if (m.stack_pointer() != m.initial_stack_pointer() || m.read32(m.stack_pointer() + 4) != kBasePage)
+        return "the stack does not hold the base page at 4(sp)";
+
+    r = m.run(false);
+    if (r.stop != Stop::Pterm) return "the unpacked program does not end: " + describe(r);
+    *exit_code = r.exit_code;
+    if (r.exit_code != plain.exit_code)
+        return "exit code " + std::to_string(r.exit_code) + ", alone " + std::to_string(plain.exit_code);
+    return "";
+}
+
+TestProgram bare() { return TestProgram(); }  // no data, no BSS, nothing to relocate
+
+// Fixups 4, 254, 256, 508 and 1000 bytes apart (the last ones need the 254-byte skips),
+// pointers into text, data and both ends of the BSS.
+TestProgram relocations() {
+    TestProgram p;
+    p.add_pointer(Section::Text, Section::Data, 0);
+    for (uint32_t gap : {4u, 254u, 256u, 508u, 1000u}) {
+        p.add_text(repeated_text(gap - 4));
+        p.add_pointer(Section::Text, Section::Text, gap);
+    }
+    p.add_data(repeated_text(1500));
+    p.add_pointer(Section::Data, Section::Bss, 0);
+    p.add_pointer(Section::Data, Section::Bss, 2996);
+    p.add_pointer(Section::Data, Section::Text, 0);
+    p.set_bss(3000);
+    return p;
+}
+
+// 100 KB of well-packed text then 200 KB that do not pack: the output leads the stream
+// most after the text, 1500 bytes more than at the end. The pointers sit together so
+// that the relocation table, which packs well, stays short; the BSS is small. So under
+// the described G only this lead goes wrong.
+TestProgram large() {
+    TestProgram p;
+    for (uint32_t i = 0; i < 8; ++i) p.add_pointer(Section::Text, i % 2 ? Section::Bss : Section::Data, i * 1000);
+    p.add_text(repeated_text(100000));
+    p.add_data(incompressible_bytes(200000, 5));
+    p.set_bss(512);
+    return p;
+}
+
+// Text and data that do not pack: the stream is longer than the program.
+TestProgram incompressible() {
+    TestProgram p;
+    p.add_text(incompressible_bytes(60000, 11));
+    p.add_pointer(Section::Text, Section::Data, 4);
+    p.add_data(incompressible_bytes(60000, 12));
+    p.add_pointer(Section::Data, Section::Text, 2);
+    p.set_bss(64);
+    return p;
+}
+
+// A symbol table lies where the BSS starts once the program is in memory.
+TestProgram symbols() {
+    TestProgram p = relocations();
+    p.set_symbols(random_bytes(14 * 100, 3));
+    p.set_bss(200);
+    return p;
+}
+
+// A BSS of 256 KiB, far beyond the running copy of the unpacker under the described G.
+TestProgram big_bss() {
+    TestProgram p;
+    p.add_text(repeated_text(300));
+    p.add_pointer(Section::Text, Section::Bss, 256 * 1024 - 4);
+    p.add_data(repeated_text(200));
+    p.set_bss(256 * 1024);
+    return p;
+}
+
+struct ProgramCase {
+    const char* name;
+    TestProgram (*build)();
+};
+
+const ProgramCase kPrograms[] = {
+    {"bare", bare},       {"relocations", relocations}, {"large", large},
+    {"incompressible", incompressible}, {"symbols", symbols}, {"big BSS", big_bss},
+};
+
+TEST(SfxRun, TestProgramsEndWithTheirChecksumWhenLoadedByTos) {
+    for (const ProgramCase& c : kPrograms) {
+        SCOPED_TRACE(c.name);
+        TestProgram p = c.build();
+        Atari m;
+        ASSERT_EQ(m.load(p.file()), "");
+        RunResult r = m.run(false);
+        EXPECT_EQ(describe(r), describe({Stop::Pterm, p.exit_code(kTextStart), ""}));
+    }
+}
+
+// The loaded base page with a wrong text length fails the checker's own test, so an
+// exit code that matches means the base page was right.
+TEST(SfxRun, CheckerNoticesAWrongBasePage) {
+    TestProgram p = relocations();
+    std::vector<uint8_t> file = p.file();
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (24 - 8 * i));
+    };
+    put(2, p.text_length() + 2);  // the data starts 2 bytes later, the BSS where it was
+    put(6, p.data_length() - 2);
+    Atari m;
+    ASSERT_EQ(m.load(file), "");
+    EXPECT_EQ(describe(m.run(false)), "Pterm " + std::to_string(0xFF00 | 0x02 | 0x04 | 0x08));
+}
+
+TEST(SfxRun, ProgramsRunAfterUnpacking) {
+    for (const ProgramCase& c : kPrograms) {
+        SCOPED_TRACE(c.name);
+        TestProgram p = c.build();
+        std::vector<uint8_t> prg = p.file();
+        std::vector<uint8_t> sfx = make_sfx(prg);
+        EXPECT_EQ(sfx.size(), sfx_data_length() + 262);
+        int code = -1;
+        EXPECT_EQ(sfx_fault(sfx, prg, &code), "");
+        EXPECT_EQ(code, p.exit_code(kTextStart));
+    }
+}
+
+// What makes each of these programs a case: checked on the payload that was packed.
+TEST(SfxRun, ProgramsHaveWhatTheyStandFor) {
+    make_sfx(large().file());
+    EXPECT_GT(unclen, 300000u);
+    EXPECT_GT(sfx_gap_stream(), sfx_gap_described());
+    make_sfx(incompressible().file());
+    EXPECT_GT(clen, unclen);
+    EXPECT_LT(sfx_gap_described(), 0);
+    make_sfx(big_bss().file());
+    EXPECT_GT(big_bss().bss_length(), 100 * clen);
+    EXPECT_GT(sfx_gap_bss(), sfx_gap_described());
+}
+
+// The original design's G, and its payload with the symbol table, on the programs
+// that show its three faults; the same programs run with maksfx (above).
+TEST(SfxRun, DescribedDesignFails) {
+    struct Fault {
+        const char* name;
+        TestProgram (*build)();
+        const char* fault_prefix;
+    };
+    const Fault kFaults[] = {
+        {"negative G moves the stream down over itself", incompressible, ""},
+        {"the output overtakes the stream", large, ""},
+        {"the symbol table stays in the BSS", symbols, "BSS byte "},
+        {"the stub's code stays in the BSS", big_bss, "BSS byte "},
+    };
+    for (const Fault& f : kFaults) {
+        SCOPED_TRACE(f.name);
+        std::vector<uint8_t> prg = f.build().file();
+        int code = -1;
+        std::string fault = sfx_fault(make_sfx_described(prg), prg, &code);
+        SCOPED_TRACE(fault);
+        EXPECT_NE(fault, "");
+        EXPECT_EQ(fault.rfind(f.fault_prefix, 0), 0u);
+    }
+}
+
+std::vector<uint8_t> fixture(const char* name) {
+    std::ifstream in(std::string(SFX_FIXTURES) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A program of another author's: its own checks (high byte of the exit code) pass
+// when TOS loads it, and its .SFX ends with the same code.
+TEST(SfxRun, IndependentTestProgram) {
+    std::vector<uint8_t> prg = fixture("RELOC.PRG");
+    ASSERT_EQ(prg.size(), 2069u);
+    Atari m;
+    ASSERT_EQ(m.load(prg), "");
+    RunResult alone = m.run(false);
+    ASSERT_EQ(alone.stop, Stop::Pterm);
+    EXPECT_EQ(alone.exit_code >> 8, 0);
+    int code = -1;
+    EXPECT_EQ(sfx_fault(make_sfx(prg), prg, &code), "");
+    EXPECT_EQ(code, alone.exit_code);
+}
+
+} // namespace
