@@ -1,0 +1,147 @@
+// Whole runs on the bundled samples: every file written must have the SHA-256
+// digest worked out independently for the same picture and options.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Digest {
+    const char* file;
+    const char* sha256;
+};
+
+struct GoldenCase {
+    const char* name;     // the picture is copied as name.bmp: names enter the headers
+    const char* sample;
+    const char* options;
+    const char* total;    // bestdistancemoyenneall of the run report
+    std::vector<Digest> files;
+};
+
+std::ostream& operator<<(std::ostream& out, const GoldenCase& c) { return out << c.name; }
+
+const std::vector<GoldenCase> kCases = {
+    {"m0_default", "chelsea.bmp", "-3 --preview=1", "30712.02000000",
+     {
+         {"Fm0_default.TVR", "f4c49f41826f85a6a2181d1c9c652bb94ba1bb7e8ae21fab0a94fcbd54775898"},
+         {"Fm0_default_preview.bmp", "790f4a04f616bb0d9d38cdaf6ea3ddb22e08dc4f201df04dafae8e444ddd18c4"},
+         {"m0_default.TVR", "d95f4d5bf7c2e328672f0b9e8dba9e29a9ada54e142557c6aaab27fe30a0e45e"},
+         {"m0_default_preview.bmp", "6e4ce06982d89ba4cbc1ba71d2955568f33ef638b5fe93b2d3f0dcfc830583c7"},
+     }},
+    {"m1_shift9", "chelsea.bmp", "-1 --mode=1 --shiftpixels=9 --preview=1", "27560.81500000",
+     {
+         {"Fm1_shift9.TVR", "880b8010ea8bd2e623663ef2b585d48783dc3eeab01b6d644944bcd9c81c47f5"},
+         {"Fm1_shift9_preview.bmp", "d894d9f32b1a7a38fb7e0a6cbb97b5f7d01388c663c0ecd7929a028eb473cb17"},
+         {"m1_shift9.TVR", "99f9e07805bb6255b0f71c89983782f9b2be41c953748d308ccd93261555446f"},
+         {"m1_shift9_preview.bmp", "d33995d32f7036b27965a5bab655dc19b1462a911734f4698b4568e5884c9d69"},
+     }},
+    {"m2_b3_atkinson", "chelsea.bmp", "-1 --mode=2 --blockoflines=3 --ed=3 --preview=1", "32548.12000000",
+     {
+         {"Fm2_b3_atkinson.TVR", "1582b693a2eee25377bfba5ba0fb4ed4eb1f55d1e903e4a640f746c07c3b10c9"},
+         {"Fm2_b3_atkinson_preview.bmp", "5feaf6ebfb2566219000484000e2dfc86b30aa713f62b1baa71eae7b1fad8b74"},
+         {"m2_b3_atkinson.TVR", "bcc48735743196880085d8532a6375f67c6363033ca5ba6c30066be4b602933a"},
+         {"m2_b3_atkinson_preview.bmp", "3ed49254a066cc217b23a34e88cd41a138d112889723553c9d82a0682a9686c9"},
+     }},
+    {"m3_overscan_shift7", "coffee_overscan.bmp", "-1 --mode=3 --shiftpixels=7 --preview=1", "46856.05240175",
+     {
+         {"Fm3_overscan_shift7.TVR", "bdafd67be5ce3ab72908ca3367eb1afcd2c3d128765c98b7f764e8d424915581"},
+         {"Fm3_overscan_shift7_preview.bmp", "c49e5d52deb62bc2cc36a25bfb57d22fe75cf43ff6c1aea71ce9fab30662a1f9"},
+         {"m3_overscan_shift7.TVR", "2c4034e63218a57288cb65001af49a0aafce008030e0d3aacaa8a13c8fa3581d"},
+         {"m3_overscan_shift7_preview.bmp", "b1dc577e2f66c87c4750b04ad865d0b9f118c952c19044967d767e76fcc82e4d"},
+     }},
+    {"m4_bitmap_only", "chelsea.bmp", "-1 --mode=4", "30749.42000000",
+     {
+         {"Fm4_bitmap_only.TVR", "b968452c9d1415d43b95b6da002d7d4d1692d126b7c7e2b409b9cc3d63aafacb"},
+         {"m4_bitmap_only.TVR", "0acd54c5b5b012b24c5f9db7d8f380c016b2b7c7be81fc37cf5c08d0b06455e6"},
+     }},
+    {"pp3_pairs", "coffee.bmp", "-1 --pixpal=3 --preview=1", "121366.67500000",
+     {
+         {"Fpp3_pairs.TVR", "6ff297e27441a8a4a6b5665dee3c476653d39ee9e51ec77061df8c64d59e7f19"},
+         {"Fpp3_pairs_preview.bmp", "2a6c567d141b02f371df8314330d371d6946f5d2ea7bce03ee8ca05db9d152f1"},
+         {"pp3_pairs.TVR", "5720cfef43beb5983b82b7dc872caedcd9063b50ec0791608902be4f6260cfd3"},
+         {"pp3_pairsF2.tVR", "b73bb86c701f5e8c49aaba24eb2e74078f9cbf73d4ff9331e00a9774e681e859"},
+         {"pp3_pairs_preview.bmp", "c26a7dbc3791ed54426ab3514831996a2e780d7cccdfb208f9654e5ab0a164f9"},
+         {"pp3_pairs_preview2.bmp", "4e57c21dee54fdf8597b8d2791d9c9f39dcc953d07c3e33976dca1a180318d32"},
+         {"pp3_pairs_previewF2.bmp", "5b80fac008562b9cff354b2d2e1d5250af766bf9d41b9c9849f43ae317062fff"},
+     }},
+    {"d5_sierra", "coffee.bmp", "-1 --dith=5 --ed=2 --preview=1", "37413.11000000",
+     {
+         {"Fd5_sierra.TVR", "7951cc60cbe5bbddc95df209cf3317fe722b4e3d30eece3beb14f03b431a6e05"},
+         {"Fd5_sierra_preview.bmp", "49dab580154fde0fd60cbec88f53e08ee1c6a4c006409e9442455d0b5dcabca5"},
+         {"d5_sierra.TVR", "51b853cc423d9bb944babf14fb14d43110df8e6d42536adae4a5ede22bc7589c"},
+         {"d5_sierra_preview.bmp", "fe997845da56ad816e8b4892ba985c7d71c5c50da7437eb749ca6d75e08acdd6"},
+     }},
+    {"pp2_d2", "coffee.bmp", "-1 --pixpal=2 --dith=2 --preview=1", "51304289.42500000",
+     {
+         {"Fpp2_d2.TVR", "41b4c33a9631828c485dbff11356b27f7e7ea3bedf7cd70663b66d7add0309b2"},
+         {"Fpp2_d2_preview.bmp", "a716651a03b14ec1d42e51639f11e35ab7f25d1fd0da8fccce0b26b174e4c35f"},
+         {"pp2_d2.TVR", "bad0923f7ad895d9362451c758bfa5dfcaa55a134ff62c8230dfd4e8b0b09c34"},
+         {"pp2_d2F2.tVR", "0c92bddb4e96f3ea9ec9f0f64a668255a6c15527ac09f6f119cafde60c7c4a39"},
+         {"pp2_d2_preview.bmp", "927f033bfdb7df2d4d8cf9be2127e7270e7b33c054c4c53ad172094756ef9c0d"},
+         {"pp2_d2_preview2.bmp", "a716651a03b14ec1d42e51639f11e35ab7f25d1fd0da8fccce0b26b174e4c35f"},
+         {"pp2_d2_previewF2.bmp", "a716651a03b14ec1d42e51639f11e35ab7f25d1fd0da8fccce0b26b174e4c35f"},
+     }},
+    {"d1_b2", "chelsea.bmp", "-0 --dith=1 --blockoflines=2 --ed=0 --preview=1", "50595137.52000000",
+     {
+         {"Fd1_b2.TVR", "459d9dbd881108f729a4866c3e43876f0ce6d92a754c7b959b415b2db4fbce75"},
+         {"Fd1_b2_preview.bmp", "c6a32442e1f7dafde822c0e3de1247ddeef35cc230ae56420b096e0a6046f98e"},
+         {"d1_b2.TVR", "a9774b584a69197ec562eedb2a5448a7dcc0ced4ec61bf29683317e2ec6f6df3"},
+         {"d1_b2_preview.bmp", "117641d6900cecaaadec32cca60f3564ca13ae192a674a5de0f0a91c79039956"},
+     }},
+};
+
+std::string sha256_of(const std::string& path) {
+    std::string command = "sha256sum '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    char digest[65] = {};
+    size_t got = std::fread(digest, 1, 64, pipe);
+    pclose(pipe);
+    return std::string(digest, got);
+}
+
+std::string report_total(const std::string& out) {
+    const std::string key = "bestdistancemoyenneall=";
+    size_t at = out.find(key);
+    if (at == std::string::npos) return "";
+    at += key.size();
+    return out.substr(at, out.find(' ', at) - at);
+}
+
+class Golden : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, EveryFileHasItsDigest) {
+    const GoldenCase& c = GetParam();
+    std::string dir = testsupport::make_temp_dir();
+    std::string picture = std::string(c.name) + ".bmp";
+    fs::copy_file(testsupport::sample(c.sample), dir + "/" + picture);
+    auto run = testsupport::run_tavrim(dir, std::string(c.options) + " " + picture);
+    ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(report_total(run.out), c.total) << c.name << ": the optimiser's total differs";
+
+    std::set<std::string> expected = {picture};
+    for (const Digest& d : c.files) {
+        expected.insert(d.file);
+        EXPECT_EQ(sha256_of(dir + "/" + d.file), d.sha256) << "file " << d.file << " of case " << c.name;
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_TRUE(expected.count(entry.path().filename().string()))
+            << "unexpected file " << entry.path().filename() << " in case " << c.name;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, Golden, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
