@@ -9,6 +9,7 @@ const char* sfx_refusal();
 // True when the program in sto carries a symbol table.
 bool has_symbols();
 // Removes the symbol table from the program in sto, sets its header's symbol length to 0, updates unclen.
+// (For a program that sfx_refusal() accepts; the freed bytes are cleared.)
 void strip_symbols();
 // Patches sfxp for the C3 stream in co/clen/unclen, clears co after the stream, sets upos = file length.
 void maksfx();

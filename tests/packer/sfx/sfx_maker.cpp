@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kName[] = "TEST.PRG";
-
 // Stub, packed-file header, then stream, padding and the closing zero longword.
 std::vector<uint8_t> sfx_file() {
     std::vector<uint8_t> out(upos);
@@ -22,16 +20,17 @@ std::vector<uint8_t> sfx_file() {
 
 } // namespace
 
-void load_sto(const std::vector<uint8_t>& file) {
+void load_sto(const std::vector<uint8_t>& file, const std::string& name) {
     if (file.size() > sto_size) throw std::length_error("test file larger than sto");
     std::copy(file.begin(), file.end(), sto);
     std::fill_n(sto + file.size(), sto_reach, 0);
     unclen = uint32_t(file.size());
-    std::copy(kName, kName + sizeof kName, OpenedF);
+    if (name.size() >= opened_size) throw std::length_error("test path too long");
+    std::copy(name.c_str(), name.c_str() + name.size() + 1, OpenedF);
 }
 
-std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg) {
-    load_sto(prg);
+std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg, const std::string& name) {
+    load_sto(prg, name);
     if (const char* why = sfx_refusal()) throw std::invalid_argument(std::string("refused: ") + why);
     if (has_symbols()) strip_symbols();
     pacc3();

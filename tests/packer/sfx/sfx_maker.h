@@ -2,10 +2,11 @@
 // them, and the way the original design did (its G, symbols kept) to show its faults.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// Puts a file into sto as the commands do (unclen, OpenedF, the tail cleared).
-void load_sto(const std::vector<uint8_t>& file);
-// The .SFX bytes for a program that sfx_refusal() accepts.
-std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg);
+// Puts a file into sto as the commands do (unclen, OpenedF = name, the tail cleared).
+void load_sto(const std::vector<uint8_t>& file, const std::string& name = "TEST.PRG");
+// The .SFX bytes for a program that sfx_refusal() accepts; name goes into its header.
+std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg, const std::string& name = "TEST.PRG");
 std::vector<uint8_t> make_sfx_described(const std::vector<uint8_t>& prg);

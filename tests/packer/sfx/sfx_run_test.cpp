@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -215,10 +217,12 @@ TEST(SfxRun, DescribedDesignFails) {
     }
 }
 
-std::vector<uint8_t> fixture(const char* name) {
-    std::ifstream in(std::string(SFX_FIXTURES) + "/" + name, std::ios::binary);
+std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+std::vector<uint8_t> fixture(const char* name) { return read_file(std::filesystem::path(SFX_FIXTURES) / name); }
 
 // A program of another author's: its own checks (high byte of the exit code) pass
 // when TOS loads it, and its .SFX ends with the same code.
@@ -233,6 +237,36 @@ TEST(SfxRun, IndependentTestProgram) {
     int code = -1;
     EXPECT_EQ(sfx_fault(make_sfx(prg), prg, &code), "");
     EXPECT_EQ(code, alone.exit_code);
+}
+
+// The command line's "c3": a program with symbols gets its .FIC as it is and a .SFX
+// that runs; a file named .PRG that is no program gets its .FIC and the reason why
+// there is no .SFX.
+TEST(SfxRun, PackerCommandWritesRunningSfx) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "sfx_cli_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    fs::path dir = pattern;
+    std::vector<uint8_t> prg = symbols().file();
+    std::ofstream(dir / "SYMS.PRG", std::ios::binary).write(reinterpret_cast<const char*>(prg.data()), prg.size());
+    std::ofstream(dir / "notes.prg") << "not a program";
+    std::string command = "cd '" + dir.string() + "' && '" PACKER_BIN "' c3 SYMS.PRG notes.prg >out.txt 2>err.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+
+    std::vector<uint8_t> fic = read_file(dir / "SYMS.FIC");
+    ASSERT_GE(fic.size(), 32u);
+    EXPECT_EQ(uint32_t(fic[6] << 24 | fic[7] << 16 | fic[8] << 8 | fic[9]), prg.size());
+    std::vector<uint8_t> sfx = read_file(dir / "SYMS.SFX");
+    EXPECT_EQ(sfx, make_sfx(prg, "SYMS.PRG"));
+    int code = -1;
+    EXPECT_EQ(sfx_fault(sfx, prg, &code), "");
+
+    EXPECT_TRUE(fs::exists(dir / "NOTES.FIC"));
+    EXPECT_FALSE(fs::exists(dir / "NOTES.SFX"));
+    std::vector<uint8_t> err = read_file(dir / "err.txt");
+    EXPECT_NE(std::string(err.begin(), err.end()).find("it does not start with a GEMDOS program header (0x601A)"),
+              std::string::npos);
+    fs::remove_all(dir);
 }
 
 } // namespace
