@@ -48,9 +48,9 @@ const char* const icon_resource = ":/icon/100";
 class PackerDialog : public QDialog {
 public:
     PackerDialog()
-        : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                               Qt::MSWindowsFixedSizeDialogHint) {}
+        : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {}
 
 protected:
     void reject() override { InitProc(this, DlgMsg::Command, IDC_CANCEL); }
