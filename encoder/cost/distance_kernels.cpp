@@ -14,13 +14,34 @@ struct Expanded {
 
 int global_entries() { return st->unik_colors_segment_nb[limit + 2]; }
 
-// Decodes the global list once per block: levels times the colour step.
-void expand_candidates(Expanded* out, int n_entries) {
+// The global list repeats a code once per pixel: each distinct code is decoded
+// (levels times the colour step) and costed once per pixel.
+struct Candidates {
+    Expanded distinct[kCodes];
+    int distinct_nb = 0;
+    int of_entry[kGlobalEntries + 1];  // entry -> its distinct code
+};
+
+void collect_candidates(Candidates& c, int n_entries) {
+    int seen[kCodes];
+    for (int& v : seen) v = -1;
     const int m = nbbitsroundint;
     for (int n = 1; n <= n_entries; ++n) {
         int code = st->unik_colors_global_id[limit + 2][n];
-        out[n] = {((code >> 8) & 15) * m,  ((code >> 4) & 15) * m,  (code & 15) * m,
-                  ((code >> 20) & 15) * m, ((code >> 16) & 15) * m, ((code >> 12) & 15) * m};
+        if (seen[code] < 0) {
+            seen[code] = c.distinct_nb;
+            c.distinct[c.distinct_nb++] = {((code >> 8) & 15) * m,  ((code >> 4) & 15) * m,  (code & 15) * m,
+                                           ((code >> 20) & 15) * m, ((code >> 16) & 15) * m, ((code >> 12) & 15) * m};
+        }
+        c.of_entry[n] = seen[code];
+    }
+}
+
+// Copies the two phase cells of every distinct code to the entries that hold it.
+void scatter_cells(int* row, const Candidates& c, int n_entries, const int* phase0, const int* phase1) {
+    for (int n = 1; n <= n_entries; ++n) {
+        row[2 * n] = phase0[c.of_entry[n]];
+        row[2 * n + 1] = phase1[c.of_entry[n]];
     }
 }
 
@@ -69,29 +90,33 @@ void distance_1pix1pal() {
         puts("debug step 1dd ");
         fflush(stdout);
     }
-    Expanded cand[kGlobalEntries + 1];
+    Candidates cand;
     const int n_entries = global_entries();
-    expand_candidates(cand, n_entries);
+    collect_candidates(cand, n_entries);
     set_distance_rows(n_entries);
     if (verbose == 1) puts("debug step 1de ");
     const bool plain = dither == 1;
+    int phase0[kCodes], phase1[kCodes];
     for_each_block_pixel([&](int* row, const int* target) {
-        for (int n = 1; n <= n_entries; ++n) {
-            PairCost c = pair_cost(cand[n], target);
+        for (int u = 0; u < cand.distinct_nb; ++u) {
+            PairCost c = pair_cost(cand.distinct[u], target);
             int quarter = c.distance >> 2;
-            row[2 * n] = plain || c.overshoot <= 0 ? c.distance : quarter;
-            row[2 * n + 1] = !plain && c.overshoot <= 0 ? quarter : c.distance;
+            phase0[u] = plain || c.overshoot <= 0 ? c.distance : quarter;
+            phase1[u] = !plain && c.overshoot <= 0 ? quarter : c.distance;
         }
+        scatter_cells(row, cand, n_entries, phase0, phase1);
     });
 }
 
 // pixpal 2: the pair distance in both phase cells of every block line.
 void distance_2pix2pal() {
-    Expanded cand[kGlobalEntries + 1];
+    Candidates cand;
     const int n_entries = global_entries();
-    expand_candidates(cand, n_entries);
+    collect_candidates(cand, n_entries);
     set_distance_rows(n_entries);
+    int cells[kCodes];
     for_each_block_pixel([&](int* row, const int* target) {
-        for (int n = 1; n <= n_entries; ++n) row[2 * n] = row[2 * n + 1] = pair_cost(cand[n], target).distance;
+        for (int u = 0; u < cand.distinct_nb; ++u) cells[u] = pair_cost(cand.distinct[u], target).distance;
+        scatter_cells(row, cand, n_entries, cells, cells);
     });
 }

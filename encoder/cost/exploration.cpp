@@ -1,6 +1,9 @@
 // Local exploration of a block's palette: random single-slot moves with an
 // annealing-style acceptance test against the best total, and the evaluations
 // that the optimiser driver shares with it.
+#include <time.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,19 @@ constexpr int kFewestMoves = 100;
 constexpr int kMostMoves = 180000;
 constexpr double kLn09 = -0.10536051565782628;
 constexpr double kInvRandMax = 3.051850947599719e-05;  // 1 / 32767
+
+// The five per-move timers read a coarse clock in milliseconds: a reading of the
+// processor clock is a system call that would cost more than the move it times.
+long long move_clock_ms() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+#else
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+#endif
+}
 
 int picture_line(int l) { return st->hhhh + hhh_minus + l; }
 int block_lines() { return hhh_maxus - hhh_minus + 1; }
@@ -57,35 +73,46 @@ void clear_uncovered(int l) {
 }
 
 // One trial move of slot s to the doubled index `doubled`: the pixels that used s
-// choose again among their visible slots, then every pixel of s's span may take
-// it. Returns the change of the block's total.
+// choose again among their visible slots, every other pixel of s's span takes s
+// when it is now strictly cheaper. A pixel shows s only inside s's span, and each
+// pixel's choice depends on its own costs alone, so one pass over the span does
+// both. Returns the change of the block's total.
 long long try_move(int s, int doubled) {
     OptimiserState& o = *st;
+    const int first = span_first(s), end = span_end(s), stride = o.hl2_row;
+    const int phase_x = dithoutB;
+    const int* slots = o.vecteurfinal12;
     long long delta = 0;
     for (int l = 0; l < block_lines(); ++l) {
-        int y = picture_line(l);
-        for (int x = paletteactiveoverride_deb[s]; x <= paletteactiveoverride_fin[s]; ++x) {
-            if (o.paletteres02[l][x] != s) continue;
-            int p = phase(x, y);
-            int best = kNoRecord, best_slot = s;
-            for (const int* t = paletteactive_id[x]; *t >= 0; ++t) {
-                int c = o.hl2(l, x, o.vecteurfinal12[*t] + p);
-                if (c < best) {
-                    best = c;
-                    best_slot = *t;
+        const int phase_y = dithoutA * picture_line(l);
+        int* slot = o.paletteres02[l];
+        int* cost = o.paletteres12[l];
+        const int* row = &o.hl2(l, first, 0);
+        for (int x = first; x < end; ++x, row += stride) {
+            const int p = (phase_y + phase_x * x) % 2;
+            const int c = row[doubled + p];
+            if (slot[x] != s) {
+                if (c < cost[x]) {
+                    delta += c - cost[x];
+                    slot[x] = s;
+                    cost[x] = c;
+                }
+                continue;
+            }
+            // Strictly below the old minimum, s stays the only cheapest slot.
+            int best = c, best_slot = s;
+            if (c >= cost[x]) {
+                best = kNoRecord;
+                for (const int* t = paletteactive_id[x]; *t >= 0; ++t) {
+                    const int ct = row[slots[*t] + p];
+                    const bool lower = ct < best;
+                    best = lower ? ct : best;
+                    best_slot = lower ? *t : best_slot;
                 }
             }
-            delta += static_cast<long long>(best) - o.paletteres12[l][x];
-            o.paletteres02[l][x] = best_slot;
-            o.paletteres12[l][x] = best;
-        }
-        for (int x = span_first(s); x < span_end(s); ++x) {
-            int c = o.hl2(l, x, doubled + phase(x, y));
-            if (c < o.paletteres12[l][x]) {
-                delta += static_cast<long long>(c) - o.paletteres12[l][x];
-                o.paletteres02[l][x] = s;
-                o.paletteres12[l][x] = c;
-            }
+            delta += best - cost[x];
+            slot[x] = best_slot;
+            cost[x] = best;
         }
     }
     return delta;
@@ -211,24 +238,26 @@ void exploration_locale_fast() {
     int dirty_first = largeur + 1, dirty_last = 0;
     for (int k = 0; k <= o.nb_loop_fast;) {
         ++k;
-        int timerinit1 = clock_ms();
+        long long timerinit1 = move_clock_ms();
         int s = tavrim_rand() % limit + 2;
         int nb = o.unik_colors_segment_nb[s];
         int n = nb > 0 ? o.unik_colors_id_segmenttotal[s][1 + tavrim_rand() % nb] : o.vecteurfinal12[s] / 2;
         o.vecteurfinal12[s] = 2 * n;
-        int timerinit2 = clock_ms();
+        long long timerinit2 = move_clock_ms();
         timer1 += timerinit2 - timerinit1;
 
-        if (paletteactiveoverride_deb[s] < dirty_first) dirty_first = paletteactiveoverride_deb[s];
-        if (paletteactiveoverride_fin[s] > dirty_last) dirty_last = paletteactiveoverride_fin[s];
+        if (span_end(s) > span_first(s)) {
+            if (span_first(s) < dirty_first) dirty_first = span_first(s);
+            if (span_end(s) - 1 > dirty_last) dirty_last = span_end(s) - 1;
+        }
         o.distancemoyennea = current_total + try_move(s, 2 * n);
         current_total = o.distancemoyennea;
-        timer2 += clock_ms() - timerinit2;
+        timer2 += move_clock_ms() - timerinit2;
         print_diag_total("debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
                          static_cast<double>(o.distancemoyennea));
 
         if (o.distancemoyennea < o.bestdistancemoyenne) {
-            int timerinit4 = clock_ms();
+            long long timerinit4 = move_clock_ms();
             o.nbiteration_moindrescarres2 = 2 * o.nbtry_init;
             stretch_moves(k);
             if (verbose == 1) {
@@ -249,13 +278,13 @@ void exploration_locale_fast() {
             ++secouru_nb;
             ++secouru_nb0;
             improved = true;
-            timer4 += clock_ms() - timerinit4;
+            timer4 += move_clock_ms() - timerinit4;
         } else {
-            int timerinit5 = clock_ms();
+            long long timerinit5 = move_clock_ms();
             double p = std::exp(-(o.distancemoyennea - o.bestdistancemoyenne) / temperature);
             temperature *= o.temperaturedec;
             double u = tavrim_rand() * kInvRandMax;
-            int timerinit3 = clock_ms();
+            long long timerinit3 = move_clock_ms();
             timer5 += timerinit3 - timerinit5;
             if (!(p > u)) {
                 std::memcpy(o.vecteurfinal12, o.vecteurfinaltmp, sizeof(int) * (limit + 2));
@@ -263,7 +292,7 @@ void exploration_locale_fast() {
                 dirty_first = largeur + 1;
                 dirty_last = 0;
                 current_total = snapshot_total;
-                timer3 += clock_ms() - timerinit3;
+                timer3 += move_clock_ms() - timerinit3;
             }
         }
         if (k == kMoveLimit) break;
