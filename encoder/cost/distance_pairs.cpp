@@ -2,58 +2,83 @@
 // colours, one from each palette, so the eye sees their mixture. The cost of a
 // pair is the error of that mixture plus (by dither mode) a share of each colour's
 // own error, split unevenly between the two dither phases.
-#include <cstdio>
+#include <cstring>
 
 #include "cost.h"
 
 namespace {
 
 constexpr int kOwnErrorShare = 5;  // each colour's own error counts a fifth
-constexpr int kFavoured = 1;       // divisor of the favoured phase
 constexpr int kRandomSplit = 3;    // without dithering a random phase costs a third
 constexpr int kLeaningSplit = 4;   // otherwise the phase the pair leans to costs a quarter
 
-// A candidate's two colours on the 0..255 scale and how much brighter the second is.
-struct PairColours {
-    int c[kChannels];  // red, green, blue of the first, then of the second colour
-    int brighter;
+// The global list's pairs channel by channel on the 0..255 scale (red, green, blue
+// of the first colour, then of the second), so that the distance loop vectorises.
+struct PairTable {
+    int c[kChannels][kGlobalEntries + 1];
+    bool second_brighter[kGlobalEntries + 1];
 };
 
 int weighted_error(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
 
-void expand_pairs(PairColours* out, int entries) {
+void expand_pairs(PairTable& p, int entries) {
     const int shifts[kChannels] = {8, 4, 0, 20, 16, 12};
     for (int n = 1; n <= entries; ++n) {
         const int code = st->tab_colors_unique[limit + 2][n].code;
-        PairColours& p = out[n];
-        for (int i = 0; i < kChannels; ++i) p.c[i] = ((code >> shifts[i]) & 15) * nbbitsroundint;
-        p.brighter = (p.c[3] + p.c[4] + p.c[5]) - (p.c[0] + p.c[1] + p.c[2]);
+        for (int i = 0; i < kChannels; ++i) p.c[i][n] = ((code >> shifts[i]) & 15) * nbbitsroundint;
+        p.second_brighter[n] = p.c[3][n] + p.c[4][n] + p.c[5][n] > p.c[0][n] + p.c[1][n] + p.c[2][n];
     }
 }
 
-// The cost of showing the pair at the target (vecteurinit fields 1..6).
-int pair_distance(const PairColours& p, const int* target) {
-    const int* c = p.c;
-    const int mix = bis_method == 0 ? weighted_error(c[0] + c[3] - target[1] - target[4],
-                                                     c[1] + c[4] - target[2] - target[5],
-                                                     c[2] + c[5] - target[3] - target[6])
-                                    : 0;
-    const int e1 = weighted_error(c[0] - target[1], c[1] - target[2], c[2] - target[3]);
-    const int e2 = weighted_error(c[3] - target[4], c[4] - target[5], c[5] - target[6]);
-    if (dither == 1) return mix + e1 + e2;
-    if (dither == 4) return mix;
-    return mix + e1 / kOwnErrorShare + e2 / kOwnErrorShare;
+// d[n] = cost of pair n at the target t (vecteurinit fields 1..6): the mixture's
+// error when the two frames show one picture, plus each colour's own error in
+// full (OwnShare 1), by a fifth (5) or not at all (0).
+template <bool Mixture, int OwnShare>
+void pair_distances(const PairTable& p, int entries, const int* t, int* d) {
+    const int r1 = t[1], g1 = t[2], b1 = t[3], r2 = t[4], g2 = t[5], b2 = t[6];
+    for (int n = 1; n <= entries; ++n) {
+        int v = 0;
+        if constexpr (Mixture)
+            v += weighted_error(p.c[0][n] + p.c[3][n] - r1 - r2, p.c[1][n] + p.c[4][n] - g1 - g2,
+                                p.c[2][n] + p.c[5][n] - b1 - b2);
+        if constexpr (OwnShare != 0) {
+            const int e1 = weighted_error(p.c[0][n] - r1, p.c[1][n] - g1, p.c[2][n] - b1);
+            const int e2 = weighted_error(p.c[3][n] - r2, p.c[4][n] - g2, p.c[5][n] - b2);
+            v += OwnShare == 1 ? e1 + e2 : e1 / OwnShare + e2 / OwnShare;
+        }
+        d[n] = v;
+    }
 }
 
-struct Split {
-    int phase0, phase1;
-};
+using DistanceRule = void (*)(const PairTable&, int, const int*, int*);
 
-// Divisors of the two phase cells; without dithering one generator draw per cell pair.
-Split phase_split(const PairColours& p) {
-    if (dither == 1) return {kFavoured, kFavoured};
-    if (dither == 0) return tavrim_rand() % 2 == 0 ? Split{kFavoured, kRandomSplit} : Split{kRandomSplit, kFavoured};
-    return p.brighter > 0 ? Split{kLeaningSplit, kFavoured} : Split{kFavoured, kLeaningSplit};
+// The rule of the run: a companion picture drops the mixture term; dither 1 counts
+// the own errors in full, 4 not at all, the other modes by a fifth.
+DistanceRule distance_rule() {
+    static constexpr DistanceRule rules[2][3] = {
+        {pair_distances<false, 0>, pair_distances<false, 1>, pair_distances<false, kOwnErrorShare>},
+        {pair_distances<true, 0>, pair_distances<true, 1>, pair_distances<true, kOwnErrorShare>},
+    };
+    const int own = dither == 4 ? 0 : (dither == 1 ? 1 : 2);
+    return rules[bis_method == 0][own];
+}
+
+// Splits the costs over the two phase cells of every pair: alike with dither 1;
+// without dithering one generator draw per cell pair picks the phase that costs a
+// third; otherwise the phase the pair leans to costs a quarter.
+void store_phases(int* row, const int* d, const PairTable& p, int entries) {
+    const int mode = dither;
+    for (int n = 1; n <= entries; ++n) {
+        int* cells = row + 2 * n;
+        if (mode == 1) {
+            cells[0] = cells[1] = d[n];
+            continue;
+        }
+        const bool first_cheap = mode == 0 ? tavrim_rand() % 2 != 0 : p.second_brighter[n];
+        const int cheap = mode == 0 ? d[n] / kRandomSplit : d[n] / kLeaningSplit;
+        cells[0] = first_cheap ? cheap : d[n];
+        cells[1] = first_cheap ? d[n] : cheap;
+    }
 }
 
 }  // namespace
@@ -61,21 +86,17 @@ Split phase_split(const PairColours& p) {
 // Fills every block line j (picture line hhhh + hhh_minus + j), x outermost, so
 // that the generator draws come in the order (x, j, n).
 void distance_1pix2pal() {
-    PairColours pairs[kGlobalEntries + 1];
+    PairTable pairs;
+    int d[kGlobalEntries + 1];
     const int entries = st->unik_colors_segment_nb[limit + 2];
     expand_pairs(pairs, entries);
     set_distance_rows(entries);
+    const DistanceRule rule = distance_rule();
     const int lines = hhh_maxus - hhh_minus + 1;
     for (int x = 1; x <= largeur; ++x) {
         for (int j = 0; j < lines; ++j) {
-            const int* target = vecteurinit[x][st->hhhh + hhh_minus + j];
-            int* row = &st->hl2(j, x, 0);
-            for (int n = 1; n <= entries; ++n) {
-                const int d = pair_distance(pairs[n], target);
-                const Split split = phase_split(pairs[n]);
-                row[2 * n] = d / split.phase0;
-                row[2 * n + 1] = d / split.phase1;
-            }
+            rule(pairs, entries, vecteurinit[x][st->hhhh + hhh_minus + j], d);
+            store_phases(&st->hl2(j, x, 0), d, pairs, entries);
         }
     }
 }
