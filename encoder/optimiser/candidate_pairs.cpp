@@ -45,10 +45,8 @@ int join_pair(const int levels[kPairLevels]) {
 }
 
 int most_frequent_pair() {
-    const int r = vecteurglobalbest[3] > kMaxLevel ? kMaxLevel : vecteurglobalbest[3];
-    const int g = vecteurglobalbest[6] > kMaxLevel ? kMaxLevel : vecteurglobalbest[6];
-    const int b = vecteurglobalbest[9] > kMaxLevel ? kMaxLevel : vecteurglobalbest[9];
-    return code_of(r, g, b);  // paired with black
+    return code_of(clamp_level(vecteurglobalbest[3]), clamp_level(vecteurglobalbest[6]),
+                   clamp_level(vecteurglobalbest[9]));  // paired with black
 }
 
 int pixel_pair(int x, int y) {
