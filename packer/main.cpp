@@ -1,6 +1,8 @@
 // packer: the dialog without arguments, the command line otherwise.
+#include "cli.h"
 #include "run_dialog.h"
 
 int main(int argc, char** argv) {
-    return run_dialog(argc, argv);
+    if (argc < 2) return run_dialog(argc, argv);
+    return run_cli(argc, argv);
 }

@@ -1,1 +1,0 @@
-// Placeholder until the packing code is written.

@@ -1,0 +1,245 @@
+// The command line: its commands, the files they write, its messages and exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "packer_state.h"
+#include "packer_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+// Runs the packer in the current directory.
+Outcome packer(const std::string& args) {
+    const std::string command = std::string("'") + PACKER_BIN + "' " + args + " >../stdout.txt 2>../stderr.txt";
+    const int status = std::system(command.c_str());
+    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
+    const Bytes out = read_file("../stdout.txt"), err = read_file("../stderr.txt");
+    r.out.assign(out.begin(), out.end());
+    r.err.assign(err.begin(), err.end());
+    return r;
+}
+
+// The files of the current directory.
+std::set<std::string> files() {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A scratch directory with a subdirectory "w" made current, so that the captured
+// output lands beside the files the packer writes, not among them.
+class Cli : public testing::Test {
+protected:
+    Cli() {
+        fs::create_directory("w");
+        fs::current_path("w");
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(Cli, HelpGoesToStandardOutput) {
+    const Outcome r = packer("--help");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("Usage: packer", 0), 0u);
+    EXPECT_NE(r.out.find("packer unpack FILE.FIC [-o OUT]"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+}
+
+struct UsageCase {
+    const char* args;
+    const char* message;
+};
+
+const UsageCase usage_cases[] = {
+    {"bogus", "packer: unknown command 'bogus'; see 'packer --help'\n"},
+    {"c2", "packer: c2 takes one file; see 'packer --help'\n"},
+    {"c2 a b", "packer: c2 takes one file; see 'packer --help'\n"},
+    {"pi1", "packer: pi1 takes one file; see 'packer --help'\n"},
+    {"c3", "packer: c3 needs at least one file; see 'packer --help'\n"},
+    {"unpack", "packer: unpack takes one packed file and an optional -o OUT; see 'packer --help'\n"},
+    {"unpack a.fic -x b", "packer: unpack takes one packed file and an optional -o OUT; see 'packer --help'\n"},
+    {"unpack a.fic -o ''", "packer: -o needs a file name; see 'packer --help'\n"},
+};
+
+class CliUsage : public Cli, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliUsage, MessageAndExitCode1) {
+    const Outcome r = packer(GetParam().args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, GetParam().message);
+    EXPECT_TRUE(files().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliUsage, testing::ValuesIn(usage_cases));
+
+struct FileFault {
+    const char* name;
+    std::function<void()> prepare;
+    const char* args;
+    const char* message;  // start of the standard error text
+    std::set<std::string> left;  // files in the directory afterwards
+};
+
+const FileFault file_faults[] = {
+    {"missing", [] {}, "c2 none.bin", "packer: File open error! none.bin: No such file or directory\n", {}},
+    {"missing_bmp", [] {}, "pi1 none.bmp", "packer: File open error! none.bmp: No such file or directory\n", {}},
+    {"unreadable", [] { fs::create_directory("dir.bin"); }, "c3 dir.bin",
+     "packer: File read error! dir.bin: Is a directory\n", {"dir.bin"}},
+    {"too_large", [] { write_file("big.bin", {}); fs::resize_file("big.bin", sto_size + 1); }, "c2 big.bin",
+     "packer: File too large! big.bin is larger than the 1332032 bytes the packer can hold\n", {"big.bin"}},
+    {"output_not_created",
+     [] {
+         write_file("a.bin", {1, 2, 3, 4, 5});
+         fs::create_directory("A.FIC");
+     },
+     "c2 a.bin", "packer: File create error! A.FIC: Is a directory\n", {"a.bin", "A.FIC"}},
+    {"output_is_the_input", [] { write_file("X.FIC", {1, 2, 3, 4, 5}); }, "c3 X.FIC",
+     "packer: File create error! X.FIC would replace the input file; nothing written\n", {"X.FIC"}},
+    {"bad_bmp", [] { write_file("p.bmp", Bytes(32118, 0)); }, "pi1 p.bmp",
+     "packer: Not a 320x200 16-colour BMP! p.bmp: it does not start with \"BM\"\n", {"p.bmp"}},
+};
+
+class CliFileFaults : public Cli, public testing::WithParamInterface<FileFault> {};
+
+TEST_P(CliFileFaults, MessageExitCode1AndNoOutput) {
+    GetParam().prepare();
+    const Outcome r = packer(GetParam().args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, GetParam().message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(files(), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliFileFaults, testing::ValuesIn(file_faults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, LargestFilePacks) {
+    write_file("big.bin", {});
+    fs::resize_file("big.bin", sto_size);
+    const Outcome r = packer("c3 big.bin");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote BIG.FIC\n");
+}
+
+// Every file of a C3 selection is tried; one missing file makes the exit code 1.
+TEST_F(Cli, C3PacksTheOtherFilesWhenOneFails) {
+    write_file("a.txt", random_bytes(3000, 4, 41));
+    write_file("README", random_bytes(10, 256, 42));
+    const Outcome r = packer("c3 a.txt none README");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "wrote A.FIC\nwrote README.FIC\n");
+    EXPECT_EQ(r.err, "packer: File open error! none: No such file or directory\n");
+    EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "README", "A.FIC", "README.FIC"}));
+}
+
+// A PRG that is no GEMDOS program gets its .FIC and a note why there is no .SFX.
+TEST_F(Cli, NoSelfExtractingProgramForANonProgram) {
+    write_file("game.prg", random_bytes(500, 256, 43));
+    const Outcome r = packer("c3 game.prg");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "wrote GAME.FIC\n");
+    EXPECT_EQ(r.err, "packer: No self-extracting program! game.prg: it does not start with a GEMDOS program "
+                     "header (0x601A)\n");
+    EXPECT_EQ(files(), (std::set<std::string>{"game.prg", "GAME.FIC"}));
+}
+
+TEST_F(Cli, C2NeverMakesASelfExtractingProgram) {
+    write_file("x.tos", random_bytes(500, 256, 44));
+    EXPECT_EQ(packer("c2 x.tos").out, "wrote X.FIC\n");
+}
+
+// Packed by each command and unpacked again: to the stored name, or to -o.
+TEST_F(Cli, UnpackGivesTheFileBack) {
+    const Bytes data = mixed_bytes(80000, 45);
+    fs::create_directory("in");
+    write_file("in/Data.Bin", data);
+    for (const char* method : {"c2", "c3"}) {
+        ASSERT_EQ(packer(std::string(method) + " in/Data.Bin").code, 0);
+        Outcome r = packer("unpack DATA.FIC");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "wrote Data.Bin\n");
+        EXPECT_TRUE(read_file("Data.Bin") == data) << method;
+        r = packer("unpack DATA.FIC -o copy");
+        EXPECT_EQ(r.out, "wrote copy\n");
+        EXPECT_TRUE(read_file("copy") == data) << method;
+    }
+}
+
+Bytes packed_file(Method method, const Bytes& data, const char* name) {
+    const Bytes stream = core_pack(method, data, name);
+    Bytes f(32 + stream.size());
+    std::memcpy(f.data(), cmhead, 32);
+    std::memcpy(f.data() + 32, stream.data(), stream.size());
+    return f;
+}
+
+void put_be32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+struct BadPacked {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    const char* reason;
+};
+
+const BadPacked bad_packed[] = {
+    {"short_header", [](Bytes& f) { f.resize(31); }, "it is shorter than the 32-byte header"},
+    {"no_c", [](Bytes& f) { f[0] = 'D'; }, "it does not start with \"C\""},
+    {"method", [](Bytes& f) { f[1] = '4'; }, "its method byte is neither \"2\" nor \"3\""},
+    {"truncated", [](Bytes& f) { f.resize(f.size() - 3); }, "the file is truncated"},
+    {"trailing_garbage", [](Bytes& f) { f.push_back(0x55); }, "bytes follow the stream"},
+    {"huge_length", [](Bytes& f) { put_be32(f, 6, 0xFFFFFFFF); }, "unpacked length is larger than the packer can hold"},
+    {"length_too_small", [](Bytes& f) { put_be32(f, 6, 100); }, "goes past the unpacked length in the header"},
+    {"length_too_big", [](Bytes& f) { put_be32(f, 6, 3001); }, "the stream ends before the unpacked length"},
+    {"end_byte_early",
+     [](Bytes& f) {
+         f[f.size() - 1] = 0x55;
+         f.push_back(0);
+         put_be32(f, 2, static_cast<std::uint32_t>(f.size() - 32));
+     },
+     "the stream ends inside"},
+    {"distance_before_start",
+     [](Bytes& f) {
+         f.resize(32);
+         f.insert(f.end(), {0x03, 'A', 'B', 'C', 0x80, 0x09, 0x00});
+         put_be32(f, 2, 7);
+         put_be32(f, 6, 6);
+     },
+     "before the start of the file"},
+    {"path_in_name", [](Bytes& f) { std::memcpy(&f[16], "../x\0\0\0\0", 8); }, "\"../x\", is not a plain file name"},
+    {"backslash_in_name", [](Bytes& f) { std::memcpy(&f[16], "C:\\X", 4); }, "is not a plain file name"},
+    {"empty_name", [](Bytes& f) { std::fill(f.begin() + 16, f.begin() + 28, 0); }, "\"\", is not a plain file name"},
+};
+
+class CliBadPacked : public Cli, public testing::WithParamInterface<BadPacked> {};
+
+TEST_P(CliBadPacked, MessageExitCode1AndNothingWritten) {
+    Bytes f = packed_file(Method::c2, {'A', 'B', 'C', 'D', 'E', 0x00, 'Q'}, "OUT.BIN");
+    if (std::string(GetParam().name).find("length") != std::string::npos)
+        f = packed_file(Method::c3, random_bytes(3000, 4, 46), "OUT.BIN");
+    GetParam().damage(f);
+    write_file("bad.fic", f);
+    const Outcome r = packer("unpack bad.fic");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("packer: Bad packed file! bad.fic: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(GetParam().reason), std::string::npos) << r.err;
+    EXPECT_EQ(files(), std::set<std::string>{"bad.fic"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliBadPacked, testing::ValuesIn(bad_packed),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

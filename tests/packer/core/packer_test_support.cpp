@@ -1,0 +1,95 @@
+// Test helpers: the core's packers on byte vectors, inputs, scratch directories.
+#include "packer_test_support.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "file_io.h"
+#include "packer_state.h"
+
+Bytes core_pack(Method method, const Bytes& input, const std::string& path) {
+    std::memset(sto, 0xA5, sizeof sto);
+    std::memcpy(sto, input.data(), input.size());
+    unclen = static_cast<std::uint32_t>(input.size());
+    set_opened(path);
+    method == Method::c2 ? pacc2() : pacc3();
+    return Bytes(co, co + clen);
+}
+
+Bytes core_unpack(Method method, const Bytes& stream, std::uint32_t length, std::string& error) {
+    cmhead[1] = method == Method::c2 ? method_c2 : method_c3;
+    std::memcpy(co, stream.data(), stream.size());
+    clen = static_cast<std::uint32_t>(stream.size());
+    unclen = length;
+    const char* fault = depack();
+    error = fault ? fault : "";
+    return Bytes(unp, unp + unplen);
+}
+
+Bytes random_bytes(std::size_t n, unsigned alphabet, std::uint32_t seed) {
+    std::mt19937 gen(seed);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<std::uint8_t>(gen() % alphabet);
+    return b;
+}
+
+Bytes mixed_bytes(std::size_t n, std::uint32_t seed) {
+    static const char* const words[] = {"the ", "packer ", "Atari ", "stream ", "of ", "bytes ", "match ",
+                                        "literal ", "window\n", "short ", "long ", "\t", "and "};
+    static const std::uint32_t far_distances[] = {100, 190, 255, 256, 1000, 1023, 1024, 40000, 65535, 65536, 70000};
+    std::mt19937 gen(seed);
+    Bytes b;
+    while (b.size() < n) {
+        switch (gen() % 5) {
+            case 0:
+                for (int i = 0; i < 20; ++i) {
+                    const char* w = words[gen() % std::size(words)];
+                    b.insert(b.end(), w, w + std::strlen(w));
+                }
+                break;
+            case 1:
+                b.insert(b.end(), 1 + gen() % 150, static_cast<std::uint8_t>(gen() % 3 == 0 ? 0 : gen()));
+                break;
+            case 2:
+                for (unsigned i = gen() % 300; i > 0; --i) b.push_back(static_cast<std::uint8_t>(gen()));
+                break;
+            default: {
+                const std::uint32_t d = far_distances[gen() % std::size(far_distances)] + gen() % 3;
+                if (d > b.size()) break;
+                for (unsigned i = 3 + gen() % 90; i > 0; --i) {
+                    const std::uint8_t copied = b[b.size() - d];
+                    b.push_back(copied);
+                }
+                if (gen() % 2) b.push_back(static_cast<std::uint8_t>(gen()));
+            }
+        }
+    }
+    b.resize(n);
+    return b;
+}
+
+Bytes read_file(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::filesystem::path sample(const std::string& name) { return std::filesystem::path(SAMPLES_DIR) / name; }
+
+ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
+    std::random_device rd;
+    do dir_ = std::filesystem::temp_directory_path() / ("packer_test_" + std::to_string(rd()));
+    while (!std::filesystem::create_directory(dir_));
+    std::filesystem::current_path(dir_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+}

@@ -1,0 +1,37 @@
+// Helpers of the packer tests: packing and unpacking through the core's buffers,
+// test inputs, and a scratch directory that the commands write into.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "reference_scans.h"
+
+enum class Method { c2, c3 };
+
+// Packs input with pacc2 or pacc3 after filling sto with other bytes, so that a
+// stream that depended on what lies past the input would show. Returns the stream.
+Bytes core_pack(Method method, const Bytes& input, const std::string& path = "TEST.BIN");
+// Unpacks a stream with depack; error is set to its fault (empty when none).
+Bytes core_unpack(Method method, const Bytes& stream, std::uint32_t length, std::string& error);
+
+Bytes random_bytes(std::size_t n, unsigned alphabet, std::uint32_t seed);
+// Text-like words, runs, noise and copies of earlier stretches from near and far.
+Bytes mixed_bytes(std::size_t n, std::uint32_t seed);
+Bytes read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const Bytes& bytes);
+std::filesystem::path sample(const std::string& name);
+
+// A fresh directory made current for the time of a test.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return dir_; }
+
+private:
+    std::filesystem::path dir_, previous_;
+};
