@@ -126,6 +126,7 @@ TEST_F(DistancePairsTest, CompanionAndSierraGiveAllZeroCells) {
     global_list({kDarkThenLight, kLightThenDark, 0, 4095 + 4095 * 4096});
     for (int y = 1; y <= 2; ++y)
         for (int x = 1; x <= 5; ++x) target(x, y, {x * 40, y * 50, 255 - x, 3 * x, 7, 200});
+    set_distance_rows(4);
     for (int j = 0; j < 2; ++j)
         for (int x = 1; x <= 5; ++x)
             for (int c = 2; c < 10; ++c) st->hl2(j, x, c) = -1;
