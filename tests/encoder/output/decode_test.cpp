@@ -39,6 +39,9 @@ std::ostream& operator<<(std::ostream& out, const Case& c) { return out << descr
 
 int width_of(int record) { return record == 3 ? 416 : 320; }
 
+// Blocks start at line 1, except blocks of 5 lines whose first one starts at line 0.
+int block_of(const Case& c, int y) { return (y - (c.block_lines == 5 ? 0 : 1)) / c.block_lines; }
+
 // A busy picture: many colours on every line, so most registers are used.
 testsupport::Rgb picture(int x, int y, bool grid16) {
     int r = (x * 5 + y * 37) % 256, g = (x * x / 7 + y * 11) % 256, b = (255 - x * 3 + y * 19 + 256 * 4) % 256;
@@ -53,7 +56,12 @@ struct FileLayout {
 
 FileLayout layout_of(const Case& c, bool first_pass_file, int colours) {
     bool overscan = c.mode_record == 3;
-    size_t w = width_of(c.mode_record), blocks = (kPictureLines + c.block_lines - 1) / c.block_lines;
+    // One palette row per reference line c < lines + block lines, so the last block
+    // may lie wholly below the picture.
+    static const int kFirstReference[] = {0, 1, 1, 2, 2, 2, 3};
+    size_t blocks = 0;
+    for (int ref = kFirstReference[c.block_lines]; ref < kPictureLines + c.block_lines; ref += c.block_lines) ++blocks;
+    size_t w = width_of(c.mode_record);
     FileLayout l{};
     l.bitmap_at = overscan && first_pass_file ? 208 : 0;
     size_t section = l.bitmap_at + kPictureLines * w / 2;
@@ -89,7 +97,7 @@ Decoded decode(const Case& c, const Bytes& bitmap_file, const FileLayout& bitmap
                const FileLayout& palette_layout, bool second_set, const Bytes& preview, int step, int colours) {
     Decoded d;
     int w = width_of(c.mode_record);
-    int last_block = (kPictureLines - 1) / c.block_lines;
+    int last_block = block_of(c, kPictureLines);
     for (int y = 1; y <= kPictureLines; ++y)
         for (int x = 1; x <= w; ++x) {
             int reg = register_at(bitmap_file, bitmap_layout.bitmap_at, w, x, y);
@@ -98,7 +106,7 @@ Decoded decode(const Case& c, const Bytes& bitmap_file, const FileLayout& bitmap
                 if (paletteactive[x][s] == 1 && paletteFinale[s] == reg) slot = s;
             int rgb[3] = {0, 0, 0};  // a register without a slot here stays black
             if (slot >= 0) {
-                int block = (y - 1) / c.block_lines;
+                int block = block_of(c, y);
                 size_t at = second_set ? palette_layout.second_at + 2 * (colours * (y - 1) + slot - 2)
                                        : palette_layout.first_rows_at + 2 * (colours * block + slot - 2);
                 size_t end = second_set ? palette_layout.size : palette_layout.first_end;
@@ -198,6 +206,8 @@ std::vector<Case> all_cases() {
     cases.push_back({0, 5, 3, 3, false});
     cases.push_back({1, 9, 1, 3, true});
     cases.push_back({3, 0, 3, 3, false});
+    // The last reference line lies below the picture (blocks of 6: lines 3 and 9).
+    for (int blocks : {2, 4, 5, 6}) cases.push_back({blocks % 4, 9, blocks, 1, blocks == 4});
     return cases;
 }
 

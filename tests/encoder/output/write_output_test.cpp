@@ -218,4 +218,21 @@ TEST_F(SyntheticRun, FileThatCannotBeCreatedIsReportedAndTheOthersWritten) {
     EXPECT_EQ(size_of("pic_previewF2.bmp"), 192054);
 }
 
+TEST_F(SyntheticRun, VerboseRunNamesEachStepInOrder) {
+    pixpal = 3;
+    verbose = 1;
+    write_header_source();
+    testing::internal::CaptureStdout();
+    run_output();
+    std::string out = testing::internal::GetCapturedStdout();
+    const char* steps[] = {"Pal \n", "Write bitmap \n", "Write pal \n", "Floyd \n", "floyd ", " seconds\n",
+                           "Write pal 108 200 \n", "Pa2 \n", "Write pa2 108 200 \n", "files ", " seconds\n"};
+    size_t at = 0;
+    for (const char* step : steps) {
+        size_t found = out.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "missing \"" << step << "\" in:\n" << out;
+        at = found + std::strlen(step);
+    }
+}
+
 }  // namespace
