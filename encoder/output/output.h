@@ -18,7 +18,7 @@ constexpr int kEmptyBytes = 2048;           // the "empty" buffer
 constexpr int kBmpHeader = 54;              // BMP file header + 40-byte information header
 constexpr int kBmpInfoHeader = 40;
 constexpr int kBmpPixelsPerMetre = 2835;    // 72 dpi
-constexpr int kOverscanLayout = 3;         // timing layout of the 416-pixel mode
+constexpr int kOverscanLayout = 3;          // timing layout of the 416-pixel mode
 constexpr int kOverscanBlankWords = 104;    // one blank 416-pixel line before the first-pass bitmap
 constexpr int kOverscanLeadWords = 40;      // zero words before the overscan palette section
 constexpr int kOverscanRowOffset = 32;      // overscan block rows start at this palette word
@@ -68,7 +68,7 @@ void fill_first_palette();
 void fill_second_palette();
 // Bytes of one bitmap.
 size_t bitmap_bytes();
-// Words of "palette" that the palette section of the ".TVR" files carries.
+// Words of "palette" written as the first palette section of both ".TVR" files.
 size_t first_palette_file_words();
 
 // An output file being written; writes to a file that could not be created are skipped.
