@@ -1,6 +1,7 @@
 // Test helpers: the core's packers on byte vectors, inputs, scratch directories.
 #include "packer_test_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,7 @@
 
 Bytes core_pack(Method method, const Bytes& input, const std::string& path) {
     std::memset(sto, 0xA5, sizeof sto);
-    std::memcpy(sto, input.data(), input.size());
+    std::copy(input.begin(), input.end(), sto);
     unclen = static_cast<std::uint32_t>(input.size());
     set_opened(path);
     method == Method::c2 ? pacc2() : pacc3();
@@ -20,7 +21,7 @@ Bytes core_pack(Method method, const Bytes& input, const std::string& path) {
 
 Bytes core_unpack(Method method, const Bytes& stream, std::uint32_t length, std::string& error) {
     cmhead[1] = method == Method::c2 ? method_c2 : method_c3;
-    std::memcpy(co, stream.data(), stream.size());
+    std::copy(stream.begin(), stream.end(), co);
     clen = static_cast<std::uint32_t>(stream.size());
     unclen = length;
     const char* fault = depack();
