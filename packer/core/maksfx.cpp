@@ -51,7 +51,7 @@ constexpr uint32_t kStubTextLength = 230;
 constexpr uint32_t kFicHeaderLength = 32;
 constexpr uint32_t kRelocationEndLength = 4;
 constexpr uint32_t kStubMinBss = 250;       // room for the unpacker's running copy
-constexpr int64_t kDescribedSlack = 701;    // the original rule's margin
+constexpr int64_t kOriginalSlack = 701;    // the original rule's margin
 // Stream read from T + 262 + G, output written from T - 28, kept 16 bytes behind.
 constexpr int64_t kStreamSlack = 274;
 constexpr uint32_t kRelocationSkip = 254;   // a relocation byte 1 advances this far
@@ -102,7 +102,7 @@ const char* relocation_refusal(uint64_t image, uint64_t table) {
 // before the payload is packed: the bounds of sfx_gap() with the smallest L (36).
 int64_t largest_gap(uint64_t image) {
     constexpr int64_t kSmallestL = 36;
-    return std::max<int64_t>(int64_t(unclen) + kDescribedSlack - kSmallestL,
+    return std::max<int64_t>(int64_t(unclen) + kOriginalSlack - kSmallestL,
                              int64_t(image) + bss24() - kSmallestL - kStubTextLength + 1);
 }
 
@@ -136,8 +136,8 @@ void strip_symbols() {
 
 uint32_t sfx_data_length() { return (clen + kFicHeaderLength + 3) & 0xFFFFFC; }
 
-int64_t sfx_gap_described() {
-    return even_down(int64_t(unclen) - sfx_data_length() + kDescribedSlack);
+int64_t sfx_gap_original() {
+    return even_down(int64_t(unclen) - sfx_data_length() + kOriginalSlack);
 }
 
 // Replays the C3 tokens in co for the largest lead of the output over the stream.
@@ -159,7 +159,7 @@ int64_t sfx_gap_bss() {
 }
 
 int64_t sfx_gap() {
-    return std::max({int64_t(0), sfx_gap_described(), sfx_gap_stream(), sfx_gap_bss()});
+    return std::max({int64_t(0), sfx_gap_original(), sfx_gap_stream(), sfx_gap_bss()});
 }
 
 void maksfx_with_gap(int64_t g) {

@@ -20,7 +20,7 @@ extern unsigned char sfxp[258];
 // by which the stub moves the stream up (Gd the original rule, Gt from the stream's
 // tokens, Gb from the program's text, data and BSS). sfx_gap() = max(0, Gd, Gt, Gb).
 uint32_t sfx_data_length();
-int64_t sfx_gap_described();
+int64_t sfx_gap_original();
 int64_t sfx_gap_stream();
 int64_t sfx_gap_bss();
 int64_t sfx_gap();

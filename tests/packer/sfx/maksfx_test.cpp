@@ -77,7 +77,7 @@ struct FigureCase {
     uint32_t bss_field;   // the stub's BSS length
 };
 
-// clen 100 and unclen 200 give L = 132 and the described G = 768; a BSS of 74565 bytes
+// clen 100 and unclen 200 give L = 132 and the original G = 768; a BSS of 74565 bytes
 // lies beyond the running copy at T + L + 230 + 768, so there the BSS rule sets G.
 const FigureCase kFigureCases[] = {
     {"no BSS", 0, 768, 1018},
@@ -95,7 +95,7 @@ TEST(MaksfxFigures, Clen100Unclen200) {
         ASSERT_EQ(clen, 100u);
         maksfx();
         EXPECT_EQ(sfx_data_length(), 132u);
-        EXPECT_EQ(sfx_gap_described(), 768);
+        EXPECT_EQ(sfx_gap_original(), 768);
         EXPECT_EQ(sfx_gap(), c.gap);
         EXPECT_EQ(stub24(7), 132u);
         EXPECT_EQ(stub24(11), c.bss_field);
@@ -110,8 +110,8 @@ TEST(MaksfxFigures, Clen100Unclen200) {
 }
 
 // A well-packed start then a long incompressible tail: the output leads the stream by
-// 6399 bytes after the start, while the described G only leaves room at the end.
-TEST(MaksfxGap, StreamLeadSetsGapWhereTheDescribedOneIsOvertaken) {
+// 6399 bytes after the start, while the original G only leaves room at the end.
+TEST(MaksfxGap, StreamLeadSetsGapWhereTheOriginalOneIsOvertaken) {
     Stream s = start_stream();
     s.literal(4);
     for (int i = 0; i < 100; ++i) s.short_match(66);
@@ -120,17 +120,17 @@ TEST(MaksfxGap, StreamLeadSetsGapWhereTheDescribedOneIsOvertaken) {
     set_program(s.out, s.out - 28, 0, 0);
     ASSERT_EQ(unclen, 133604u);
     ASSERT_EQ(sfx_data_length(), 128240u);
-    EXPECT_EQ(sfx_gap_described(), 6064);
+    EXPECT_EQ(sfx_gap_original(), 6064);
     EXPECT_EQ(sfx_gap_stream(), 6126);
     EXPECT_EQ(sfx_gap(), 6126);
-    EXPECT_LT(least_write_lag(sfx_gap_described()), 0);
+    EXPECT_LT(least_write_lag(sfx_gap_original()), 0);
     EXPECT_GE(least_write_lag(sfx_gap()), kRequiredLag);
     EXPECT_LE(least_write_lag(sfx_gap()), kRequiredLag + 1);  // the smallest even G that does
     maksfx();
     EXPECT_EQ(stub24(0x2D), 128240u + 230 + 6126);
 }
 
-// An incompressible program: the stream is longer than the program and the described G
+// An incompressible program: the stream is longer than the program and the original G
 // is negative, which would move the stream down over itself; the stub then moves nothing.
 TEST(MaksfxGap, IncompressibleProgramGetsNoNegativeGap) {
     Stream s = start_stream();
@@ -138,7 +138,7 @@ TEST(MaksfxGap, IncompressibleProgramGetsNoNegativeGap) {
     s.end();
     set_program(s.out, s.out - 28, 0, 0);
     ASSERT_EQ(clen, 100789u);
-    EXPECT_EQ(sfx_gap_described(), -124);
+    EXPECT_EQ(sfx_gap_original(), -124);
     EXPECT_EQ(sfx_gap(), 0);
     EXPECT_GE(least_write_lag(0), kRequiredLag);
     maksfx();

@@ -38,9 +38,9 @@ std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg, const std::string
     return sfx_file();
 }
 
-std::vector<uint8_t> make_sfx_described(const std::vector<uint8_t>& prg) {
+std::vector<uint8_t> make_sfx_original(const std::vector<uint8_t>& prg) {
     load_sto(prg);
     pacc3();
-    maksfx_with_gap(sfx_gap_described());
+    maksfx_with_gap(sfx_gap_original());
     return sfx_file();
 }

@@ -9,4 +9,4 @@
 void load_sto(const std::vector<uint8_t>& file, const std::string& name = "TEST.PRG");
 // The .SFX bytes for a program that sfx_refusal() accepts; name goes into its header.
 std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg, const std::string& name = "TEST.PRG");
-std::vector<uint8_t> make_sfx_described(const std::vector<uint8_t>& prg);
+std::vector<uint8_t> make_sfx_original(const std::vector<uint8_t>& prg);

@@ -91,7 +91,7 @@ TestProgram relocations() {
 // 100 KB of well-packed text then 200 KB that do not pack: the output leads the stream
 // most after the text, 1500 bytes more than at the end. The pointers sit together so
 // that the relocation table, which packs well, stays short; the BSS is small. So under
-// the described G only this lead goes wrong.
+// the original G only this lead goes wrong.
 TestProgram large() {
     TestProgram p;
     for (uint32_t i = 0; i < 8; ++i) p.add_pointer(Section::Text, i % 2 ? Section::Bss : Section::Data, i * 1000);
@@ -120,7 +120,7 @@ TestProgram symbols() {
     return p;
 }
 
-// A BSS of 256 KiB, far beyond the running copy of the unpacker under the described G.
+// A BSS of 256 KiB, far beyond the running copy of the unpacker under the original G.
 TestProgram big_bss() {
     TestProgram p;
     p.add_text(repeated_text(300));
@@ -183,18 +183,18 @@ TEST(SfxRun, ProgramsRunAfterUnpacking) {
 TEST(SfxRun, ProgramsHaveWhatTheyStandFor) {
     make_sfx(large().file());
     EXPECT_GT(unclen, 300000u);
-    EXPECT_GT(sfx_gap_stream(), sfx_gap_described());
+    EXPECT_GT(sfx_gap_stream(), sfx_gap_original());
     make_sfx(incompressible().file());
     EXPECT_GT(clen, unclen);
-    EXPECT_LT(sfx_gap_described(), 0);
+    EXPECT_LT(sfx_gap_original(), 0);
     make_sfx(big_bss().file());
     EXPECT_GT(big_bss().bss_length(), 100 * clen);
-    EXPECT_GT(sfx_gap_bss(), sfx_gap_described());
+    EXPECT_GT(sfx_gap_bss(), sfx_gap_original());
 }
 
 // The original design's G, and its payload with the symbol table, on the programs
 // that show its three faults; the same programs run with maksfx (above).
-TEST(SfxRun, DescribedDesignFails) {
+TEST(SfxRun, OriginalDesignFails) {
     struct Fault {
         const char* name;
         TestProgram (*build)();
@@ -210,7 +210,7 @@ TEST(SfxRun, DescribedDesignFails) {
         SCOPED_TRACE(f.name);
         std::vector<uint8_t> prg = f.build().file();
         int code = -1;
-        std::string fault = sfx_fault(make_sfx_described(prg), prg, &code);
+        std::string fault = sfx_fault(make_sfx_original(prg), prg, &code);
         SCOPED_TRACE(fault);
         EXPECT_NE(fault, "");
         EXPECT_EQ(fault.rfind(f.fault_prefix, 0), 0u);
