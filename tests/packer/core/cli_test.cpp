@@ -199,7 +199,7 @@ const BadPacked bad_packed[] = {
     {"short_header", [](Bytes& f) { f.resize(31); }, "it is shorter than the 32-byte header"},
     {"no_c", [](Bytes& f) { f[0] = 'D'; }, "it does not start with \"C\""},
     {"method", [](Bytes& f) { f[1] = '4'; }, "its method byte is neither \"2\" nor \"3\""},
-    {"truncated", [](Bytes& f) { f.resize(f.size() - 3); }, "the file is truncated"},
+    {"truncated", [](Bytes& f) { f.erase(f.end() - 3, f.end()); }, "the file is truncated"},
     {"trailing_garbage", [](Bytes& f) { f.push_back(0x55); }, "bytes follow the stream"},
     {"huge_length", [](Bytes& f) { put_be32(f, 6, 0xFFFFFFFF); }, "unpacked length is larger than the packer can hold"},
     {"length_too_small", [](Bytes& f) { put_be32(f, 6, 100); }, "goes past the unpacked length in the header"},
@@ -221,7 +221,7 @@ const BadPacked bad_packed[] = {
      "before the start of the file"},
     {"path_in_name", [](Bytes& f) { std::memcpy(&f[16], "../x\0\0\0\0", 8); }, "\"../x\", is not a plain file name"},
     {"backslash_in_name", [](Bytes& f) { std::memcpy(&f[16], "C:\\X", 4); }, "is not a plain file name"},
-    {"empty_name", [](Bytes& f) { std::fill(f.begin() + 16, f.begin() + 28, 0); }, "\"\", is not a plain file name"},
+    {"empty_name", [](Bytes& f) { std::memset(&f[16], 0, 12); }, "\"\", is not a plain file name"},
 };
 
 class CliBadPacked : public Cli, public testing::WithParamInterface<BadPacked> {};
