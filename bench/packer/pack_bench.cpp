@@ -1,0 +1,69 @@
+// C2 and C3 packing of a 1 MB mixed file (system programs, text and a picture, as
+// many as are found), and of a 64 KiB piece with the literal scans for comparison.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "packer_state.h"
+#include "reference_scans.h"
+
+namespace {
+
+constexpr std::size_t mixed_size = 1 << 20;
+constexpr std::size_t piece_size = 1 << 16;
+constexpr std::size_t part_size = 256 * 1024;
+
+const char* const mixed_parts[] = {
+    "/usr/bin/cmake", "/usr/share/common-licenses/GPL-3", "/usr/bin/gdb",
+    "/usr/include/c++/12/bits/stl_algo.h", "/usr/bin/ctest", "/usr/share/common-licenses/Apache-2.0",
+    "/proc/self/exe",
+};
+
+// The first 256 KiB of each part that exists, up to 1 MiB; the own program fills up.
+const Bytes& mixed_file() {
+    static const Bytes file = [] {
+        Bytes b;
+        for (const char* part : mixed_parts) {
+            std::ifstream f(part, std::ios::binary);
+            Bytes p((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            p.resize(std::min(p.size(), std::min(part_size, mixed_size - b.size())));
+            b.insert(b.end(), p.begin(), p.end());
+        }
+        return b;
+    }();
+    return file;
+}
+
+void pack(benchmark::State& state, void (*packer)(), std::size_t size) {
+    const Bytes& input = mixed_file();
+    const std::size_t n = std::min(size, input.size());
+    for (auto _ : state) {
+        std::memcpy(sto, input.data(), n);
+        unclen = static_cast<std::uint32_t>(n);
+        std::strcpy(OpenedF, "MIXED.BIN");
+        packer();
+        benchmark::DoNotOptimize(clen);
+    }
+    state.counters["input_bytes"] = static_cast<double>(n);
+    state.counters["stream_bytes"] = static_cast<double>(clen);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
+void reference(benchmark::State& state, Bytes (*packer)(const Bytes&)) {
+    const Bytes& input = mixed_file();
+    const Bytes piece(input.begin(), input.begin() + std::min(piece_size, input.size()));
+    for (auto _ : state) benchmark::DoNotOptimize(packer(piece).size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * piece.size()));
+}
+
+BENCHMARK_CAPTURE(pack, c2_1mb, pacc2, mixed_size)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack, c3_1mb, pacc3, mixed_size)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack, c2_64k, pacc2, piece_size)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack, c3_64k, pacc3, piece_size)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reference, c2_64k_literal_scan, reference_c2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reference, c3_64k_literal_scan, reference_c3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
