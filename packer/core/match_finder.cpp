@@ -93,8 +93,9 @@ void slide_window(MatchScan scan) {
 
 }  // namespace
 
-void prepare_matches() {
-    for (int level = 0; level < level_count; ++level) build_level(level);
+void prepare_matches(MatchScan longest) {
+    // A key as long as the cap is never reached: the search stops at the cap.
+    for (int level = 0; level < level_count && level_key[level] < scan_rule[longest].cap; ++level) build_level(level);
     std::fill_n(window_start, scan_count, 0);
 }
 

@@ -9,8 +9,9 @@
 
 enum MatchScan { scan_c2, scan_c3_short, scan_c3_long, scan_count };
 
-// Builds the chains over sto[0 .. unclen); the tail of sto must be cleared.
-void prepare_matches();
+// Builds the chains over sto[0 .. unclen) for scans of the given scans' longest
+// cap; the tail of sto must be cleared.
+void prepare_matches(MatchScan longest);
 // Length (capped) of the earliest longest candidate of the scan at upos that is
 // longer than at_least, and its position; 0 when there is none.
 std::uint32_t find_match(MatchScan scan, std::uint32_t at_least, std::uint32_t& pos);

@@ -22,7 +22,7 @@ void write_c2_match(std::uint32_t len) {
 }  // namespace
 
 void pacc2() {
-    if (begin_packing(c2_opening)) prepare_matches();
+    if (begin_packing(c2_opening)) prepare_matches(scan_c2);
     while (upos < unclen) {
         ff = static_cast<std::int8_t>(std::min(find_match(scan_c2, 0, lgpos), c2_longest));
         if (ff == 0) {

@@ -67,7 +67,7 @@ void pacc3() {
     progstps = unclen / progress_bytes;
     prognx = progress_bytes;
     if (pacc3_hooks && pacc3_hooks->set_range) pacc3_hooks->set_range(progstps);
-    if (begin_packing(c3_opening)) prepare_matches();
+    if (begin_packing(c3_opening)) prepare_matches(scan_c3_long);
     while (upos < unclen) {
         search();
         if (ff == 0 && c3::ffs == 0) {
