@@ -10,17 +10,17 @@
 namespace {
 
 const char* const usage_text =
-    "Usage: packer                         open the dialog\n"
-    "       packer c2 FILE                 pack FILE with C2 into NAME.FIC\n"
-    "       packer c3 FILE...              pack each FILE with C3 into NAME.FIC; an Atari\n"
-    "                                      program (.PRG, .TOS) also into NAME.SFX\n"
-    "       packer pi1 FILE.BMP            convert a 320x200 16-colour BMP into OutSt.PI1,\n"
-    "                                      STPIC and STP.FIC\n"
+    "Usage: packer                           open the dialog\n"
+    "       packer c2 FILE                   pack FILE with C2 into NAME.FIC\n"
+    "       packer c3 FILE...                pack each FILE with C3 into NAME.FIC, and an\n"
+    "                                        Atari program (.PRG, .TOS) also into NAME.SFX\n"
+    "       packer pi1 FILE.BMP              convert a 320x200 16-colour BMP into\n"
+    "                                        OutSt.PI1, STPIC and STP.FIC\n"
     "       packer unpack FILE.FIC [-o OUT]  unpack a packed file into OUT, or into the\n"
-    "                                      name stored in it\n"
-    "       packer --help                  show this text\n"
-    "Outputs are written into the current directory under 8.3 names made from the\n"
-    "input's name (NAME: its first 8 characters in upper case); existing files are\n"
+    "                                        name stored in it\n"
+    "       packer --help                    show this text\n"
+    "Outputs go into the current directory. NAME is the input's name in upper case\n"
+    "(at most its last 12 characters, the extension replaced); existing files are\n"
     "replaced. Exit code 0 when every file was done, 1 otherwise.\n";
 
 int usage_error(const char* program, const std::string& what) {
