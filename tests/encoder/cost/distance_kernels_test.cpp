@@ -1,0 +1,121 @@
+// Phase costs of the one-palette kernels on a hand-made global list.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../optimiser/tiny_block.h"
+
+namespace {
+
+class DistanceKernelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tiny::default_parameters();
+        tiny::set_layout(2, {{1, 2}});
+        tiny::set_block(4);
+    }
+
+    static void global_list(std::initializer_list<int> codes) {
+        int n = 0;
+        for (int c : codes) st->unik_colors_global_id[limit + 2][++n] = c;
+        st->unik_colors_segment_nb[limit + 2] = n;
+    }
+
+    static int cell(int line, int x, int n, int phase) { return st->hl2(line, x, 2 * n + phase); }
+};
+
+TEST_F(DistanceKernelsTest, OnePaletteCellsFollowTheOvershootAndTheDitherMode) {
+    // Target (100, 100, 100); levels times 17. Candidate 1 (5,5,5) = 85 is darker:
+    // D = 10 x 15^2 = 2250 and H = 45 > 0. Candidate 2 (7,6,6) = (119,102,102) is
+    // lighter: D = 3 x 19^2 + 6 x 2^2 + 2^2 = 1111, H < 0. Candidate 3 (5,6,6)
+    // = (85,102,102): D = 675 + 24 + 4 = 703, H = 15 - 2 - 2 > 0. The exact match
+    // (100 is no multiple of 17, so the target is (102, 102, 102)) costs 0.
+    struct Case {
+        int dither;
+        int cells[4][2];
+    } cases[] = {
+        {0, {{562, 2250}, {1111, 277}, {175, 703}, {0, 0}}},
+        {2, {{562, 2250}, {1111, 277}, {175, 703}, {0, 0}}},
+        {1, {{2250, 2250}, {1111, 1111}, {703, 703}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("dither " + std::to_string(c.dither));
+        dither = c.dither;
+        global_list({tiny::code(5, 5, 5), tiny::code(7, 6, 6), tiny::code(5, 6, 6), tiny::code(6, 6, 6)});
+        tiny::set_pixel(1, 4, 100, 100, 100);
+        tiny::set_pixel(2, 4, 102, 102, 102);
+        distance_1pix1pal();
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(cell(0, 1, n, 0), c.cells[n - 1][0]) << "candidate " << n;
+            EXPECT_EQ(cell(0, 1, n, 1), c.cells[n - 1][1]) << "candidate " << n;
+        }
+        EXPECT_EQ(cell(0, 2, 4, 0), c.cells[3][0]);
+        EXPECT_EQ(cell(0, 2, 4, 1), c.cells[3][1]);
+    }
+}
+
+TEST_F(DistanceKernelsTest, SecondColourErrorCountsAgainstABlackSecondColour) {
+    // A companion picture: the second target (17, 0, 0) against the candidate's
+    // black second colour adds 3 x 17^2 = 867 and turns H negative.
+    global_list({tiny::code(5, 5, 5)});
+    tiny::set_pixel(1, 4, 85, 85, 85);
+    vecteurinit[1][4][4] = 17;
+    distance_1pix1pal();
+    EXPECT_EQ(cell(0, 1, 1, 0), 867);
+    EXPECT_EQ(cell(0, 1, 1, 1), 867 / 4);
+}
+
+TEST_F(DistanceKernelsTest, EveryBlockLineGetsItsOwnTarget) {
+    // Lines 3, 4, 5 around reference line 4; repeated codes share their costs.
+    tiny::set_block(4, -1, 1);
+    global_list({tiny::code(0, 0, 0), tiny::code(1, 0, 0), tiny::code(0, 0, 0)});
+    for (int y = 3; y <= 5; ++y) {
+        tiny::set_pixel(1, y, 17 * (y - 3), 0, 0);
+        tiny::set_pixel(2, y, 0, 0, 0);
+    }
+    struct Case {
+        int pixpal;
+        int line, n, phase0, phase1;
+    } cases[] = {
+        // pixpal 1: black on red 17 or 34 is darker, phase 0 costs a quarter.
+        {1, 0, 1, 0, 0}, {1, 1, 1, 216, 867}, {1, 2, 1, 867, 3468}, {1, 2, 3, 867, 3468},
+        {1, 1, 2, 0, 0}, {1, 0, 2, 867, 216},
+        // pixpal 2: the pair distance in both cells.
+        {2, 0, 1, 0, 0}, {2, 1, 1, 867, 867}, {2, 2, 1, 3468, 3468}, {2, 2, 3, 3468, 3468},
+        {2, 2, 2, 867, 867},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pixpal " + std::to_string(c.pixpal) + " line " + std::to_string(c.line) + " candidate " +
+                     std::to_string(c.n));
+        if (c.pixpal == 1) distance_1pix1pal();
+        else distance_2pix2pal();
+        EXPECT_EQ(cell(c.line, 1, c.n, 0), c.phase0);
+        EXPECT_EQ(cell(c.line, 1, c.n, 1), c.phase1);
+    }
+}
+
+TEST_F(DistanceKernelsTest, RowsHoldTwoCellsForEveryEntryOfTheLongestList) {
+    // Six block lines and a global list of 4000 entries (codes 1 .. 4000): no row
+    // overlaps its neighbours, so the last entry of the last line keeps its own cost.
+    tiny::set_block(4, -2, 3);
+    for (int y = 2; y <= 7; ++y) {
+        tiny::set_pixel(1, y, 0, 0, 0);
+        tiny::set_pixel(2, y, 0, 0, 0);
+    }
+    tiny::set_pixel(1, 7, 255, 255, 255);
+    st->unik_colors_segment_nb[limit + 2] = kCandidateCap;
+    for (int n = 1; n <= kCandidateCap; ++n) st->unik_colors_global_id[limit + 2][n] = n;
+    distance_1pix1pal();
+    EXPECT_EQ(st->hl2_row, 2 * (kCandidateCap + 1));
+    // Code 4000 is (15, 10, 0), (255, 170, 0) on black: D = 3 x 255^2 + 6 x 170^2, lighter.
+    const int d = 3 * 255 * 255 + 6 * 170 * 170;
+    EXPECT_EQ(cell(5, 2, kCandidateCap, 0), d);
+    EXPECT_EQ(cell(5, 2, kCandidateCap, 1), d / 4);
+    // Code 1, blue 17, on white: D = 3 x 255^2 + 6 x 255^2 + 238^2, darker.
+    const int white = 9 * 255 * 255 + 238 * 238;
+    EXPECT_EQ(cell(5, 1, 1, 0), white / 4);
+    EXPECT_EQ(cell(5, 1, 1, 1), white);
+    EXPECT_EQ(cell(4, 1, 1, 0), 17 * 17);  // line 6 is black: blue 17 is lighter
+}
+
+}  // namespace

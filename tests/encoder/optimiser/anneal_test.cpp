@@ -1,0 +1,109 @@
+// annealVek on tiny blocks: the generator, the first record, blocks that cost
+// nothing, ties and columns without an optimised slot.
+#include <gtest/gtest.h>
+
+#include "tiny_block.h"
+
+namespace {
+
+constexpr int kLine = 5;
+
+class AnnealTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tiny::default_parameters();
+        bestdistancemoyenneall = 0;
+    }
+
+    // Every pixel of the block shows (3, 6, 9), also the most frequent colour.
+    static void paint_uniform(int width) {
+        for (int x = 1; x <= width; ++x) tiny::set_pixel(x, kLine, 51, 102, 153);
+        vecteurglobalbest[3] = 3;
+        vecteurglobalbest[6] = 6;
+        vecteurglobalbest[9] = 9;
+    }
+};
+
+TEST(Generator, FirstValuesForTheBlockSeed) {
+    tavrim_srand(2394);
+    const int expected[] = {7856, 16524, 25824, 3866, 27642, 7972};
+    for (int v : expected) EXPECT_EQ(tavrim_rand(), v);
+}
+
+TEST_F(AnnealTest, ABlockThatCostsNothingIsRecordedAndNotExplored) {
+    tiny::set_layout(6, {{1, 4}, {3, 6}});
+    tiny::set_block(kLine);
+    paint_uniform(6);
+    st->nb_loop_fast = 12345;
+    tavrim_srand(2394);
+    EXPECT_EQ(annealVek(), 0);
+    EXPECT_EQ(tiny::draws_since(2394, 100), limit);  // one draw per slot, no move
+    EXPECT_EQ(st->nb_loop_fast, 12345);
+    EXPECT_EQ(st->bestdistancemoyenne, 0);
+    EXPECT_EQ(bestdistancemoyenneall, 0.0);
+    EXPECT_EQ(st->nbiteration_moindrescarres, 3);
+    for (int x = 1; x <= 6; ++x) {
+        EXPECT_EQ(palettesaved[x][kLine].distance, 0);
+        // Columns 3 and 4 see both slots at the same cost: the lower one wins.
+        EXPECT_EQ(palettesaved[x][kLine].segment, x <= 4 ? 2 : 3) << "column " << x;
+    }
+    for (int s = 2; s <= 3; ++s) {
+        const int* saved = vecteurfinalsaved[s][kLine];
+        EXPECT_EQ(saved[0], 0);
+        EXPECT_EQ(saved[1], 51);
+        EXPECT_EQ(saved[2], 102);
+        EXPECT_EQ(saved[3], 153);
+        for (int f = 4; f <= 11; ++f) EXPECT_EQ(saved[f], 0) << "field " << f;
+        EXPECT_EQ(st->unik_colors_global_id[limit + 2][saved[12]], tiny::code(3, 6, 9));
+    }
+}
+
+TEST_F(AnnealTest, ColumnsWithoutAnOptimisedSlotShowSlotZeroAtNoCost) {
+    // Columns 1 and 2 are bright but no optimised slot shows there.
+    tiny::set_layout(6, {{3, 6}});
+    tiny::set_block(kLine);
+    paint_uniform(6);
+    tiny::set_pixel(1, kLine, 255, 255, 255);
+    tiny::set_pixel(2, kLine, 255, 255, 255);
+    st->paletteres02[0][1] = 9;
+    st->paletteres12[0][1] = 999;
+    tavrim_srand(2394);
+    annealVek();
+    EXPECT_EQ(st->bestdistancemoyenne, 0);
+    for (int x = 1; x <= 2; ++x) {
+        EXPECT_EQ(palettesaved[x][kLine].segment, 0);
+        EXPECT_EQ(palettesaved[x][kLine].distance, 0);
+    }
+}
+
+TEST_F(AnnealTest, TheExplorationImprovesAPoorRandomPaletteAndRecordsIt) {
+    // Slot 2 (columns 1..4) draws its first entry, white, from the first number
+    // after the block seed; three of its pixels are (1, 2, 3) with red 3 too high.
+    // Slot 3 (columns 5..8) shows one exact colour.
+    tiny::set_layout(8, {{1, 4}, {5, 8}});
+    tiny::set_block(kLine);
+    tiny::set_pixel(1, kLine, 255, 255, 255);
+    for (int x = 2; x <= 4; ++x) tiny::set_pixel(x, kLine, 20, 34, 51);
+    for (int x = 5; x <= 8; ++x) tiny::set_pixel(x, kLine, 0, 85, 170);
+    const int rescued = secouru_nb;
+    tavrim_srand(2394);
+    annealVek();
+    EXPECT_GT(secouru_nb, rescued);
+    // Best: (1, 2, 3) on slot 2. White shown darker costs a quarter of
+    // 3 x 238^2 + 6 x 221^2 + 204^2 = 504594; red 3 too high a quarter of 27.
+    const long long best = 504594 / 4 + 3 * (27 / 4);
+    EXPECT_EQ(st->bestdistancemoyenne, best);
+    EXPECT_EQ(bestdistancemoyenneall, static_cast<double>(best));
+    long long saved = 0;
+    for (int x = 1; x <= 8; ++x) {
+        saved += palettesaved[x][kLine].distance;
+        EXPECT_EQ(palettesaved[x][kLine].segment, x <= 4 ? 2 : 3);
+    }
+    EXPECT_EQ(saved, best);
+    EXPECT_EQ(vecteurfinalsaved[2][kLine][1], 17);
+    EXPECT_EQ(vecteurfinalsaved[2][kLine][2], 34);
+    EXPECT_EQ(vecteurfinalsaved[2][kLine][3], 51);
+    EXPECT_EQ(st->nbiteration_moindrescarres, 2);
+}
+
+}  // namespace

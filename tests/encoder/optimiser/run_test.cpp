@@ -1,0 +1,153 @@
+// Whole runs: the run driver in the process on a small picture, checked against
+// costs recomputed here from the saved choices, and the tavrim program itself.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "frontend/frontend.h"
+#include "prep/prep.h"
+#include "test_support.h"
+#include "tiny_block.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 6;
+
+testsupport::Rgb picture_colour(int x, int y) {
+    return {(x * 5 + y * 40) % 256, (x * 3 + 100) % 256, (255 - x / 2 + y * 9) % 256};
+}
+
+// One pixel's cost under a colour without dithering: the weighted square error,
+// a quarter of it when the colour is darker than the target in the channel sum.
+long long pixel_cost(const int* colour, const testsupport::Rgb& target) {
+    int dr = colour[0] - target.r, dg = colour[1] - target.g, db = colour[2] - target.b;
+    long long d = 3LL * dr * dr + 6LL * dg * dg + 1LL * db * db;
+    return -(dr + dg + db) > 0 ? d / 4 : d;
+}
+
+class RunDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tiny::default_parameters();
+        mode = &modes[0];
+        shiftpixels = 0;
+        ligneX3 = 1;
+        ispreview = 0;
+        errordiffusion = 1;
+        height = kHeight;
+        build_timing_tables();
+        ASSERT_EQ(setup_line_blocks("tavrim"), 0);
+        bmp.assign(kWidth * kHeight * 3, 0);
+        bmp2.assign(kWidth * kHeight * 3, 0);
+        for (int y = 1; y <= kHeight; ++y)
+            for (int x = 1; x <= kWidth; ++x) {
+                testsupport::Rgb c = picture_colour(x, y);
+                unsigned char* p = &bmp[((kHeight - y) * kWidth + x - 1) * 3];
+                p[0] = static_cast<unsigned char>(c.b);
+                p[1] = static_cast<unsigned char>(c.g);
+                p[2] = static_cast<unsigned char>(c.r);
+            }
+        dir = testsupport::make_temp_dir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        arg = "small.bmp";
+    }
+    void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
+
+    std::vector<unsigned char> bmp, bmp2;
+    std::string dir;
+};
+
+TEST_F(RunDriverTest, TheTotalIsTheSumOfTheSavedChoicesAndEachIsTheCheapestVisibleSlot) {
+    bestdistancemoyenneall = 0;
+    tavrim_srand(42);
+    convert(bmp.data(), bmp2.data(), mode);
+    EXPECT_EQ(nbbitsroundint, 17);
+    long long total = 0;
+    for (int y = 1; y <= kHeight; ++y) {
+        for (int x = 1; x <= kWidth; ++x) {
+            SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+            const testsupport::Rgb target = picture_colour(x, y);
+            const SlotDistance saved = palettesaved[x][y];
+            ASSERT_EQ(paletteactive[x][saved.segment], 1);
+            ASSERT_GE(saved.segment, debutlimit);
+            const long long own = pixel_cost(&vecteurfinalsaved[saved.segment][y][1], target);
+            EXPECT_EQ(saved.distance, own);
+            for (const int* t = paletteactive_id[x]; *t >= 0; ++t)
+                EXPECT_LE(own, pixel_cost(&vecteurfinalsaved[*t][y][1], target)) << "slot " << *t;
+            // The first-pass table shows the saved slot's colour in its register.
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_EQ(palette1ereOptimisation[x - 1][y][ch][paletteFinale[saved.segment]],
+                          vecteurfinalsaved[saved.segment][y][1 + ch]);
+            total += own;
+        }
+    }
+    EXPECT_EQ(bestdistancemoyenneall, static_cast<double>(total));
+    EXPECT_TRUE(testsupport::file_exists(dir + "/small.TVR"));
+}
+
+// The report lines without their times.
+std::string report_values(const std::string& out) {
+    std::string kept;
+    std::regex times(" in [0-9.]+ sec");
+    size_t from = 0;
+    while (from < out.size()) {
+        size_t end = out.find('\n', from);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(from, end - from);
+        if (line.rfind("timer", 0) != 0) kept += std::regex_replace(line, times, "") + "\n";
+        from = end + 1;
+    }
+    return kept;
+}
+
+class TavrimRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testsupport::make_temp_dir();
+        testsupport::write_bmp24(dir + "/small.bmp", kWidth, 8, [](int x, int y) { return picture_colour(x + 1, y + 1); });
+    }
+    std::string dir;
+};
+
+TEST_F(TavrimRunTest, PrintsTheReportAndNothingOnAStandardErrorThatIsNoTerminal) {
+    testsupport::RunResult r = testsupport::run_tavrim(dir, "-1 small.bmp");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("ligneX3=1 hhh_minus=0 hhh_maxus=0 hauteursegment=1 \n"), std::string::npos);
+    for (int t = 1; t <= 11; ++t)
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("\ntimer" + std::to_string(t) + " [0-9]+\\.[0-9]{8} seconds \n")))
+            << "timer" << t;
+    EXPECT_NE(r.out.find("mode=0 quality=1 dither=0 nb_loop_fast_init=150 power_quality=0.97000000 "
+                         "power_temperature=666666 bis_method=0 \n"),
+              std::string::npos);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nbestdistancemoyenneall=[0-9]+\\.[0-9]{8} in [0-9]+\\.[0-9]{3} sec "
+                                                    "nbiteration_moindrescarres=[0-9]+ \n")));
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nsaved_nbOK=([0-9]+) saved_nb0OK=\\1 saved_nb1OK=0 "
+                                                    "saved_nb2_9OK=0 saved_nb10OK=0 \n")));
+    EXPECT_NE(r.out.find("saved_nbfailed=0 saved_nb0ffailed=0 saved_nb1failed=0 saved_nb2_9failed=0 "
+                         "saved_nb10failed=0 \n"),
+              std::string::npos);
+}
+
+TEST_F(TavrimRunTest, RunsAreReproducibleAndTheSeedDoesNotChangeThePalettes) {
+    testsupport::RunResult first = testsupport::run_tavrim(dir, "-1 small.bmp");
+    ASSERT_EQ(first.exit_code, 0);
+    std::vector<uint8_t> tvr = testsupport::read_file(dir + "/small.TVR");
+    std::vector<uint8_t> ftvr = testsupport::read_file(dir + "/Fsmall.TVR");
+    ASSERT_FALSE(tvr.empty());
+    testsupport::RunResult again = testsupport::run_tavrim(dir, "-1 small.bmp");
+    EXPECT_EQ(report_values(again.out), report_values(first.out));
+    EXPECT_EQ(testsupport::read_file(dir + "/small.TVR"), tvr);
+    EXPECT_EQ(testsupport::read_file(dir + "/Fsmall.TVR"), ftvr);
+    // Another seed only moves the colour-step samples, which find step 17 again.
+    testsupport::RunResult seeded = testsupport::run_tavrim(dir, "-1 --seed=7 small.bmp");
+    EXPECT_EQ(report_values(seeded.out), report_values(first.out));
+    EXPECT_EQ(testsupport::read_file(dir + "/small.TVR"), tvr);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// A hand-made palette timing layout and block for the optimiser's tests: a few
+// columns and slots with chosen visible spans, so that every cost can be worked
+// out by hand.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "cost/cost.h"
+#include "optimiser/optimiser.h"
+
+namespace tiny {
+
+struct Span {
+    int first, last;  // visible columns of an optimised slot; first > last: nowhere
+};
+
+// Optimised slots 2 .. slots.size()+1 with the given spans on `width` columns;
+// slot k + 2 sits on register k. The fixed slots 0 and 1 show on the whole line
+// when `fixed_visible`, the whole-line segment always does.
+inline void set_layout(int width, const std::vector<Span>& slots, bool fixed_visible = false) {
+    std::memset(paletteactive, 0, sizeof paletteactive);
+    std::memset(paletteactive_id, 0, sizeof paletteactive_id);
+    std::memset(paletteactive_idnb, 0, sizeof paletteactive_idnb);
+    std::memset(paletteFinale, 0, sizeof paletteFinale);
+    largeur = width;
+    debutlimit = 2;
+    limit = static_cast<int>(slots.size());
+    std::vector<Span> all(limit + 3, Span{1, 0});
+    if (fixed_visible) all[0] = all[1] = Span{1, width};
+    for (int k = 0; k < limit; ++k) {
+        all[k + 2] = slots[k];
+        paletteFinale[k + 2] = k;
+    }
+    all[limit + 2] = Span{1, width};
+    for (int s = 0; s <= limit + 2; ++s) {
+        const Span& sp = all[s];
+        bool visible = sp.first <= sp.last;
+        paletteactive[width + 1][s] = visible ? sp.first : -1;
+        paletteactive[width + 2][s] = visible ? sp.last - sp.first + 1 : 0;
+        for (int x = sp.first; x <= sp.last; ++x) paletteactive[x][s] = 1;
+    }
+    for (int x = 1; x <= width; ++x) {
+        int n = 0;
+        for (int s = 2; s <= limit + 1; ++s)
+            if (paletteactive[x][s]) paletteactive_id[x][n++] = s;
+        paletteactive_id[x][n] = -1;
+        paletteactive_idnb[x] = n;
+    }
+    // Neighbourhoods: the columns of every slot that shares a column with s.
+    for (int s = 2; s <= limit + 1; ++s) {
+        int deb = -1, fin = -1;
+        for (int x = 1; x <= width; ++x) {
+            if (!paletteactive[x][s]) continue;
+            for (int t = 2; t <= limit + 1; ++t) {
+                if (!paletteactive[x][t]) continue;
+                for (int x2 = all[t].first; x2 <= all[t].last; ++x2) {
+                    if (deb == -1 || x2 < deb) deb = x2;
+                    if (x2 > fin) fin = x2;
+                }
+            }
+        }
+        paletteactiveoverride_deb[s] = deb == -1 ? 1 : deb;
+        paletteactiveoverride_fin[s] = deb == -1 ? width : fin;
+    }
+}
+
+// A block of lines first_offset .. last_offset around reference line `line`.
+inline void set_block(int line, int first_offset = 0, int last_offset = 0) {
+    st->hhhh = st->hhh3 = line;
+    hhh_minus = first_offset;
+    hhh_maxus = last_offset;
+}
+
+inline void set_pixel(int x, int y, int r, int g, int b) {
+    vecteurinit[x][y][1] = r;
+    vecteurinit[x][y][2] = g;
+    vecteurinit[x][y][3] = b;
+    for (int f = 4; f <= 6; ++f) vecteurinit[x][y][f] = 0;
+    paletteOriginaleR[x - 1][y] = static_cast<uint16_t>(r);
+    paletteOriginaleV[x - 1][y] = static_cast<uint16_t>(g);
+    paletteOriginaleB[x - 1][y] = static_cast<uint16_t>(b);
+}
+
+inline int code(int r, int g, int b) { return r * 256 + g * 16 + b; }
+
+// The process-wide parameters the optimiser reads, at the values of a default -3 run.
+inline void default_parameters() {
+    opt = 3;
+    dither = 0;
+    dithoutA = dithoutB = 0;
+    pixpal = 1;
+    verbose = 0;
+    dist_newcolor = 0;
+    bis_method = 0;
+    nbbitsround = 17.0;
+    nbbitsroundint = 17;
+    nb_loop_fast_init = 350;
+    power_quality = 1 - 0.1 * 0.3 * 0.3 * 0.3;
+    power_temperature = 296296;
+    for (int& v : vecteurglobalbest) v = 0;
+}
+
+// Number of generator draws that take the state from `seed` to the current one
+// (at most `limit_draws`), or -1.
+inline long draws_since(unsigned seed, long limit_draws) {
+    uint32_t target = st->rand_state;
+    tavrim_srand(seed);
+    for (long n = 0; n <= limit_draws; ++n) {
+        if (st->rand_state == target) return n;
+        tavrim_rand();
+    }
+    st->rand_state = target;
+    return -1;
+}
+
+}  // namespace tiny

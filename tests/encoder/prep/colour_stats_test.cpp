@@ -1,0 +1,121 @@
+// Colour counts, the most frequent colour and the first-pass palette table.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "optimiser/optimiser_state.h"
+#include "prep/prep.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+
+int code(int r, int g, int b) { return r * 256 + g * 16 + b; }
+
+void paint(int lines, const std::function<int(int x, int y)>& level_code) {
+    largeur = kWidth;
+    height = lines;
+    nbbitsround = 17.0;
+    nbbitsroundint = 17;
+    verbose = 0;
+    for (int y = 1; y <= lines; ++y)
+        for (int x = 1; x <= kWidth; ++x) {
+            int c = level_code(x, y);
+            vecteurinit[x][y][1] = 17 * ((c >> 8) & 15);
+            vecteurinit[x][y][2] = 17 * ((c >> 4) & 15);
+            vecteurinit[x][y][3] = 17 * (c & 15);
+        }
+}
+
+TEST(ColourStats, MostFrequentColourScoresPixelsTimesLines) {
+    const int a = code(1, 2, 3), b = code(4, 5, 6), back = code(0, 0, 0), grey = code(8, 8, 8);
+    struct Case {
+        const char* name;
+        int lines;
+        std::function<int(int, int)> picture;
+        int first, first_pixels, second;
+    } cases[] = {
+        {"one colour", 4, [=](int, int) { return a; }, a, 4 * kWidth, -1},
+        // a and b both have 40 pixels; b on four lines beats the lower code a on two.
+        {"same pixels, more lines", 4,
+         [=](int x, int y) { return x <= 10 ? b : (x <= 30 && y <= 2 ? a : back); }, back, 4 * kWidth - 80, b},
+        // b (code 1110) and a (code 291): the same score, the lower code wins.
+        {"same score", 2, [=](int x, int) { return x <= 160 ? b : a; }, a, 320, b},
+        // A full line of grey (320 x 1) loses to 30 pixels of a on 20 lines (600 x 20).
+        {"spread beats a full line", 21,
+         [=](int x, int y) { return y == 21 ? grey : (x <= 30 ? a : back); }, back, 20 * 290, a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paint(c.lines, c.picture);
+        count_colours();
+        EXPECT_EQ(max1_id, c.first);
+        EXPECT_EQ(max1_nb, c.first_pixels);
+        EXPECT_EQ(max2_id, c.second);
+        EXPECT_EQ(vecteurglobalbest[3], (c.first >> 8) & 15);
+        EXPECT_EQ(vecteurglobalbest[6], (c.first >> 4) & 15);
+        EXPECT_EQ(vecteurglobalbest[9], c.first & 15);
+    }
+    // The counts behind the last case.
+    EXPECT_EQ(vecteur12bcount[a], 600);
+    EXPECT_EQ(vecteur12bbligne[a], 20);
+    EXPECT_EQ(vecteur12bbligne[grey], 1);
+    EXPECT_EQ(vecteur12bbyligne[8][8][8][21], 320);
+}
+
+TEST(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryBlockLine) {
+    // Three columns; slot 2 (register 5) on columns 1..2, slot 3 (register 7) on
+    // 2..3; a block of lines 0 .. 2 around line 1 in a picture of one line.
+    largeur = 3;
+    height = 1;
+    debutlimit = 2;
+    limit = 2;
+    for (int x = 1; x <= 3; ++x)
+        for (int s = 0; s <= 4; ++s) paletteactive[x][s] = 0;
+    paletteactive[1][2] = paletteactive[2][2] = 1;
+    paletteactive[2][3] = paletteactive[3][3] = 1;
+    paletteFinale[2] = 5;
+    paletteFinale[3] = 7;
+    st->hhhh = 1;
+    hhh_minus = -1;
+    hhh_maxus = 1;
+    for (int y = 0; y <= 2; ++y)
+        for (int s = 2; s <= 3; ++s)
+            for (int f = 1; f <= 6; ++f) vecteurfinalsaved[s][y][f] = 100 * y + 10 * s + f;
+    for (int y = 0; y <= 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int ch = 0; ch < 6; ++ch)
+                for (int r = 0; r < 16; ++r) palette1ereOptimisation[x][y][ch][r] = -1;
+    fill_first_pass_table();
+    hhh_minus = hhh_maxus = 0;
+    for (int ch = 0; ch < 6; ++ch) {
+        EXPECT_EQ(palette1ereOptimisation[0][1][ch][5], 100 + 20 + 1 + ch);
+        EXPECT_EQ(palette1ereOptimisation[1][1][ch][5], 100 + 20 + 1 + ch);
+        EXPECT_EQ(palette1ereOptimisation[1][1][ch][7], 100 + 30 + 1 + ch);
+        EXPECT_EQ(palette1ereOptimisation[2][1][ch][7], 100 + 30 + 1 + ch);
+        EXPECT_EQ(palette1ereOptimisation[0][1][ch][7], -1);  // slot 3 is not visible at column 1
+        EXPECT_EQ(palette1ereOptimisation[2][1][ch][5], -1);
+        // Lines 0 and 2 lie outside the picture.
+        EXPECT_EQ(palette1ereOptimisation[0][0][ch][5], -1);
+        EXPECT_EQ(palette1ereOptimisation[0][2][ch][5], -1);
+    }
+}
+
+TEST(ColourStats, FirstPassTableTakesEachBlockLineFromItsOwnRecord) {
+    largeur = 1;
+    height = 3;
+    debutlimit = 2;
+    limit = 1;
+    paletteactive[1][2] = 1;
+    paletteFinale[2] = 4;
+    st->hhhh = 2;
+    hhh_minus = -1;
+    hhh_maxus = 1;
+    for (int y = 1; y <= 3; ++y) vecteurfinalsaved[2][y][1] = 17 * y;
+    fill_first_pass_table();
+    hhh_minus = hhh_maxus = 0;
+    for (int y = 1; y <= 3; ++y) EXPECT_EQ(palette1ereOptimisation[0][y][0][4], 17 * y) << "line " << y;
+}
+
+}  // namespace
