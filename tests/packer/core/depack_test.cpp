@@ -96,3 +96,28 @@ INSTANTIATE_TEST_SUITE_P(Tokens, Decoding, testing::ValuesIn(decode_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Random streams and valid ones with one byte changed: each decodes to the stated
+// length or names its fault; under the sanitizers, a read or write outside the
+// buffers would end the test.
+TEST(DamagedStreams, RandomAndMutatedStreamsStayInsideTheBuffers) {
+    const Bytes original = mixed_bytes(5000, 51);
+    for (Method method : {Method::c2, Method::c3}) {
+        const Bytes valid = core_pack(method, original);
+        for (std::uint32_t seed = 0; seed < 400; ++seed) {
+            Bytes stream = random_bytes(1 + seed % 300, 256, seed);
+            std::string error;
+            Bytes out = core_unpack(method, stream, seed * 3, error);
+            EXPECT_TRUE(!error.empty() || out.size() == seed * 3);
+
+            stream = valid;
+            stream[(seed * 7919) % stream.size()] ^= static_cast<std::uint8_t>(1 + seed % 255);
+            out = core_unpack(method, stream, static_cast<std::uint32_t>(original.size()), error);
+            EXPECT_TRUE(!error.empty() || out.size() == original.size());
+        }
+    }
+}
+
+}  // namespace
