@@ -13,7 +13,6 @@ namespace {
 constexpr char pi1_name[] = "OutSt.PI1";
 constexpr char screen_name[] = "STPIC";
 constexpr char screen_packed_name[] = "STP.FIC";
-constexpr std::size_t pi1_screen_bytes = 32032;  // screen and palette, the content of "STPIC"
 constexpr std::size_t name_at = 16;              // header offset of the stored name
 
 CommandResult failure(std::string message) { return {false, std::move(message), {}}; }
@@ -133,7 +132,7 @@ CommandResult convert_bmp(const std::string& path) {
     if (!depack_matches()) return failure(internal_error(path));
     CommandResult result{true, "", {}};
     if (write_output(result, pi1_name, {{out, pi1_size}}, path) &&
-        write_output(result, screen_name, {{sto, pi1_screen_bytes}}, path))
+        write_output(result, screen_name, {{sto, unclen}}, path))
         write_packed(result, screen_packed_name, path);
     return result;
 }
