@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "commands.h"
@@ -89,6 +90,7 @@ struct BmpFault {
     std::function<void(Bytes&)> damage;
     const char* message;
 };
+void PrintTo(const BmpFault& c, std::ostream* os) { *os << c.name; }
 
 const BmpFault bmp_faults[] = {
     {"signature", [](Bytes& b) { b[1] = 'X'; }, "it does not start with \"BM\""},

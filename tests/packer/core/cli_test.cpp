@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <ostream>
 #include <string>
 
 #include "packer_state.h"
@@ -61,6 +62,7 @@ struct UsageCase {
     const char* args;
     const char* message;
 };
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << plain_name(c.args); }
 
 const UsageCase usage_cases[] = {
     {"bogus", "packer: unknown command 'bogus'; see 'packer --help'\n"},
@@ -91,6 +93,7 @@ struct FileFault {
     const char* message;  // start of the standard error text
     std::set<std::string> left;  // files in the directory afterwards
 };
+void PrintTo(const FileFault& c, std::ostream* os) { *os << c.name; }
 
 const FileFault file_faults[] = {
     {"missing", [] {}, "c2 none.bin", "packer: File open error! none.bin: No such file or directory\n", {}},
@@ -194,6 +197,7 @@ struct BadPacked {
     std::function<void(Bytes&)> damage;
     const char* reason;
 };
+void PrintTo(const BadPacked& c, std::ostream* os) { *os << c.name; }
 
 const BadPacked bad_packed[] = {
     {"short_header", [](Bytes& f) { f.resize(31); }, "it is shorter than the 32-byte header"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "packer_test_support.h"
@@ -16,6 +17,7 @@ struct DamagedCase {
     std::uint32_t length;
     const char* fault;
 };
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 const DamagedCase damaged_cases[] = {
     {"empty", Method::c2, {}, 0, "the stream has no end byte"},
@@ -52,6 +54,7 @@ struct DecodeCase {
     Bytes stream;
     Bytes output;
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 // "abc", 256 filler bytes in literal runs of 127, 127 and 5, then a C2 match of 3
 // at distance 259, whose bits 9-8 sit in the token's bits 6-5.

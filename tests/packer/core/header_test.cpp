@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "packer_state.h"
@@ -16,6 +17,7 @@ struct NameCase {
     const char* sfx;
     const char* ext;     // fext, zeros shown as '-'
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << plain_name(c.path); }
 
 const NameCase name_cases[] = {
     {"C:\\ATARI\\Demo.prg", "Demo.prg", "DEMO.FIC", "DEMO.SFX", "PRG"},

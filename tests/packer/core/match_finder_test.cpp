@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "packer_test_support.h"
@@ -15,6 +16,7 @@ struct EqualityCase {
     const char* name;
     std::function<Bytes()> make;
 };
+void PrintTo(const EqualityCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes repeated(const Bytes& unit, std::size_t n) {
     Bytes b;

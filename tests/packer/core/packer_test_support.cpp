@@ -2,6 +2,7 @@
 #include "packer_test_support.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -82,6 +83,13 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes) {
 }
 
 std::filesystem::path sample(const std::string& name) { return std::filesystem::path(SAMPLES_DIR) / name; }
+
+std::string plain_name(const std::string& text) {
+    std::string name = text;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
     std::random_device rd;

@@ -22,6 +22,9 @@ Bytes mixed_bytes(std::size_t n, std::uint32_t seed);
 Bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 std::filesystem::path sample(const std::string& name);
+// Text as a test parameter's name: letters and digits kept, anything else '_', so
+// that the test listing stays plain.
+std::string plain_name(const std::string& text);
 
 // A fresh directory made current for the time of a test.
 class ScratchDir {

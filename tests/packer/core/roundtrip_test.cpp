@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "packer_state.h"
@@ -13,6 +14,7 @@ struct RoundTripCase {
     const char* name;
     std::function<Bytes()> make;
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 // Long matches across the 64 KiB mark: a block copied from just inside and just
 // outside the long window, on both sides of position 65536.

@@ -1,6 +1,7 @@
 // The streams of the described edge cases, byte for byte or token by token.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct StreamCase {
     Bytes input;
     Bytes stream;
 };
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -102,6 +104,7 @@ struct ChoiceCase {
     Bytes input;
     Bytes token;  // the token written at probe
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 const ChoiceCase choice_cases[] = {
     {"short_10_beats_long_11", with_repeats(100, 10, 1000, 11), {0x87, 100}},
