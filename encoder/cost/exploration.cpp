@@ -252,12 +252,13 @@ void exploration_locale_fast() {
         }
         o.distancemoyennea = current_total + try_move(s, 2 * n);
         current_total = o.distancemoyennea;
-        timer2 += move_clock_ms() - timerinit2;
+        const long long trial_end = move_clock_ms();
+        timer2 += trial_end - timerinit2;
         print_diag_total("debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
                          static_cast<double>(o.distancemoyennea));
 
         if (o.distancemoyennea < o.bestdistancemoyenne) {
-            long long timerinit4 = move_clock_ms();
+            const long long timerinit4 = trial_end;
             o.nbiteration_moindrescarres2 = 2 * o.nbtry_init;
             stretch_moves(k);
             if (verbose == 1) {
@@ -280,7 +281,7 @@ void exploration_locale_fast() {
             improved = true;
             timer4 += move_clock_ms() - timerinit4;
         } else {
-            long long timerinit5 = move_clock_ms();
+            const long long timerinit5 = trial_end;
             double p = std::exp(-(o.distancemoyennea - o.bestdistancemoyenne) / temperature);
             temperature *= o.temperaturedec;
             double u = tavrim_rand() * kInvRandMax;

@@ -52,22 +52,44 @@ void for_each_block_line(Visit visit) {
     }
 }
 
+// Resets the lists to "no entry": counts to 0, entries to -1 / -459. Only what the
+// previous block wrote needs it; the first block clears everything.
 void clear_lists() {
     OptimiserState& o = *st;
     for (int s = 0; s <= global_segment(); ++s) {
-        std::memset(o.unik_colors_freq[s], 0, sizeof o.unik_colors_freq[s]);
-        std::memset(o.unik_colors_segment_id[s], 0, sizeof o.unik_colors_segment_id[s]);
-        for (int k = 0; k < kClearedEntries; ++k) {
+        int last = o.lists_cleared ? o.unik_colors_written[s] : kClearedEntries - 1;
+        for (int k = 0; k <= last; ++k) {
             o.unik_colors_id_segmenttotal[s][k] = -1;
             o.unik_colors_global_id[s][k] = kUnsetCode;
         }
+        o.unik_colors_written[s] = 0;
+        if (!o.lists_cleared) {
+            std::memset(o.unik_colors_freq[s], 0, sizeof o.unik_colors_freq[s]);
+            std::memset(o.unik_colors_segment_id[s], 0, sizeof o.unik_colors_segment_id[s]);
+        }
     }
+    if (o.lists_cleared) {
+        for (int i = 0; i < o.counted_nb; ++i) {
+            int s = o.counted[i] / kCodes, w = o.counted[i] % kCodes;
+            o.unik_colors_freq[s][w] = 0;
+            o.unik_colors_segment_id[s][w] = 0;
+        }
+    }
+    o.counted_nb = 0;
+    o.lists_cleared = true;
+}
+
+void count_code(int s, int w) {
+    OptimiserState& o = *st;
+    if (o.unik_colors_freq[s][w] == 0) o.counted[o.counted_nb++] = s * kCodes + w;
+    ++o.unik_colors_freq[s][w];
 }
 
 // Stores code w as the next entry of segment s with its index in the global list.
 void store_entry(int s, int w) {
     OptimiserState& o = *st;
     int k = ++o.colors_unique_nb;
+    if (k > o.unik_colors_written[s]) o.unik_colors_written[s] = k;
     o.unik_colors_global_id[s][k] = w;
     o.unik_colors_segment_id[s][w] = k;
     o.unik_colors_id_segmenttotal[s][k] = o.unik_colors_segment_id[global_segment()][w];
@@ -75,33 +97,71 @@ void store_entry(int s, int w) {
 
 void append(int s, int w) {
     if (st->colors_unique_nb >= kCandidateCap) return;
-    st->unik_colors_freq[s][w] += 1;
+    count_code(s, w);
     store_entry(s, w);
 }
 
 // Adds w once per segment; returns false when it was present or the cap is reached.
 bool add_if_new(int s, int w, int cap) {
     if (st->unik_colors_freq[s][w] != 0 || st->colors_unique_nb >= cap) return false;
-    st->unik_colors_freq[s][w] = 1;
+    count_code(s, w);
     store_entry(s, w);
     return true;
 }
 
-int pixel_entry_code(int s, int x) {
-    if (s == 0) return 0;
-    if (s == 1 || x == largeur + 2) return most_frequent_code();
-    if (x == largeur + 1) return 0;
-    const int* v = vecteurinit[x][st->hhh3];
-    return code_of(clamp_level(nearest_level(v[1])), clamp_level(nearest_level(v[2])),
-                   clamp_level(nearest_level(v[3])));
+struct LevelPair {
+    int nearest;
+    int second;
+};
+
+// The second level leans towards the remainder when it is a quarter step or more;
+// the 17 stays fixed whatever the colour step is.
+LevelPair level_pair(int u) {
+    long p = nearest_level(u);
+    long q = p + lroundf(static_cast<float>((u - 17 * p) * 2 / nbbitsround));
+    return {clamp_level(p), clamp_level(q)};
 }
 
-void add_pixel_entries() {
+// Codes of the block's pixels, worked out once for all segments: the entry code
+// from the target colour, and the nearest and second levels of the picture's own
+// colour (0-based channel arrays, so column x - 1). Columns largeur+1 and
+// largeur+2 are the global list's extra columns.
+struct PixelCodes {
+    int entry[kBlockLines][kColumns + 2];
+    int nearest[kBlockLines][kColumns + 2];
+    int second[kBlockLines][kColumns + 2];
+};
+
+void work_out_pixel_codes(PixelCodes& pc) {
+    for (int j = 0; j <= hhh_maxus - hhh_minus; ++j) {
+        const int y = st->hhhh + hhh_minus + j;
+        for (int x = 1; x <= largeur + 2; ++x) {
+            if (x <= largeur) {
+                const int* v = vecteurinit[x][y];
+                pc.entry[j][x] = code_of(clamp_level(nearest_level(v[1])), clamp_level(nearest_level(v[2])),
+                                         clamp_level(nearest_level(v[3])));
+            } else {
+                pc.entry[j][x] = x == largeur + 1 ? 0 : most_frequent_code();
+            }
+            LevelPair r = level_pair(paletteOriginaleR[x - 1][y]);
+            LevelPair g = level_pair(paletteOriginaleV[x - 1][y]);
+            LevelPair b = level_pair(paletteOriginaleB[x - 1][y]);
+            pc.nearest[j][x] = code_of(r.nearest, g.nearest, b.nearest);
+            pc.second[j][x] = code_of(r.second, g.second, b.second);
+        }
+    }
+}
+
+int block_line() { return st->hhh2 - hhh_minus; }
+
+void add_pixel_entries(const PixelCodes& pc) {
     OptimiserState& o = *st;
     for_each_segment([&](int s) {
         o.colors_unique_nb = 0;
         for_each_block_line([&] {
-            for (int x = range_first(s); x <= range_last(s); ++x) append(s, pixel_entry_code(s, x));
+            const int* entry = pc.entry[block_line()];
+            for (int x = range_first(s); x <= range_last(s); ++x)
+                append(s, s == 0 ? 0 : (s == 1 ? most_frequent_code() : entry[x]));
             o.unik_colors_segment_nb[s] = o.colors_unique_nb;
             if (verbose == 1) {
                 puts("debug step 3 ");
@@ -130,19 +190,6 @@ void decode_lists() {
     }
 }
 
-struct LevelPair {
-    int nearest;
-    int second;
-};
-
-// The second level leans towards the remainder when it is a quarter step or more;
-// the 17 stays fixed whatever the colour step is.
-LevelPair level_pair(int u) {
-    long p = nearest_level(u);
-    long q = p + lroundf(static_cast<float>((u - 17 * p) * 2 / nbbitsround));
-    return {clamp_level(p), clamp_level(q)};
-}
-
 // A code missing from the global list has no cost column, so its entry is taken
 // back (the code stays marked as seen).
 void add_known_code(int s, int w) {
@@ -151,18 +198,16 @@ void add_known_code(int s, int w) {
         st->colors_unique_nb = before;
 }
 
-// Each pixel's own colour is read from the 0-based channel arrays (column x - 1).
-void add_second_levels() {
+void add_second_levels(const PixelCodes& pc) {
     OptimiserState& o = *st;
     for_each_segment([&](int s) {
         o.colors_unique_nb = o.unik_colors_segment_nb[s];
         for_each_block_line([&] {
+            const int* nearest = pc.nearest[block_line()];
+            const int* second = pc.second[block_line()];
             for (int x = range_first(s); x <= range_last(s); ++x) {
-                LevelPair r = level_pair(paletteOriginaleR[x - 1][o.hhh3]);
-                LevelPair g = level_pair(paletteOriginaleV[x - 1][o.hhh3]);
-                LevelPair b = level_pair(paletteOriginaleB[x - 1][o.hhh3]);
-                add_known_code(s, code_of(r.nearest, g.nearest, b.nearest));
-                add_known_code(s, code_of(r.second, g.second, b.second));
+                add_known_code(s, nearest[x]);
+                add_known_code(s, second[x]);
             }
         });
         o.unik_colors_segment_nb[s] = o.colors_unique_nb;
@@ -211,12 +256,14 @@ void build_candidates_one_palette() {
     int t1 = clock_ms();
     timer7 += (t1 - t0) / 1000.0;
 
-    add_pixel_entries();
+    PixelCodes pixel_codes;
+    work_out_pixel_codes(pixel_codes);
+    add_pixel_entries(pixel_codes);
     print_new_color_uniques();
     decode_lists();
     if (verbose == 1)
         printf("vv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, duration);
-    add_second_levels();
+    add_second_levels(pixel_codes);
     if (verbose == 1)
         printf("vvv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, duration);
     decode_lists();

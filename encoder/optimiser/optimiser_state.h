@@ -47,6 +47,13 @@ struct OptimiserState {
     int colors_unique_nb_mod[20];
     int colors_unique_nb_mod_init[kSegments][kBucketColumns];
     int colors_unique_nb = 0;
+    // What the one-palette builder wrote since its last clear, so that the next
+    // block resets only that: the highest entry of each segment and every
+    // (segment, code) it counted, as s * kCodes + code.
+    bool lists_cleared = false;
+    int unik_colors_written[kSegments];
+    int counted_nb = 0;
+    int counted[kSegments * kCodes];
     // Pair codes already reported missing from the global list for the segment
     // being extended (open addressing, code + 1, 0 = free), and the cells in use.
     int missing_reported[kMissingReportCells];

@@ -76,11 +76,11 @@ void fill_first_pass_table() {
     for (int y = st->hhhh + hhh_minus; y <= st->hhhh + hhh_maxus; ++y) {
         if (y < 1 || y > height) continue;
         for (int x = 1; x <= largeur; ++x) {
-            for (int k = debutlimit; k <= limit + 1; ++k) {
-                if (paletteactive[x][k] != 1) continue;
-                int r = paletteFinale[k];
+            // The optimised slots visible at x, in increasing order.
+            for (const int* k = paletteactive_id[x]; *k >= 0; ++k) {
+                int r = paletteFinale[*k];
                 for (int ch = 0; ch < kChannels; ++ch)
-                    palette1ereOptimisation[x - 1][y][ch][r] = vecteurfinalsaved[k][y][1 + ch];
+                    palette1ereOptimisation[x - 1][y][ch][r] = vecteurfinalsaved[*k][y][1 + ch];
             }
         }
     }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "optimiser/optimiser_state.h"
+#include "../optimiser/tiny_block.h"
 #include "prep/prep.h"
 
 namespace {
@@ -67,14 +67,8 @@ TEST(ColourStats, MostFrequentColourScoresPixelsTimesLines) {
 TEST(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryBlockLine) {
     // Three columns; slot 2 (register 5) on columns 1..2, slot 3 (register 7) on
     // 2..3; a block of lines 0 .. 2 around line 1 in a picture of one line.
-    largeur = 3;
+    tiny::set_layout(3, {{1, 2}, {2, 3}});
     height = 1;
-    debutlimit = 2;
-    limit = 2;
-    for (int x = 1; x <= 3; ++x)
-        for (int s = 0; s <= 4; ++s) paletteactive[x][s] = 0;
-    paletteactive[1][2] = paletteactive[2][2] = 1;
-    paletteactive[2][3] = paletteactive[3][3] = 1;
     paletteFinale[2] = 5;
     paletteFinale[3] = 7;
     st->hhhh = 1;
@@ -103,11 +97,8 @@ TEST(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryBlockLine)
 }
 
 TEST(ColourStats, FirstPassTableTakesEachBlockLineFromItsOwnRecord) {
-    largeur = 1;
+    tiny::set_layout(1, {{1, 1}});
     height = 3;
-    debutlimit = 2;
-    limit = 1;
-    paletteactive[1][2] = 1;
     paletteFinale[2] = 4;
     st->hhhh = 2;
     hhh_minus = -1;
