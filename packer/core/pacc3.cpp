@@ -12,13 +12,15 @@ Pacc3Hooks* pacc3_hooks = nullptr;
 namespace {
 
 constexpr std::uint32_t c3_opening = 4;
-constexpr std::uint32_t short_min_len = 3;
-constexpr std::uint32_t short_longest = 66;
-constexpr std::uint32_t long_min_len = 4;
-constexpr std::uint32_t long_longest = 67;
+// The two match tokens: length - min_len in the low six bits of the first byte,
+// then the distance in one or two bytes.
+struct MatchForm {
+    std::uint32_t min_len, longest, flag;
+    bool two_byte_distance;
+};
+constexpr MatchForm short_form = {3, 66, 0x80, false};
+constexpr MatchForm long_form = {4, 67, 0xC0, true};
 constexpr std::uint32_t long_search_from = 260;  // the long search starts once upos > 259
-constexpr std::uint32_t short_flag = 0x80;
-constexpr std::uint32_t long_flag = 0xC0;
 constexpr std::uint32_t progress_bytes = 10000;
 
 void progress_step() {
@@ -32,32 +34,24 @@ void pump() {
 }
 
 // Fills ffs/lgposs and ff/lgpos. A short match of 67 ends the search before the
-// long scan; the long one only matters when it beats the short one by two bytes.
+// long scan. A long match is only taken when it beats the short one by two bytes,
+// so the long scan looks for nothing shorter; ff stays 0 when there is none.
 void search() {
     const std::uint32_t s = find_match(scan_c3_short, 0, c3::lgposs);
-    c3::ffs = static_cast<std::int8_t>(std::min(s, short_longest));
+    c3::ffs = static_cast<std::int8_t>(std::min(s, short_form.longest));
     ff = 0;
-    if (s > short_longest || upos < long_search_from) return;
+    if (s > short_form.longest || upos < long_search_from) return;
     const std::uint32_t l = find_match(scan_c3_long, static_cast<std::uint32_t>(c3::ffs) + 1, lgpos);
-    ff = static_cast<std::int8_t>(std::min(l, long_longest));
+    ff = static_cast<std::int8_t>(std::min(l, long_form.longest));
 }
 
-void write_long_match() {
-    lookbp = upos - lgpos;
-    const std::uint32_t len = advance_match(static_cast<std::uint32_t>(ff), long_min_len);
+void write_match(const MatchForm& form, std::int8_t length, std::uint32_t at) {
+    lookbp = upos - at;
+    const std::uint32_t len = advance_match(static_cast<std::uint32_t>(length), form.min_len);
     if (len == 0) return;
     lpos = upos;
-    emit((len - long_min_len) | long_flag);
-    emit(lookbp >> 8);
-    emit(lookbp & 0xFF);
-}
-
-void write_short_match() {
-    lookbp = upos - c3::lgposs;
-    const std::uint32_t len = advance_match(static_cast<std::uint32_t>(c3::ffs), short_min_len);
-    if (len == 0) return;
-    lpos = upos;
-    emit((len - short_min_len) | short_flag);
+    emit((len - form.min_len) | form.flag);
+    if (form.two_byte_distance) emit(lookbp >> 8);
     emit(lookbp & 0xFF);
 }
 
@@ -83,9 +77,9 @@ void pacc3() {
         pump();
         if (litc > 0) flush_literals();
         if (ff > c3::ffs + 1)
-            write_long_match();
+            write_match(long_form, ff, lgpos);
         else
-            write_short_match();
+            write_match(short_form, c3::ffs, c3::lgposs);
     }
     finish_packing(method_c3);
 }
