@@ -26,9 +26,7 @@ void pacc2() {
     while (upos < unclen) {
         ff = static_cast<std::int8_t>(std::min(find_match(scan_c2, 0, lgpos), c2_longest));
         if (ff == 0) {
-            ++upos;
-            ++litc;
-            if (litc == longest_literal_run || upos == unclen) flush_literals();
+            add_literal();
             continue;
         }
         if (litc > 0) flush_literals();

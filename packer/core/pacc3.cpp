@@ -65,12 +65,7 @@ void pacc3() {
     while (upos < unclen) {
         search();
         if (ff == 0 && c3::ffs == 0) {
-            ++upos;
-            ++litc;
-            if (litc == longest_literal_run || upos == unclen) {
-                flush_literals();
-                progress_step();
-            }
+            if (add_literal()) progress_step();
             continue;
         }
         progress_step();

@@ -5,6 +5,12 @@
 
 #include "packer_state.h"
 
+namespace {
+
+constexpr std::int8_t longest_literal_run = 127;
+
+}  // namespace
+
 void emit(std::uint32_t byte) { co[cpos++] = static_cast<unsigned char>(byte); }
 
 void flush_literals() {
@@ -13,6 +19,14 @@ void flush_literals() {
     cpos += static_cast<std::uint32_t>(litc);
     lpos = upos;
     litc = 0;
+}
+
+bool add_literal() {
+    ++upos;
+    ++litc;
+    if (litc < longest_literal_run && upos < unclen) return false;
+    flush_literals();
+    return true;
 }
 
 bool begin_packing(std::uint32_t opening) {

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-constexpr std::int8_t longest_literal_run = 127;
-
 // Clears the tail of sto the search reads, resets the positions and opens the
 // first literal run of `opening` bytes. An input of no more than `opening` bytes is
 // written as one literal run; then false is returned and the stream is complete
@@ -13,6 +11,9 @@ bool begin_packing(std::uint32_t opening);
 void emit(std::uint32_t byte);
 // Writes the pending literal run: count, then the bytes from lpos; lpos = upos.
 void flush_literals();
+// Adds the byte at upos to the pending run and writes the run when it holds 127
+// bytes or the input ends; true when it was written.
+bool add_literal();
 // Moves upos over a match of len bytes. One that runs past the input is shortened
 // to the bytes left, or, fewer than min_len being left, they are written as the
 // last literal run and 0 is returned. Returns the length to write.
