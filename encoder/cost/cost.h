@@ -18,6 +18,14 @@ void allocate_distance_table();
 // pair 0 unused); allocates the table when that has not happened yet.
 void set_distance_rows(int entries);
 
+// The two colours of a candidate code on the 0..255 scale (levels times the
+// colour step): first red, green, blue (bits 8-11, 4-7, 0-3), then second
+// (bits 20-23, 16-19, 12-15).
+void candidate_colours(int code, int* rgb_rgb);
+// vecteurfinal[s][1..6] from global candidate `index` (black for index 0: a slot
+// without entries).
+void set_slot_colours(int s, int index);
+
 void distance_1pix1pal();
 void distance_2pix2pal();
 void distance_1pix2pal();

@@ -25,13 +25,13 @@ struct Candidates {
 void collect_candidates(Candidates& c, int n_entries) {
     int seen[kCodes];
     for (int& v : seen) v = -1;
-    const int m = nbbitsroundint;
     for (int n = 1; n <= n_entries; ++n) {
         int code = st->unik_colors_global_id[limit + 2][n];
         if (seen[code] < 0) {
             seen[code] = c.distinct_nb;
-            c.distinct[c.distinct_nb++] = {((code >> 8) & 15) * m,  ((code >> 4) & 15) * m,  (code & 15) * m,
-                                           ((code >> 20) & 15) * m, ((code >> 16) & 15) * m, ((code >> 12) & 15) * m};
+            int v[6];
+            candidate_colours(code, v);
+            c.distinct[c.distinct_nb++] = {v[0], v[1], v[2], v[3], v[4], v[5]};
         }
         c.of_entry[n] = seen[code];
     }
@@ -69,6 +69,16 @@ void for_each_block_pixel(Fill fill) {
 }
 
 }  // namespace
+
+void candidate_colours(int code, int* rgb_rgb) {
+    const int m = nbbitsroundint;
+    const int shifts[6] = {8, 4, 0, 20, 16, 12};
+    for (int i = 0; i < 6; ++i) rgb_rgb[i] = ((code >> shifts[i]) & 15) * m;
+}
+
+void set_slot_colours(int s, int index) {
+    candidate_colours(index > 0 ? st->unik_colors_global_id[limit + 2][index] : 0, &st->vecteurfinal[s][1]);
+}
 
 void allocate_distance_table() {
     if (st->distance_precalcHL2) return;

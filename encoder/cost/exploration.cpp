@@ -130,23 +130,10 @@ void stretch_moves(int k) {
         o.nb_loop_fast = kMostMoves;
 }
 
-void decode_slot_colours(int s, int index) {
-    OptimiserState& o = *st;
-    int g = index > 0 ? o.unik_colors_global_id[limit + 2][index] : 0;
-    const int m = nbbitsroundint;
-    int* v = o.vecteurfinal[s];
-    v[1] = ((g >> 8) & 15) * m;
-    v[2] = ((g >> 4) & 15) * m;
-    v[3] = (g & 15) * m;
-    v[4] = ((g >> 20) & 15) * m;
-    v[5] = ((g >> 16) & 15) * m;
-    v[6] = ((g >> 12) & 15) * m;
-}
-
 // The block's record: the palette in vecteurfinaltmp and the current pixel choice.
 void save_record() {
     OptimiserState& o = *st;
-    for (int s = debutlimit; s <= limit + 1; ++s) decode_slot_colours(s, o.vecteurfinaltmp[s]);
+    for (int s = debutlimit; s <= limit + 1; ++s) set_slot_colours(s, o.vecteurfinaltmp[s]);
     if (verbose == 1)
         printf("saved y=%d bestdistancemoyenne=%8.8f distancemoyenne=8.8f \n", o.hhhh,
                static_cast<double>(o.bestdistancemoyenne));
@@ -206,20 +193,36 @@ long long evaluate_palette(const int* doubled) {
     return total;
 }
 
-void exploration_locale_fast() {
+namespace {
+
+// The exploration's walk: the current state differs from the snapshot (the best
+// palette of the call) at most in columns dirty_first .. dirty_last.
+struct Walk {
+    double temperature;
+    long long current_total;
+    long long snapshot_total;
+    int dirty_first;
+    int dirty_last;
+    bool improved;
+
+    void mark_dirty(int s) {
+        if (span_end(s) <= span_first(s)) return;
+        if (span_first(s) < dirty_first) dirty_first = span_first(s);
+        if (span_end(s) - 1 > dirty_last) dirty_last = span_end(s) - 1;
+    }
+    void clean() {
+        dirty_first = largeur + 1;
+        dirty_last = 0;
+    }
+};
+
+// Steps before the moves: both evaluations of the starting palette, the snapshot
+// and the starting temperature.
+Walk start_walk() {
     OptimiserState& o = *st;
-    int timerinit8 = clock_ms();
-    duration = (clock_ms() - start) / 1000.0;
-    if (verbose == 1)
-        printf("exploration_locale_fast nb_loop_fast=%d nbiteration_moindrescarres=%d nbtry_init=%d "
-               "temperature_ratio=%2.3f temperaturedec=%2.4f %2.3f seconds \n",
-               o.nb_loop_fast, o.nbiteration_moindrescarres, o.nbtry_init, o.temperature_ratio, o.temperaturedec,
-               duration);
     o.nbiteration_moindrescarres2 = o.nbiteration_moindrescarres;
-
-    // Starting palette, doubled so that the phase cell is the stored value plus the phase.
+    // Doubled, so that the phase cell is the stored value plus the phase.
     for (int s = debutlimit; s <= limit + 1; ++s) o.vecteurfinal12[s] = 2 * o.vecteurfinal[s][12];
-
     long long span_total = 0;
     for (int l = 0; l < block_lines(); ++l) span_total += assign_spans(l, o.vecteurfinal12);
     print_diag_total("debug init distancemoyenne=%8.8f \n", static_cast<double>(span_total));
@@ -230,91 +233,126 @@ void exploration_locale_fast() {
     print_diag_total("debug init3 distancemoyenne=%8.8f \n", 0.0);
 
     for (int s = debutlimit; s <= limit + 1; ++s) o.vecteurfinaltmp[s] = o.vecteurfinal12[s];
-    double temperature = 2 * (-o.bestdistancemoyenne * 0.02 * 1000 * 10 / kLn09) / o.temperature_ratio;
-    bool improved = false;
+    Walk w{};
+    w.temperature = 2 * (-o.bestdistancemoyenne * 0.02 * 1000 * 10 / kLn09) / o.temperature_ratio;
+    w.current_total = w.snapshot_total = o.distancemoyenne;
+    w.clean();
+    return w;
+}
 
-    // The current state differs from the snapshot at most in columns dirty_first .. dirty_last.
-    long long current_total = o.distancemoyenne, snapshot_total = o.distancemoyenne;
-    int dirty_first = largeur + 1, dirty_last = 0;
-    for (int k = 0; k <= o.nb_loop_fast;) {
-        ++k;
-        long long timerinit1 = move_clock_ms();
-        int s = tavrim_rand() % limit + 2;
-        int nb = o.unik_colors_segment_nb[s];
-        int n = nb > 0 ? o.unik_colors_id_segmenttotal[s][1 + tavrim_rand() % nb] : o.vecteurfinal12[s] / 2;
-        o.vecteurfinal12[s] = 2 * n;
-        long long timerinit2 = move_clock_ms();
-        timer1 += timerinit2 - timerinit1;
+// Draws the moved slot and its new candidate (a slot without entries keeps its own).
+int draw_move(int& s) {
+    OptimiserState& o = *st;
+    s = tavrim_rand() % limit + 2;
+    int nb = o.unik_colors_segment_nb[s];
+    int n = nb > 0 ? o.unik_colors_id_segmenttotal[s][1 + tavrim_rand() % nb] : o.vecteurfinal12[s] / 2;
+    o.vecteurfinal12[s] = 2 * n;
+    return n;
+}
 
-        if (span_end(s) > span_first(s)) {
-            if (span_first(s) < dirty_first) dirty_first = span_first(s);
-            if (span_end(s) - 1 > dirty_last) dirty_last = span_end(s) - 1;
-        }
-        o.distancemoyennea = current_total + try_move(s, 2 * n);
-        current_total = o.distancemoyennea;
-        const long long trial_end = move_clock_ms();
-        timer2 += trial_end - timerinit2;
-        print_diag_total("debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
-                         static_cast<double>(o.distancemoyennea));
-
-        if (o.distancemoyennea < o.bestdistancemoyenne) {
-            const long long timerinit4 = trial_end;
-            o.nbiteration_moindrescarres2 = 2 * o.nbtry_init;
-            stretch_moves(k);
-            if (verbose == 1) {
-                printf("nb_loop_fast=%d k=%d \n", o.nb_loop_fast, k);
-                printf("meilleure local fast %2.4f , distancemoyenne2=%8.8f bestdistancemoyenne=%8.8f "
-                       "temperature_ratio=%2.4f, nbiteration_moindrescarres2=%d k=%d nb_loop_fast=%d, "
-                       "nbtry_init=%d secouru=%d \n",
-                       o.temperature_ratio, static_cast<double>(o.distancemoyennea),
-                       static_cast<double>(o.bestdistancemoyenne), o.temperature_ratio,
-                       o.nbiteration_moindrescarres2, k, o.nb_loop_fast, o.nbtry_init, 0);
-            }
-            std::memcpy(o.vecteurfinaltmp, o.vecteurfinal12, sizeof(int) * (limit + 2));
-            snapshot_columns(dirty_first, dirty_last);
-            dirty_first = largeur + 1;
-            dirty_last = 0;
-            snapshot_total = o.distancemoyennea;
-            o.bestdistancemoyenne = o.distancemoyennea;
-            ++secouru_nb;
-            ++secouru_nb0;
-            improved = true;
-            timer4 += move_clock_ms() - timerinit4;
-        } else {
-            const long long timerinit5 = trial_end;
-            double p = std::exp(-(o.distancemoyennea - o.bestdistancemoyenne) / temperature);
-            temperature *= o.temperaturedec;
-            double u = tavrim_rand() * kInvRandMax;
-            long long timerinit3 = move_clock_ms();
-            timer5 += timerinit3 - timerinit5;
-            if (!(p > u)) {
-                std::memcpy(o.vecteurfinal12, o.vecteurfinaltmp, sizeof(int) * (limit + 2));
-                restore_columns(dirty_first, dirty_last);
-                dirty_first = largeur + 1;
-                dirty_last = 0;
-                current_total = snapshot_total;
-                timer3 += move_clock_ms() - timerinit3;
-            }
-        }
-        if (k == kMoveLimit) break;
+void keep_improvement(Walk& w, int k) {
+    OptimiserState& o = *st;
+    o.nbiteration_moindrescarres2 = 2 * o.nbtry_init;
+    stretch_moves(k);
+    if (verbose == 1) {
+        printf("nb_loop_fast=%d k=%d \n", o.nb_loop_fast, k);
+        printf("meilleure local fast %2.4f , distancemoyenne2=%8.8f bestdistancemoyenne=%8.8f "
+               "temperature_ratio=%2.4f, nbiteration_moindrescarres2=%d k=%d nb_loop_fast=%d, "
+               "nbtry_init=%d secouru=%d \n",
+               o.temperature_ratio, static_cast<double>(o.distancemoyennea), static_cast<double>(o.bestdistancemoyenne),
+               o.temperature_ratio, o.nbiteration_moindrescarres2, k, o.nb_loop_fast, o.nbtry_init, 0);
     }
+    std::memcpy(o.vecteurfinaltmp, o.vecteurfinal12, sizeof(int) * (limit + 2));
+    snapshot_columns(w.dirty_first, w.dirty_last);
+    w.clean();
+    w.snapshot_total = o.distancemoyennea;
+    o.bestdistancemoyenne = o.distancemoyennea;
+    ++secouru_nb;
+    ++secouru_nb0;
+    w.improved = true;
+}
 
-    // Write back the best palette of the call, as plain indices.
-    int timerinit6 = clock_ms();
+// The test is against the best total; a worse trial may stay current.
+bool accepted(Walk& w) {
+    OptimiserState& o = *st;
+    double p = std::exp(-(o.distancemoyennea - o.bestdistancemoyenne) / w.temperature);
+    w.temperature *= o.temperaturedec;
+    double u = tavrim_rand() * kInvRandMax;
+    return p > u;
+}
+
+void restore_snapshot(Walk& w) {
+    OptimiserState& o = *st;
+    std::memcpy(o.vecteurfinal12, o.vecteurfinaltmp, sizeof(int) * (limit + 2));
+    restore_columns(w.dirty_first, w.dirty_last);
+    w.clean();
+    w.current_total = w.snapshot_total;
+}
+
+// One move; the five timers of the moves are kept in clock ticks.
+void make_move(Walk& w, int k) {
+    OptimiserState& o = *st;
+    const long long drawn_at = move_clock_ms();
+    int s;
+    const int n = draw_move(s);
+    const long long trial_at = move_clock_ms();
+    timer1 += trial_at - drawn_at;
+
+    w.mark_dirty(s);
+    o.distancemoyennea = w.current_total + try_move(s, 2 * n);
+    w.current_total = o.distancemoyennea;
+    const long long tried_at = move_clock_ms();
+    timer2 += tried_at - trial_at;
+    print_diag_total("debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
+                     static_cast<double>(o.distancemoyennea));
+
+    if (o.distancemoyennea < o.bestdistancemoyenne) {
+        keep_improvement(w, k);
+        timer4 += move_clock_ms() - tried_at;
+        return;
+    }
+    const bool keep = accepted(w);
+    const long long tested_at = move_clock_ms();
+    timer5 += tested_at - tried_at;
+    if (keep) return;
+    restore_snapshot(w);
+    timer3 += move_clock_ms() - tested_at;
+}
+
+// Writes back the best palette of the call and, when it improved on the start,
+// evaluates it again and records it.
+void finish_walk(const Walk& w) {
+    OptimiserState& o = *st;
     for (int s = debutlimit; s <= limit + 1; ++s) {
         o.vecteurfinaltmp[s] /= 2;
         o.vecteurfinal[s][12] = o.vecteurfinaltmp[s];
     }
     o.nbiteration_moindrescarres = o.nbiteration_moindrescarres2;
+    if (!w.improved) return;
+    int doubled[kSlotArray] = {};
+    for (int s = debutlimit; s <= limit + 1; ++s) doubled[s] = 2 * o.vecteurfinaltmp[s];
+    o.distancemoyenne = evaluate_palette(doubled);
+    print_diag_total("debug record saved dist_a=0.00000000 dist_b=0.00000000 distancemoyenne=%8.8f \n",
+                     static_cast<double>(o.distancemoyenne));
+    save_record();
+}
 
-    if (improved) {
-        int doubled[kSlotArray] = {};
-        for (int s = debutlimit; s <= limit + 1; ++s) doubled[s] = 2 * o.vecteurfinaltmp[s];
-        o.distancemoyenne = evaluate_palette(doubled);
-        print_diag_total("debug record saved dist_a=0.00000000 dist_b=0.00000000 distancemoyenne=%8.8f \n",
-                         static_cast<double>(o.distancemoyenne));
-        save_record();
-    }
-    timer6 += (clock_ms() - timerinit6) / 1000.0;
-    timer8 += (clock_ms() - timerinit8) / 1000.0;
+}  // namespace
+
+void exploration_locale_fast() {
+    OptimiserState& o = *st;
+    const int started = clock_ms();
+    duration = (clock_ms() - start) / 1000.0;
+    if (verbose == 1)
+        printf("exploration_locale_fast nb_loop_fast=%d nbiteration_moindrescarres=%d nbtry_init=%d "
+               "temperature_ratio=%2.3f temperaturedec=%2.4f %2.3f seconds \n",
+               o.nb_loop_fast, o.nbiteration_moindrescarres, o.nbtry_init, o.temperature_ratio, o.temperaturedec,
+               duration);
+    Walk w = start_walk();
+    // nb_loop_fast is read again before every move: improvements raise it.
+    for (int k = 1; k <= o.nb_loop_fast + 1 && k <= kMoveLimit; ++k) make_move(w, k);
+    const int finishing = clock_ms();
+    finish_walk(w);
+    timer6 += (clock_ms() - finishing) / 1000.0;
+    timer8 += (clock_ms() - started) / 1000.0;
 }

@@ -64,22 +64,6 @@ void draw_random_palette() {
     }
 }
 
-void decode_slot_colours() {
-    OptimiserState& o = *st;
-    const int m = nbbitsroundint;
-    for (int s = debutlimit; s <= limit + 1; ++s) {
-        int c = o.vecteurfinal[s][12];
-        int code = c > 0 ? o.unik_colors_global_id[limit + 2][c] : 0;
-        int* v = o.vecteurfinal[s];
-        v[1] = ((code >> 8) & 15) * m;
-        v[2] = ((code >> 4) & 15) * m;
-        v[3] = (code & 15) * m;
-        v[4] = ((code >> 20) & 15) * m;
-        v[5] = ((code >> 16) & 15) * m;
-        v[6] = ((code >> 12) & 15) * m;
-    }
-}
-
 void evaluate_random_palette() {
     OptimiserState& o = *st;
     int doubled[kSlotArray] = {};
@@ -91,7 +75,7 @@ void evaluate_random_palette() {
         o.hhh4 = o.hhh2 - hhh_minus;
         o.distancemoyenne += assign_spans(o.hhh4, doubled);
     }
-    decode_slot_colours();
+    for (int s = debutlimit; s <= limit + 1; ++s) set_slot_colours(s, o.vecteurfinal[s][12]);
 }
 
 void store_first_record() {

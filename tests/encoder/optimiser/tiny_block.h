@@ -84,8 +84,13 @@ inline void set_pixel(int x, int y, int r, int g, int b) {
 
 inline int code(int r, int g, int b) { return r * 256 + g * 16 + b; }
 
-// The process-wide parameters the optimiser reads, at the values of a default -3 run.
+// The process-wide parameters the optimiser reads, at the values of a default -3
+// run, and black pictures (columns past the width read as black, as in a run).
 inline void default_parameters() {
+    std::memset(vecteurinit, 0, sizeof vecteurinit);
+    std::memset(paletteOriginaleR, 0, sizeof paletteOriginaleR);
+    std::memset(paletteOriginaleV, 0, sizeof paletteOriginaleV);
+    std::memset(paletteOriginaleB, 0, sizeof paletteOriginaleB);
     opt = 3;
     dither = 0;
     dithoutA = dithoutB = 0;
