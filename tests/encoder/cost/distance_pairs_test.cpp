@@ -1,6 +1,7 @@
 // Phase costs of colour pairs (pixpal 3) on a hand-made global list.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,14 @@ protected:
         st->hhhh = 1;
         hhh_minus = hhh_maxus = 0;
     }
+    // Leaves the process-wide state as a run starts, for the tests that follow.
     void TearDown() override {
         dither = 0;
         bis_method = 0;
         hhh_minus = hhh_maxus = 0;
         largeur = limit = 0;
+        st->hhhh = 0;
+        std::memset(vecteurinit, 0, sizeof vecteurinit);
     }
 
     // The global list (segment limit + 2) holds the given pair codes.

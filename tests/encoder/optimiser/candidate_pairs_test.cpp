@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -68,10 +69,20 @@ protected:
         vecteurglobalbest[6] = kMostFrequentLevels[1];
         vecteurglobalbest[9] = kMostFrequentLevels[2];
     }
+    // Leaves the process-wide state as a run starts, for the tests that follow.
     void TearDown() override {
         dither = 0;
+        bis_method = 0;
+        dist_newcolor = 0;
         hhh_minus = hhh_maxus = 0;
         limit = largeur = 0;
+        st->hhhh = 0;
+        std::memset(vecteurglobalbest, 0, sizeof vecteurglobalbest);
+        std::memset(paletteactive, 0, sizeof paletteactive);
+        std::memset(vecteurinit, 0, sizeof vecteurinit);
+        std::memset(paletteOriginaleR, 0, sizeof paletteOriginaleR);
+        std::memset(paletteOriginaleV, 0, sizeof paletteOriginaleV);
+        std::memset(paletteOriginaleB, 0, sizeof paletteOriginaleB);
     }
 
     void layout(int width, int slots) {
