@@ -22,10 +22,10 @@ struct PairTable {
 int weighted_error(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
 
 void expand_pairs(PairTable& p, int entries) {
-    const int shifts[kChannels] = {8, 4, 0, 20, 16, 12};
     for (int n = 1; n <= entries; ++n) {
-        const int code = st->tab_colors_unique[limit + 2][n].code;
-        for (int i = 0; i < kChannels; ++i) p.c[i][n] = ((code >> shifts[i]) & 15) * nbbitsroundint;
+        int colours[kChannels];
+        candidate_colours(st->tab_colors_unique[limit + 2][n].code, colours);
+        for (int i = 0; i < kChannels; ++i) p.c[i][n] = colours[i];
         p.second_brighter[n] = p.c[3][n] + p.c[4][n] + p.c[5][n] > p.c[0][n] + p.c[1][n] + p.c[2][n];
     }
 }
