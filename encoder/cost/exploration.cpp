@@ -89,7 +89,7 @@ long long try_move(int s, int doubled) {
         int* cost = o.paletteres12[l];
         const int* row = &o.hl2(l, first, 0);
         for (int x = first; x < end; ++x, row += stride) {
-            const int p = (phase_y + phase_x * x) % 2;
+            const int p = (phase_y + phase_x * x) & 1;  // both terms are never negative
             const int c = row[doubled + p];
             if (slot[x] != s) {
                 if (c < cost[x]) {
@@ -289,34 +289,37 @@ void restore_snapshot(Walk& w) {
     w.current_total = w.snapshot_total;
 }
 
-// One move; the five timers of the moves are kept in clock ticks.
-void make_move(Walk& w, int k) {
+// Adds the ticks since `mark` to a move timer; the reading becomes the next mark.
+void lap(double& timer, long long& mark) {
+    long long now = move_clock_ms();
+    timer += now - mark;
+    mark = now;
+}
+
+// One move; its phases are timed in clock ticks, each from the end of the one before.
+void make_move(Walk& w, int k, long long& mark) {
     OptimiserState& o = *st;
-    const long long drawn_at = move_clock_ms();
     int s;
     const int n = draw_move(s);
-    const long long trial_at = move_clock_ms();
-    timer1 += trial_at - drawn_at;
+    lap(timer1, mark);
 
     w.mark_dirty(s);
     o.distancemoyennea = w.current_total + try_move(s, 2 * n);
     w.current_total = o.distancemoyennea;
-    const long long tried_at = move_clock_ms();
-    timer2 += tried_at - trial_at;
+    lap(timer2, mark);
     print_diag_total("debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
                      static_cast<double>(o.distancemoyennea));
 
     if (o.distancemoyennea < o.bestdistancemoyenne) {
         keep_improvement(w, k);
-        timer4 += move_clock_ms() - tried_at;
+        lap(timer4, mark);
         return;
     }
     const bool keep = accepted(w);
-    const long long tested_at = move_clock_ms();
-    timer5 += tested_at - tried_at;
+    lap(timer5, mark);
     if (keep) return;
     restore_snapshot(w);
-    timer3 += move_clock_ms() - tested_at;
+    lap(timer3, mark);
 }
 
 // Writes back the best palette of the call and, when it improved on the start,
@@ -350,7 +353,8 @@ void exploration_locale_fast() {
                duration);
     Walk w = start_walk();
     // nb_loop_fast is read again before every move: improvements raise it.
-    for (int k = 1; k <= o.nb_loop_fast + 1 && k <= kMoveLimit; ++k) make_move(w, k);
+    long long mark = move_clock_ms();
+    for (int k = 1; k <= o.nb_loop_fast + 1 && k <= kMoveLimit; ++k) make_move(w, k, mark);
     const int finishing = clock_ms();
     finish_walk(w);
     timer6 += (clock_ms() - finishing) / 1000.0;
