@@ -233,19 +233,6 @@ void add_level_neighbours() {
     });
 }
 
-struct LevelPair {
-    int nearest;
-    int second;
-};
-
-// The second level leans towards the remainder when it is a quarter step or more;
-// the 17 stays fixed whatever the colour step is.
-LevelPair level_pair(int u) {
-    const long p = lroundf(static_cast<float>(u / nbbitsround));
-    const long q = p + lroundf(static_cast<float>((u - 17 * p) * 2 / nbbitsround));
-    return {clamp_level(p), clamp_level(q)};
-}
-
 // The pixel's nearest and second levels, as a pair in both orders. The channel
 // arrays are 0-based, so pixel x is read at column x - 1.
 void add_second_levels() {
@@ -255,9 +242,9 @@ void add_second_levels() {
         for_each_block_line([&] {
             const int y = st->hhh3;
             for (int x = range_first(s); x < range_end(s); ++x) {
-                const LevelPair r = level_pair(paletteOriginaleR[x - 1][y]);
-                const LevelPair g = level_pair(paletteOriginaleV[x - 1][y]);
-                const LevelPair b = level_pair(paletteOriginaleB[x - 1][y]);
+                const LevelPair r = nearest_and_second_level(paletteOriginaleR[x - 1][y]);
+                const LevelPair g = nearest_and_second_level(paletteOriginaleV[x - 1][y]);
+                const LevelPair b = nearest_and_second_level(paletteOriginaleB[x - 1][y]);
                 const int c1 = code_of(r.nearest, g.nearest, b.nearest);
                 const int c2 = code_of(r.second, g.second, b.second);
                 add_if_new(s, c1 + c2 * kSecondColour);
@@ -294,6 +281,12 @@ void add_midpoints() {
 }
 
 }  // namespace
+
+LevelPair nearest_and_second_level(int u) {
+    const long p = lroundf(static_cast<float>(u / nbbitsround));
+    const long q = p + lroundf(static_cast<float>((u - 17 * p) * 2 / nbbitsround));
+    return {clamp_level(p), clamp_level(q)};
+}
 
 void build_candidate_pairs() {
     print_progress("u");
