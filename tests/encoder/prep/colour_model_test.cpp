@@ -35,6 +35,15 @@ TEST(ColourModel, CodePacksRedGreenBlueLevels) {
     EXPECT_EQ(colour_code(255, 255, 255), 4095);
 }
 
+TEST(ColourModel, OnTheGridOf16EveryChannelCapsAt15) {
+    StepGuard guard(16);
+    EXPECT_EQ(colour_code(249, 0, 0), 15 * 256);
+    EXPECT_EQ(colour_code(0, 252, 0), 15 * 16);
+    EXPECT_EQ(colour_code(0, 0, 255), 15);
+    EXPECT_EQ(colour_code(24, 8, 40), 1 * 256 + 0 * 16 + 2);  // half-way values take the lower level
+    EXPECT_EQ(atari_colour_word(240, 255, 16), 0x0FF8);
+}
+
 TEST(ColourModel, AtariWordStoresTheLowestLevelBitInBit3) {
     StepGuard guard(17);
     EXPECT_EQ(atari_colour_word(255, 255, 255), 0x0FFF);
