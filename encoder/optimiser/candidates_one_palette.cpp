@@ -109,19 +109,6 @@ bool add_if_new(int s, int w, int cap) {
     return true;
 }
 
-struct LevelPair {
-    int nearest;
-    int second;
-};
-
-// The second level leans towards the remainder when it is a quarter step or more;
-// the 17 stays fixed whatever the colour step is.
-LevelPair level_pair(int u) {
-    long p = nearest_level(u);
-    long q = p + lroundf(static_cast<float>((u - 17 * p) * 2 / nbbitsround));
-    return {clamp_level(p), clamp_level(q)};
-}
-
 // Codes of the block's pixels, worked out once for all segments: the entry code
 // from the target colour, and the nearest and second levels of the picture's own
 // colour (0-based channel arrays, so column x - 1). Columns largeur+1 and
@@ -143,9 +130,9 @@ void work_out_pixel_codes(PixelCodes& pc) {
             } else {
                 pc.entry[j][x] = x == largeur + 1 ? 0 : most_frequent_code();
             }
-            LevelPair r = level_pair(paletteOriginaleR[x - 1][y]);
-            LevelPair g = level_pair(paletteOriginaleV[x - 1][y]);
-            LevelPair b = level_pair(paletteOriginaleB[x - 1][y]);
+            LevelPair r = nearest_and_second_level(paletteOriginaleR[x - 1][y]);
+            LevelPair g = nearest_and_second_level(paletteOriginaleV[x - 1][y]);
+            LevelPair b = nearest_and_second_level(paletteOriginaleB[x - 1][y]);
             pc.nearest[j][x] = code_of(r.nearest, g.nearest, b.nearest);
             pc.second[j][x] = code_of(r.second, g.second, b.second);
         }

@@ -53,6 +53,8 @@ protected:
                 p[2] = static_cast<unsigned char>(c.r);
             }
         dir = testsupport::make_temp_dir();
+        testsupport::write_bmp24(dir + "/small.bmp", kWidth, kHeight,
+                                 [](int x, int y) { return picture_colour(x + 1, y + 1); });
         ASSERT_EQ(chdir(dir.c_str()), 0);
         arg = "small.bmp";
     }
