@@ -16,24 +16,18 @@
 #include "../cost/cost.h"
 #include "../prep/prep.h"
 #include "optimiser.h"
+#include "segments.h"
 
 namespace {
 
 constexpr int kSecondColour = 4096;  // pair code = first + second * 4096
 constexpr int kPairLevels = 6;       // red, green, blue of the first, then of the second colour
-constexpr int kMaxLevel = 15;
 
 struct Offset {
     int first, second;
 };
 // Level neighbours tried around every entry, in this order.
 constexpr Offset kNeighbourOffsets[] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}};
-
-int global_segment() { return limit + 2; }
-
-int clamp_level(long level) { return level < 0 ? 0 : (level > kMaxLevel ? kMaxLevel : static_cast<int>(level)); }
-
-int code_of(int r, int g, int b) { return r * 256 + g * 16 + b; }
 
 void split_pair(int w, int levels[kPairLevels]) {
     const int shifts[kPairLevels] = {8, 4, 0, 20, 16, 12};
@@ -54,17 +48,7 @@ int pixel_pair(int x, int y) {
     return colour_code(v[1], v[2], v[3]) + colour_code(v[4], v[5], v[6]) * kSecondColour;
 }
 
-int range_first(int s) { return paletteactive[largeur + 1][s]; }
 int range_end(int s) { return paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s]; }
-
-template <typename Visit>
-void for_each_block_line(Visit visit) {
-    OptimiserState& o = *st;
-    for (o.hhh2 = hhh_minus; o.hhh2 <= hhh_maxus; ++o.hhh2) {
-        o.hhh3 = o.hhhh + o.hhh2;
-        visit();
-    }
-}
 
 // Order of the growing steps: the global list first, since the slots look their
 // pairs up in it; segments 0 and 1 keep their single entry.
@@ -281,12 +265,6 @@ void add_midpoints() {
 }
 
 }  // namespace
-
-LevelPair nearest_and_second_level(int u) {
-    const long p = lroundf(static_cast<float>(u / nbbitsround));
-    const long q = p + lroundf(static_cast<float>((u - 17 * p) * 2 / nbbitsround));
-    return {clamp_level(p), clamp_level(q)};
-}
 
 void build_candidate_pairs() {
     print_progress("u");

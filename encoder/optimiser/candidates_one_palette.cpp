@@ -7,6 +7,7 @@
 
 #include "../cost/cost.h"
 #include "optimiser.h"
+#include "segments.h"
 
 namespace {
 
@@ -14,15 +15,9 @@ constexpr int kMidpointCap = 2000;
 constexpr int kClearedEntries = kCandidateCap + 1;  // entries 0 .. 4000 are reset per block
 constexpr int kUnsetCode = -459;                    // marks an entry that was never filled
 
-int global_segment() { return limit + 2; }
-
-int clamp_level(long level) { return level < 0 ? 0 : (level > 15 ? 15 : static_cast<int>(level)); }
-
 // Nearest level of an 8-bit value: the double quotient rounded in single
 // precision, halves away from zero.
 long nearest_level(int v) { return lroundf(static_cast<float>(v / nbbitsround)); }
-
-int code_of(int r, int g, int b) { return r * 256 + g * 16 + b; }
 
 int most_frequent_code() {
     return vecteurglobalbest[3] * 256 + vecteurglobalbest[6] * 16 + vecteurglobalbest[9];
@@ -37,19 +32,9 @@ void for_each_segment(Visit visit) {
 
 // Columns of a segment; the global list's two extra columns carry black and the
 // most frequent colour.
-int range_first(int s) { return paletteactive[largeur + 1][s]; }
 int range_last(int s) {
     int last = paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s] - 1;
     return s == global_segment() ? last + 2 : last;
-}
-
-template <typename Visit>
-void for_each_block_line(Visit visit) {
-    OptimiserState& o = *st;
-    for (o.hhh2 = hhh_minus; o.hhh2 <= hhh_maxus; ++o.hhh2) {
-        o.hhh3 = o.hhhh + o.hhh2;
-        visit();
-    }
 }
 
 // Resets the lists to "no entry": counts to 0, entries to -1 / -459. Only what the

@@ -14,12 +14,3 @@ int annealVek();
 void build_candidates_one_palette();
 // Candidate colour pairs of every segment for pixpal 3; ends with the kernel.
 void build_candidate_pairs();
-
-// Nearest level of a channel value and the second level, which leans towards the
-// remainder when it is a quarter step or more (the 17 stays fixed whatever the
-// colour step is); both clamped to 0..15.
-struct LevelPair {
-    int nearest;
-    int second;
-};
-LevelPair nearest_and_second_level(int u);

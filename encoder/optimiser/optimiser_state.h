@@ -94,7 +94,6 @@ struct OptimiserState {
     // block's global list: hl2_row = 2 * (N + 1) cells per (line, column).
     int* distance_precalcHL2 = nullptr;
     int hl2_row = 0;
-    int distance_precalc[kColumns][kCodes];
 
     int& hl2(int line, int x, int cell) {
         return distance_precalcHL2[(static_cast<long>(line) * kEvalColumns + x) * hl2_row + cell];

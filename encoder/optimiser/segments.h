@@ -1,0 +1,34 @@
+// Helpers the candidate builders share: segment ranges, the block-line walk and
+// level arithmetic.
+#pragma once
+
+#include "optimiser_state.h"
+
+// Segment limit + 2: the whole line, whose list is the block's global list.
+inline int global_segment() { return limit + 2; }
+
+// First column of a segment's visible range (its length is in the next row).
+inline int range_first(int s) { return paletteactive[largeur + 1][s]; }
+
+inline int clamp_level(long level) { return level < 0 ? 0 : (level > 15 ? 15 : static_cast<int>(level)); }
+
+inline int code_of(int r, int g, int b) { return r * 256 + g * 16 + b; }
+
+// Runs visit() once per line of the block, with hhh2 / hhh3 set for that line.
+template <typename Visit>
+void for_each_block_line(Visit visit) {
+    OptimiserState& o = *st;
+    for (o.hhh2 = hhh_minus; o.hhh2 <= hhh_maxus; ++o.hhh2) {
+        o.hhh3 = o.hhhh + o.hhh2;
+        visit();
+    }
+}
+
+// Nearest level of a channel value and the second level, which leans towards the
+// remainder when it is a quarter step or more (the 17 stays fixed whatever the
+// colour step is); both clamped to 0..15.
+struct LevelPair {
+    int nearest;
+    int second;
+};
+LevelPair nearest_and_second_level(int u);
