@@ -126,6 +126,10 @@ extern int vecteurfinalsaved[kSegments][kLines][kFields];   // [slot][y][1..12]
 // ---------------------------------------------------------------- shared helpers
 // Milliseconds of processor time since the process started (1000 ticks per second).
 int clock_ms();
+// Seconds since `start`.
+double seconds_since_start();
+// Takes `finish` and sets `duration` from it.
+void refresh_duration();
 // The encoder's own generator: values 0..32767, identical on every platform.
 // Its state lives in the current OptimiserState.
 void tavrim_srand(unsigned seed_value);

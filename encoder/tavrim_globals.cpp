@@ -87,6 +87,13 @@ int clock_ms() {
     return static_cast<int>(static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC);
 }
 
+double seconds_since_start() { return (clock_ms() - start) / 1000.0; }
+
+void refresh_duration() {
+    finish = clock_ms();
+    duration = (finish - start) / 1000.0;
+}
+
 void tavrim_srand(unsigned seed_value) { st->rand_state = seed_value; }
 
 int tavrim_rand() {

@@ -14,11 +14,6 @@ namespace {
 
 constexpr unsigned kBlockSeed = 2394;  // every block draws the same numbers in every run
 
-void take_duration() {
-    finish = clock_ms();
-    duration = (finish - start) / 1000.0;
-}
-
 // One line on a terminal's standard error, rewritten after every block.
 struct Progress {
     bool shown = isatty(2) == 1;
@@ -27,7 +22,7 @@ struct Progress {
 
     void step() {
         ++done;
-        if (shown) fprintf(stderr, "\rblock %d of %d, %.1f s", done, total, (clock_ms() - start) / 1000.0);
+        if (shown) fprintf(stderr, "\rblock %d of %d, %.1f s", done, total, seconds_since_start());
     }
     void erase() const {
         if (shown) fprintf(stderr, "\r\033[K");
@@ -54,7 +49,7 @@ void optimise_blocks() {
         st->hhh3 = st->hhhh = c;
         tavrim_srand(kBlockSeed);
         annealVek();
-        take_duration();
+        refresh_duration();
         if (verbose == 1) printf("fin calc %2.3f seconds\n", duration);
         fill_first_pass_table();
         progress.step();
@@ -63,7 +58,7 @@ void optimise_blocks() {
 }
 
 void print_report(const ModeRecord* selected) {
-    take_duration();
+    refresh_duration();
     // The exploration's five timers are kept in clock ticks.
     double* ticks[] = {&timer1, &timer2, &timer3, &timer4, &timer5};
     for (double* t : ticks) *t /= 1000.0;

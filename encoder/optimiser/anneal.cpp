@@ -9,11 +9,6 @@ namespace {
 
 constexpr long long kHighestTotal = kNoRecord - 1;  // a total never reads as "no record"
 
-void refresh_duration() {
-    finish = clock_ms();
-    duration = (finish - start) / 1000.0;
-}
-
 void print_slot_choices() {
     for (int s = debutlimit; s <= limit + 1; ++s) printf("%d=%d ", s, st->vecteurfinal[s][12]);
 }

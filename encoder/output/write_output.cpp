@@ -6,7 +6,7 @@
 static bool two_palettes() { return pixpal == 2 || pixpal == 3; }
 
 static void print_time(const char* format) {
-    if (verbose) std::printf(format, (clock_ms() - start) / 1000.0);
+    if (verbose) std::printf(format, seconds_since_start());
 }
 
 static void say(const char* line) {
