@@ -1,11 +1,11 @@
 // Phase costs of colour pairs (pixpal 3) on a hand-made global list.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cost/cost.h"
+#include "test_support.h"
 
 namespace {
 
@@ -18,22 +18,9 @@ int level_code(int r, int g, int b) { return r * 256 + g * 16 + b; }
 class DistancePairsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nbbitsround = 17.0;
-        nbbitsroundint = 17;
+        testsupport::reset_encoder_state();
         limit = 1;
-        verbose = 0;
-        bis_method = 0;
         st->hhhh = 1;
-        hhh_minus = hhh_maxus = 0;
-    }
-    // Leaves the process-wide state as a run starts, for the tests that follow.
-    void TearDown() override {
-        dither = 0;
-        bis_method = 0;
-        hhh_minus = hhh_maxus = 0;
-        largeur = limit = 0;
-        st->hhhh = 0;
-        std::memset(vecteurinit, 0, sizeof vecteurinit);
     }
 
     // The global list (segment limit + 2) holds the given pair codes.

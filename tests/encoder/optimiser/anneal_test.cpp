@@ -10,10 +10,7 @@ constexpr int kLine = 5;
 
 class AnnealTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        tiny::default_parameters();
-        bestdistancemoyenneall = 0;
-    }
+    void SetUp() override { tiny::default_parameters(); }
 
     // Every pixel of the block shows (3, 6, 9), also the most frequent colour.
     static void paint_uniform(int width) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -59,30 +58,10 @@ const int kMostFrequent = code3(3, 9, 12);
 class CandidatePairsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        nbbitsround = 17.0;
-        nbbitsroundint = 17;
-        dither = 0;
-        bis_method = 0;
-        dist_newcolor = 0;
-        verbose = 0;
+        testsupport::reset_encoder_state();
         vecteurglobalbest[3] = kMostFrequentLevels[0];
         vecteurglobalbest[6] = kMostFrequentLevels[1];
         vecteurglobalbest[9] = kMostFrequentLevels[2];
-    }
-    // Leaves the process-wide state as a run starts, for the tests that follow.
-    void TearDown() override {
-        dither = 0;
-        bis_method = 0;
-        dist_newcolor = 0;
-        hhh_minus = hhh_maxus = 0;
-        limit = largeur = 0;
-        st->hhhh = 0;
-        std::memset(vecteurglobalbest, 0, sizeof vecteurglobalbest);
-        std::memset(paletteactive, 0, sizeof paletteactive);
-        std::memset(vecteurinit, 0, sizeof vecteurinit);
-        std::memset(paletteOriginaleR, 0, sizeof paletteOriginaleR);
-        std::memset(paletteOriginaleV, 0, sizeof paletteOriginaleV);
-        std::memset(paletteOriginaleB, 0, sizeof paletteOriginaleB);
     }
 
     void layout(int width, int slots) {

@@ -34,11 +34,6 @@ class RunDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tiny::default_parameters();
-        mode = &modes[0];
-        shiftpixels = 0;
-        ligneX3 = 1;
-        ispreview = 0;
-        errordiffusion = 1;
         height = kHeight;
         build_timing_tables();
         ASSERT_EQ(setup_line_blocks("tavrim"), 0);
@@ -65,7 +60,6 @@ protected:
 };
 
 TEST_F(RunDriverTest, TheTotalIsTheSumOfTheSavedChoicesAndEachIsTheCheapestVisibleSlot) {
-    bestdistancemoyenneall = 0;
     tavrim_srand(42);
     convert(bmp.data(), bmp2.data(), mode);
     EXPECT_EQ(nbbitsroundint, 17);

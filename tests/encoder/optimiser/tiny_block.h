@@ -3,11 +3,11 @@
 // out by hand.
 #pragma once
 
-#include <cstring>
 #include <vector>
 
 #include "cost/cost.h"
 #include "optimiser/optimiser.h"
+#include "test_support.h"
 
 namespace tiny {
 
@@ -17,12 +17,9 @@ struct Span {
 
 // Optimised slots 2 .. slots.size()+1 with the given spans on `width` columns;
 // slot k + 2 sits on register k. The fixed slots 0 and 1 show on the whole line
-// when `fixed_visible`, the whole-line segment always does.
+// when `fixed_visible`, the whole-line segment always does. Written over the
+// empty tables of a freshly reset state.
 inline void set_layout(int width, const std::vector<Span>& slots, bool fixed_visible = false) {
-    std::memset(paletteactive, 0, sizeof paletteactive);
-    std::memset(paletteactive_id, 0, sizeof paletteactive_id);
-    std::memset(paletteactive_idnb, 0, sizeof paletteactive_idnb);
-    std::memset(paletteFinale, 0, sizeof paletteFinale);
     largeur = width;
     debutlimit = 2;
     limit = static_cast<int>(slots.size());
@@ -84,26 +81,13 @@ inline void set_pixel(int x, int y, int r, int g, int b) {
 
 inline int code(int r, int g, int b) { return r * 256 + g * 16 + b; }
 
-// The process-wide parameters the optimiser reads, at the values of a default -3
-// run, and black pictures (columns past the width read as black, as in a run).
+// The state as a run starts, with the parameters derived for a default -3 run;
+// the pictures are black (columns past the width read as black, as in a run).
 inline void default_parameters() {
-    std::memset(vecteurinit, 0, sizeof vecteurinit);
-    std::memset(paletteOriginaleR, 0, sizeof paletteOriginaleR);
-    std::memset(paletteOriginaleV, 0, sizeof paletteOriginaleV);
-    std::memset(paletteOriginaleB, 0, sizeof paletteOriginaleB);
-    opt = 3;
-    dither = 0;
-    dithoutA = dithoutB = 0;
-    pixpal = 1;
-    verbose = 0;
-    dist_newcolor = 0;
-    bis_method = 0;
-    nbbitsround = 17.0;
-    nbbitsroundint = 17;
+    testsupport::reset_encoder_state();
     nb_loop_fast_init = 350;
     power_quality = 1 - 0.1 * 0.3 * 0.3 * 0.3;
     power_temperature = 296296;
-    for (int& v : vecteurglobalbest) v = 0;
 }
 
 // Number of generator draws that take the state from `seed` to the current one

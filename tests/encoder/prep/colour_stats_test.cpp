@@ -6,6 +6,7 @@
 
 #include "../optimiser/tiny_block.h"
 #include "prep/prep.h"
+#include "test_support.h"
 
 namespace {
 
@@ -13,12 +14,14 @@ constexpr int kWidth = 320;
 
 int code(int r, int g, int b) { return r * 256 + g * 16 + b; }
 
+class ColourStats : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::reset_encoder_state(); }
+};
+
 void paint(int lines, const std::function<int(int x, int y)>& level_code) {
     largeur = kWidth;
     height = lines;
-    nbbitsround = 17.0;
-    nbbitsroundint = 17;
-    verbose = 0;
     for (int y = 1; y <= lines; ++y)
         for (int x = 1; x <= kWidth; ++x) {
             int c = level_code(x, y);
@@ -28,7 +31,7 @@ void paint(int lines, const std::function<int(int x, int y)>& level_code) {
         }
 }
 
-TEST(ColourStats, MostFrequentColourScoresPixelsTimesLines) {
+TEST_F(ColourStats, MostFrequentColourScoresPixelsTimesLines) {
     const int a = code(1, 2, 3), b = code(4, 5, 6), back = code(0, 0, 0), grey = code(8, 8, 8);
     struct Case {
         const char* name;
@@ -64,7 +67,7 @@ TEST(ColourStats, MostFrequentColourScoresPixelsTimesLines) {
     EXPECT_EQ(vecteur12bbyligne[8][8][8][21], 320);
 }
 
-TEST(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryBlockLine) {
+TEST_F(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryBlockLine) {
     // Three columns; slot 2 (register 5) on columns 1..2, slot 3 (register 7) on
     // 2..3; a block of lines 0 .. 2 around line 1 in a picture of one line.
     tiny::set_layout(3, {{1, 2}, {2, 3}});
@@ -82,7 +85,6 @@ TEST(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryBlockLine)
             for (int ch = 0; ch < 6; ++ch)
                 for (int r = 0; r < 16; ++r) palette1ereOptimisation[x][y][ch][r] = -1;
     fill_first_pass_table();
-    hhh_minus = hhh_maxus = 0;
     for (int ch = 0; ch < 6; ++ch) {
         EXPECT_EQ(palette1ereOptimisation[0][1][ch][5], 100 + 20 + 1 + ch);
         EXPECT_EQ(palette1ereOptimisation[1][1][ch][5], 100 + 20 + 1 + ch);
@@ -96,7 +98,7 @@ TEST(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryBlockLine)
     }
 }
 
-TEST(ColourStats, FirstPassTableTakesEachBlockLineFromItsOwnRecord) {
+TEST_F(ColourStats, FirstPassTableTakesEachBlockLineFromItsOwnRecord) {
     tiny::set_layout(1, {{1, 1}});
     height = 3;
     paletteFinale[2] = 4;
@@ -105,7 +107,6 @@ TEST(ColourStats, FirstPassTableTakesEachBlockLineFromItsOwnRecord) {
     hhh_maxus = 1;
     for (int y = 1; y <= 3; ++y) vecteurfinalsaved[2][y][1] = 17 * y;
     fill_first_pass_table();
-    hhh_minus = hhh_maxus = 0;
     for (int y = 1; y <= 3; ++y) EXPECT_EQ(palette1ereOptimisation[0][y][0][4], 17 * y) << "line " << y;
 }
 
