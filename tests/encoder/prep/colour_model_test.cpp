@@ -2,21 +2,22 @@
 #include <gtest/gtest.h>
 
 #include "prep/prep.h"
+#include "test_support.h"
 
 namespace {
 
-struct StepGuard {
-    explicit StepGuard(int step) {
+// The state as a run starts, on the grid of 17 unless a test sets another step.
+class ColourModel : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::reset_encoder_state(); }
+
+    static void set_step(int step) {
         nbbitsround = step;
         nbbitsroundint = step;
     }
-    ~StepGuard() {
-        nbbitsround = 17.0;
-        nbbitsroundint = 17;
-    }
 };
 
-TEST(ColourModel, LevelsTakeTheLowerLevelHalfWayAndCapAt15) {
+TEST_F(ColourModel, LevelsTakeTheLowerLevelHalfWayAndCapAt15) {
     struct Case {
         int step, value, level;
     } cases[] = {
@@ -24,19 +25,18 @@ TEST(ColourModel, LevelsTakeTheLowerLevelHalfWayAndCapAt15) {
         {17, 0, 0}, {17, 8, 0}, {17, 9, 1}, {17, 255, 15}, {17, 136, 8},
     };
     for (const Case& c : cases) {
-        StepGuard guard(c.step);
+        set_step(c.step);
         EXPECT_EQ(colour_level(c.value), c.level) << "step " << c.step << " value " << c.value;
     }
 }
 
-TEST(ColourModel, CodePacksRedGreenBlueLevels) {
-    StepGuard guard(17);
+TEST_F(ColourModel, CodePacksRedGreenBlueLevels) {
     EXPECT_EQ(colour_code(255, 0, 17), 15 * 256 + 0 * 16 + 1);
     EXPECT_EQ(colour_code(255, 255, 255), 4095);
 }
 
-TEST(ColourModel, OnTheGridOf16EveryChannelCapsAt15) {
-    StepGuard guard(16);
+TEST_F(ColourModel, OnTheGridOf16EveryChannelCapsAt15) {
+    set_step(16);
     EXPECT_EQ(colour_code(249, 0, 0), 15 * 256);
     EXPECT_EQ(colour_code(0, 252, 0), 15 * 16);
     EXPECT_EQ(colour_code(0, 0, 255), 15);
@@ -44,8 +44,7 @@ TEST(ColourModel, OnTheGridOf16EveryChannelCapsAt15) {
     EXPECT_EQ(atari_colour_word(240, 255, 16), 0x0FF8);
 }
 
-TEST(ColourModel, AtariWordStoresTheLowestLevelBitInBit3) {
-    StepGuard guard(17);
+TEST_F(ColourModel, AtariWordStoresTheLowestLevelBitInBit3) {
     EXPECT_EQ(atari_colour_word(255, 255, 255), 0x0FFF);
     EXPECT_EQ(atari_colour_word(255, 0, 0), 0x0F00);
     EXPECT_EQ(atari_colour_word(0, 0, 17), 0x0008);

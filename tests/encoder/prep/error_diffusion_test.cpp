@@ -1,10 +1,10 @@
 // Post error diffusion on tiny pictures with hand-set palettes.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "prep/prep.h"
+#include "test_support.h"
 
 namespace {
 
@@ -17,16 +17,11 @@ class ErrorDiffusion : public ::testing::Test {
 protected:
     void SetUp() override { reset(5, 3); }
 
+    // The state as a run starts, on a w x h picture.
     void reset(int w, int h) {
+        testsupport::reset_encoder_state();
         largeur = w;
         height = h;
-        pixpal = 1;
-        bis_method = 0;
-        errordiffusion = 1;
-        std::memset(paletteOriginale, 0, sizeof paletteOriginale);
-        std::memset(paletteOriginaleOld, 0, sizeof paletteOriginaleOld);
-        std::memset(paletteFloyd, 0, sizeof paletteFloyd);
-        std::memset(palette1ereOptimisation, 0, sizeof palette1ereOptimisation);
     }
 
     static void target(int x, int y, int r, int g, int b) {

@@ -7,6 +7,7 @@
 
 #include "optimiser/optimiser_state.h"
 #include "prep/prep.h"
+#include "test_support.h"
 
 namespace {
 
@@ -16,11 +17,7 @@ struct Rgb {
 
 class LoadPicturesTest : public ::testing::Test {
 protected:
-    void SetUp() override { verbose = 0; }
-    void TearDown() override {
-        nbbitsround = 17.0;
-        nbbitsroundint = 17;
-    }
+    void SetUp() override { testsupport::reset_encoder_state(); }
 
     // BMP buffers of `width` x `lines`, bottom row first, blue-green-red; colour(x, y)
     // gives column x (0-based) of picture line y (1 = top).

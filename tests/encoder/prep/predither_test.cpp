@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include "prep/prep.h"
+#include "test_support.h"
 
 namespace {
 
@@ -24,18 +24,7 @@ constexpr double kMarker = -12345.0;  // working value no error may reach
 // fields 0..5 and vecteurinit fields 1..6.
 class PreditherTest : public ::testing::Test {
 protected:
-    // Leaves the process-wide state as a run starts, for the tests that follow.
-    void TearDown() override {
-        dither = 0;
-        largeur = 0;
-        height = 0;
-        std::memset(paletteOriginaleR, 0, sizeof paletteOriginaleR);
-        std::memset(paletteOriginaleV, 0, sizeof paletteOriginaleV);
-        std::memset(paletteOriginaleB, 0, sizeof paletteOriginaleB);
-        std::memset(paletteOriginale, 0, sizeof paletteOriginale);
-        std::memset(paletteOriginalePreDith, 0, sizeof paletteOriginalePreDith);
-        std::memset(vecteurinit, 0, sizeof vecteurinit);
-    }
+    void SetUp() override { testsupport::reset_encoder_state(); }
 
     void load(int width, int lines, const std::function<Pixel(int x, int y)>& pixel) {
         largeur = width;
