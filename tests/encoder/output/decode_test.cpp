@@ -129,7 +129,10 @@ Decoded decode(const Case& c, const Bytes& bitmap_file, const FileLayout& bitmap
     return d;
 }
 
-class AtariDecode : public testing::TestWithParam<Case> {};
+class AtariDecode : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { testsupport::reset_encoder_state(); }
+};
 
 TEST_P(AtariDecode, FilesShowWhatThePreviewsShow) {
     const Case c = GetParam();

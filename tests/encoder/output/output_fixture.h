@@ -1,5 +1,5 @@
-// A synthetic run for the output stage: mode, picture size and block globals set
-// by hand, the block record cleared, and a fresh current folder for the files.
+// A synthetic run for the output stage: the state as a run starts, with mode,
+// picture size and block globals set by hand, and a fresh current folder for the files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,19 +17,8 @@ protected:
         dir_ = testsupport::make_temp_dir();
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
+        testsupport::reset_encoder_state();
         arg = "pic.bmp";
-        pixpal = 1;
-        ispreview = 0;
-        verbose = 0;
-        errordiffusion = 1;
-        bis_method = 0;
-        nbbitsround = 17.0;
-        nbbitsroundint = 17;
-        std::memset(palettesaved, 0, sizeof palettesaved);
-        std::memset(vecteurfinalsaved, 0, sizeof vecteurfinalsaved);
-        std::memset(paletteOriginale, 0, sizeof paletteOriginale);
-        std::memset(paletteFloyd, 0, sizeof paletteFloyd);
-        std::memset(palette1ereOptimisation, 0, sizeof palette1ereOptimisation);
         set_mode(0, 200);
     }
     void TearDown() override {
