@@ -167,22 +167,25 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
 // read_pictures in the test process, on files of a fresh folder.
 class ReadPictures : public ::testing::Test {
 protected:
-    void SetUp() override { dir = testsupport::make_temp_dir(); }
+    void SetUp() override {
+        testsupport::reset_encoder_state();
+        dir = testsupport::make_temp_dir();
+    }
 
     void TearDown() override {
-        std::free(bmp);
-        std::free(bmp2);
-        mode = &modes[0];
-        pixpal = 1;
-        verbose = 0;
-        seed = 42;
-        arg = nullptr;
-        height = 0;
-        bis_method = 0;
+        release();
         fs::remove_all(dir);
     }
 
+    void release() {
+        std::free(bmp);
+        std::free(bmp2);
+        bmp = bmp2 = nullptr;
+    }
+
+    // Gives back the buffers of an earlier read, then reads the picture `name`.
     int read(const std::string& name) {
+        release();
         input = dir + "/" + name;
         arg = input.c_str();
         testing::internal::CaptureStderr();
@@ -218,9 +221,6 @@ TEST_F(ReadPictures, BottomUpAndTopDownGiveTheSameBuffer) {
         ASSERT_EQ(read("pic.bmp"), 0) << err;
         EXPECT_EQ(height, 5);
         EXPECT_EQ(contents(bmp, 320 * 5 * 3), expected_buffer(320, 5, gradient));
-        std::free(bmp);
-        std::free(bmp2);
-        bmp = bmp2 = nullptr;
     }
 }
 
@@ -237,9 +237,6 @@ TEST_F(ReadPictures, SecondPictureWithoutCompanion) {
         EXPECT_EQ(bis_method, 0);
         const std::vector<uint8_t> second = contents(bmp2, 320 * 3 * 3);
         EXPECT_EQ(second, c.copy ? expected_buffer(320, 3, gradient) : std::vector<uint8_t>(320 * 3 * 3, 0));
-        std::free(bmp);
-        std::free(bmp2);
-        bmp = bmp2 = nullptr;
     }
 }
 
@@ -251,9 +248,6 @@ TEST_F(ReadPictures, CompanionIsReadWhateverPixpal) {
         ASSERT_EQ(read("pic.bmp"), 0) << err;
         EXPECT_EQ(bis_method, 1);
         EXPECT_EQ(contents(bmp2, 320 * 4 * 3), expected_buffer(320, 4, other));
-        std::free(bmp);
-        std::free(bmp2);
-        bmp = bmp2 = nullptr;
     }
 }
 
@@ -268,9 +262,6 @@ TEST_F(ReadPictures, TallerCompanionGivesItsBottomLines) {
         ASSERT_EQ(read("pic.bmp"), 0) << err;
         EXPECT_EQ(height, 3);
         EXPECT_EQ(contents(bmp2, bottom.size()), bottom);
-        std::free(bmp);
-        std::free(bmp2);
-        bmp = bmp2 = nullptr;
     }
 }
 
@@ -293,9 +284,6 @@ TEST_F(ReadPictures, CompanionNameCutsAtTheLastDot) {
         EXPECT_EQ(bis_method, 1);
         EXPECT_EQ(contents(bmp2, 320 * 2 * 3), expected_buffer(320, 2, other));
         fs::remove(dir + "/" + c.companion);
-        std::free(bmp);
-        std::free(bmp2);
-        bmp = bmp2 = nullptr;
     }
 }
 
@@ -303,9 +291,6 @@ TEST_F(ReadPictures, OneLineAndOverscanPicturesAreAccepted) {
     testsupport::write_bmp24(dir + "/line.bmp", 320, 1, gradient);
     ASSERT_EQ(read("line.bmp"), 0) << err;
     EXPECT_EQ(height, 1);
-    std::free(bmp);
-    std::free(bmp2);
-    bmp = bmp2 = nullptr;
 
     mode = &modes[3];
     fs::copy_file(testsupport::sample("coffee_overscan.bmp"), dir + "/over.bmp");

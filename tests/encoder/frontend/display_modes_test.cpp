@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "test_support.h"
 
 namespace {
 
 class TimingTables : public ::testing::Test {
 protected:
-    void TearDown() override {
-        mode = &modes[0];
-        shiftpixels = 0;
-    }
+    void SetUp() override { testsupport::reset_encoder_state(); }
 
     static void build(int record, int shift) {
         mode = &modes[record];

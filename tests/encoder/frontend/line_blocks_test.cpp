@@ -5,16 +5,13 @@
 #include <string>
 
 #include "frontend/frontend.h"
+#include "test_support.h"
 
 namespace {
 
 class LineBlocks : public ::testing::Test {
 protected:
-    void TearDown() override {
-        ligneX3 = 1;
-        height = 0;
-        arg = nullptr;
-    }
+    void SetUp() override { testsupport::reset_encoder_state(); }
 
     // Runs the set-up and returns its exit code; the printed text goes to `out`.
     int set_up(int blockoflines, int lines) {

@@ -128,10 +128,7 @@ int read(std::vector<std::string> args) {
 
 class ReadOptions : public ::testing::Test {
 protected:
-    void TearDown() override {
-        read({"photo.bmp"});  // back to the defaults for the other tests
-        arg = nullptr;
-    }
+    void SetUp() override { testsupport::reset_encoder_state(); }
 };
 
 TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {
