@@ -21,17 +21,27 @@ using testsupport::Rgb;
 Rgb gradient(int x, int y) { return {x % 256, (7 * y) % 256, (x + 3 * y) % 256}; }
 Rgb other(int x, int y) { return {255 - x % 256, y % 256, 100}; }
 
-void patch32(const std::string& path, size_t at, uint32_t value) {
+// A little-endian field of the BMP header.
+struct Field {
+    size_t at;
+    int bytes;
+};
+constexpr Field kPixelOffset{10, 4};
+constexpr Field kBitsPerPixel{28, 2};
+constexpr Field kCompression{30, 4};
+
+void patch(const std::string& path, Field field, uint32_t value) {
     std::vector<uint8_t> bytes = testsupport::read_file(path);
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < field.bytes; ++i) bytes[field.at + i] = static_cast<uint8_t>(value >> (8 * i));
     testsupport::write_file(path, bytes);
 }
 
-void patch16(const std::string& path, size_t at, uint16_t value) {
-    std::vector<uint8_t> bytes = testsupport::read_file(path);
-    bytes[at] = static_cast<uint8_t>(value);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-    testsupport::write_file(path, bytes);
+// Makes pic.bmp, a good 320 x 4 picture but for one header field.
+std::function<void(const std::string& dir)> picture_with(Field field, uint32_t value) {
+    return [=](const std::string& d) {
+        testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+        patch(d + "/pic.bmp", field, value);
+    };
 }
 
 std::set<std::string> files_in(const std::string& dir) {
@@ -58,24 +68,11 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
         {"header cut short",
          [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}); },
          "pic.bmp", "pic.bmp", "BMP header is cut short"},
-        {"8 bits per pixel",
-         [](const std::string& d) {
-             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
-             patch16(d + "/pic.bmp", 28, 8);
-         },
-         "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit"},
-        {"32 bits per pixel",
-         [](const std::string& d) {
-             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
-             patch16(d + "/pic.bmp", 28, 32);
-         },
-         "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit"},
-        {"compressed",
-         [](const std::string& d) {
-             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
-             patch32(d + "/pic.bmp", 30, 3);
-         },
-         "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit"},
+        {"8 bits per pixel", picture_with(kBitsPerPixel, 8), "pic.bmp", "pic.bmp",
+         "BMP format must be uncompressed 24-bit"},
+        {"32 bits per pixel", picture_with(kBitsPerPixel, 32), "pic.bmp", "pic.bmp",
+         "BMP format must be uncompressed 24-bit"},
+        {"compressed", picture_with(kCompression, 3), "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit"},
         {"wrong width", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 640, 4, gradient); },
          "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 640"},
         {"overscan width in mode 0",
@@ -92,12 +89,8 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
              testsupport::write_file(d + "/pic.bmp", bytes);
          },
          "pic.bmp", "pic.bmp", "file is shorter than the pixel array its header announces"},
-        {"pixel offset past the end",
-         [](const std::string& d) {
-             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
-             patch32(d + "/pic.bmp", 10, 0xFFFFFFF0u);
-         },
-         "pic.bmp", "pic.bmp", "file is shorter than the pixel array its header announces"},
+        {"pixel offset past the end", picture_with(kPixelOffset, 0xFFFFFFF0u), "pic.bmp", "pic.bmp",
+         "file is shorter than the pixel array its header announces"},
         {"too tall", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 286, gradient); },
          "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 286"},
         {"too tall, top-down",
@@ -115,7 +108,7 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
          [](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
-             patch32(d + "/pic_bis.bmp", 30, 1);
+             patch(d + "/pic_bis.bmp", kCompression, 1);
          },
          "pic.bmp", "pic_bis.bmp", "BMP format must be uncompressed 24-bit"},
         {"companion with fewer lines",
