@@ -2,6 +2,7 @@
 // the options leave in the run parameters, and the derived annealing constants.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,7 @@ TEST(CommandLine, HelpTextAndExitCodes) {
             EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
         }
     }
+    std::filesystem::remove_all(dir);
 }
 
 // read_options called in the test process, on a list of arguments.

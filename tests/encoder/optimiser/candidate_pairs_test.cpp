@@ -394,7 +394,10 @@ protected:
     static constexpr int kWords = 54;  // palette words per row in mode 0
     static constexpr int kHeader = 54;
 
-    void SetUp() override { dir_ = testsupport::make_temp_dir(); }
+    void SetUp() override {
+        testsupport::reset_encoder_state();
+        dir_ = testsupport::make_temp_dir();
+    }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // The top kLines lines of a sample as a 24-bit BMP in the run's folder.

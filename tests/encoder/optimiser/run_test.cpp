@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ protected:
         ASSERT_EQ(chdir(dir.c_str()), 0);
         arg = "small.bmp";
     }
-    void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
+    void TearDown() override {
+        ASSERT_EQ(chdir("/"), 0);
+        std::filesystem::remove_all(dir);
+    }
 
     std::vector<unsigned char> bmp, bmp2;
     std::string dir;
@@ -107,6 +111,7 @@ protected:
         dir = testsupport::make_temp_dir();
         testsupport::write_bmp24(dir + "/small.bmp", kWidth, 8, [](int x, int y) { return picture_colour(x + 1, y + 1); });
     }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string dir;
 };
 
