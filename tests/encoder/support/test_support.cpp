@@ -100,7 +100,7 @@ struct Region {
 };
 
 template <typename T>
-Region region(T& variable) {
+constexpr Region region(T& variable) {
     return {&variable, sizeof variable};
 }
 
@@ -154,7 +154,7 @@ constexpr size_t kPage = 4096;
 const unsigned char kZeroPage[kPage] = {};
 
 // Makes the bytes at `to` equal to those at `from` (zeros when null), writing only
-// the pages that differ. A test touches few pages of these 300 MB; in a fresh
+// the pages that differ. A test touches few pages of these 200 MB; in a fresh
 // process the others read as zero without being backed, and writing them all
 // would cost more than most tests.
 void restore_pages(void* to, const void* from, size_t bytes) {
