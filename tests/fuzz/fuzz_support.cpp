@@ -1,10 +1,10 @@
 // Scratch directory and input files of the fuzzers.
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "test_files.h"
 
 namespace {
 
@@ -17,12 +17,7 @@ void remove_scratch() {
 
 const std::filesystem::path& scratch_dir() {
     if (scratch.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        scratch = pattern;
+        scratch = testfiles::make_temp_dir("fuzz");
         std::atexit(remove_scratch);
     }
     return scratch;

@@ -1,5 +1,7 @@
 // Writes the fuzzers' seed corpora into DIR/<fuzzer>/: packed files of both methods,
-// inputs with near and far repeats, and small 24-bit BMPs with their choice byte.
+// inputs with near and far repeats, small 24-bit BMPs with their choice byte and a
+// 16-colour BMP.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,25 +11,19 @@
 
 #include "file_io.h"
 #include "packer_state.h"
+#include "test_files.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using testfiles::Bytes;
 namespace fs = std::filesystem;
 
 constexpr int mode_count = 5;
 constexpr int pixpal_count = 3;
-constexpr std::size_t bmp24_header = 54;
 
 void write(const fs::path& dir, const std::string& name, const Bytes& bytes) {
     fs::create_directories(dir);
-    std::FILE* f = std::fopen((dir / name).c_str(), "wb");
-    if (!f) {
-        std::perror(name.c_str());
-        std::exit(1);
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    testfiles::write_file(dir / name, bytes);
 }
 
 Bytes text(const char* s) { return Bytes(s, s + std::strlen(s)); }
@@ -51,41 +47,16 @@ Bytes packed(void (*pack)(), const Bytes& input) {
     return file;
 }
 
-void put_le(Bytes& b, std::size_t at, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 // A 24-bit BMP of a gradient; negative lines: stored top line first.
 Bytes bmp24(int width, int lines) {
-    const std::size_t rows = static_cast<std::size_t>(lines < 0 ? -lines : lines);
-    Bytes b(bmp24_header + rows * width * 3);
-    b[0] = 'B';
-    b[1] = 'M';
-    put_le(b, 2, static_cast<std::uint32_t>(b.size()), 4);
-    put_le(b, 10, bmp24_header, 4);
-    put_le(b, 14, 40, 4);
-    put_le(b, 18, static_cast<std::uint32_t>(width), 4);
-    put_le(b, 22, static_cast<std::uint32_t>(lines), 4);
-    put_le(b, 26, 1, 2);
-    put_le(b, 28, 24, 2);
-    for (std::size_t i = bmp24_header; i < b.size(); ++i) b[i] = static_cast<unsigned char>(i * 7);
-    return b;
+    return testfiles::bmp24(width, lines, [](int x, int y) { return testfiles::Rgb{x, 7 * y, x + y}; });
 }
 
-// The header of a 320x200 16-colour BMP, without its colours and pixels.
-Bytes bmp4_header() {
-    Bytes b(118);
-    b[0] = 'B';
-    b[1] = 'M';
-    put_le(b, 2, 32118, 4);
-    put_le(b, 10, 118, 4);
-    put_le(b, 14, 40, 4);
-    put_le(b, 18, 320, 4);
-    put_le(b, 22, 200, 4);
-    put_le(b, 26, 1, 2);
-    put_le(b, 28, 4, 2);
-    put_le(b, 46, 16, 4);
-    return b;
+// A 320x200 16-colour BMP of vertical stripes.
+Bytes bmp4() {
+    std::array<testfiles::Rgb, 16> grey{};
+    for (int i = 0; i < 16; ++i) grey[i] = {17 * i, 17 * i, 17 * i};
+    return testfiles::bmp4(320, 200, grey, [](int x, int) { return unsigned(x / 20); });
 }
 
 // The picture(s) and the last byte that picks the mode, pixpal and the companion.
@@ -121,6 +92,6 @@ int main(int argc, char** argv) {
     write(bmp, "top_down", choice(bmp24(320, -1), {}, 4, 3));
     write(bmp, "overscan", choice(bmp24(416, 1), {}, 3, 2));
     write(bmp, "with_companion", choice(bmp24(320, 1), bmp24(320, 1), 1, 3));
-    write(bmp, "bmp16_header", bmp4_header());
+    write(bmp, "bmp16", bmp4());
     return 0;
 }

@@ -11,9 +11,7 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using testsupport::Rgb;
 
 class LoadPicturesTest : public ::testing::Test {
 protected:

@@ -6,24 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace testsupport {
 
-// A fresh, empty folder under the system's temporary directory.
-std::string make_temp_dir();
-
-std::vector<uint8_t> read_file(const std::string& path);
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+using testfiles::make_temp_dir;
+using testfiles::read_file;
+using testfiles::Rgb;
+using testfiles::write_bmp24;
+using testfiles::write_file;
 bool file_exists(const std::string& path);
-
-struct Rgb {
-    int r, g, b;
-};
-
-// Writes a 24-bit uncompressed BMP with a 54-byte header; pixel(x, y) gives the
-// colour of column x (0-based) on picture line y (0 = top). A negative height
-// writes a top-down file.
-void write_bmp24(const std::string& path, int width, int height,
-                 const std::function<Rgb(int x, int y)>& pixel);
 
 struct RunResult {
     int exit_code;

@@ -15,42 +15,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Rgb = std::array<std::uint8_t, 3>;
+using testfiles::Rgb;
 
 void put_le(Bytes& b, std::size_t at, std::uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// A 320x200 4-bit BMP: colour table from palette, pixel (x, y) (y = 0 at the top) from index.
+// A 320x200 16-colour BMP: colour table from palette, pixel (x, y) (y = 0 at the top) from index.
 Bytes make_bmp(const std::array<Rgb, 16>& palette, const std::function<unsigned(int, int)>& index) {
-    Bytes b(32118, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    put_le(b, 2, 32118, 4);
-    put_le(b, 10, 118, 4);
-    put_le(b, 14, 40, 4);
-    put_le(b, 18, 320, 4);
-    put_le(b, 22, 200, 4);
-    put_le(b, 26, 1, 2);
-    put_le(b, 28, 4, 2);
-    put_le(b, 34, 32000, 4);
-    put_le(b, 46, 16, 4);
-    for (int i = 0; i < 16; ++i) {
-        b[54 + 4 * i] = palette[i][2];
-        b[55 + 4 * i] = palette[i][1];
-        b[56 + 4 * i] = palette[i][0];
-    }
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            std::uint8_t& cell = b[118 + (199 - y) * 160 + x / 2];
-            cell = static_cast<std::uint8_t>(cell | (index(x, y) << (x % 2 ? 0 : 4)));
-        }
-    return b;
+    return testfiles::bmp4(320, 200, palette, index);
 }
 
 std::array<Rgb, 16> grey_palette() {
     std::array<Rgb, 16> p{};
-    for (int i = 0; i < 16; ++i) p[i] = {std::uint8_t(i * 17), std::uint8_t(i * 17), std::uint8_t(i * 17)};
+    for (int i = 0; i < 16; ++i) p[i] = {i * 17, i * 17, i * 17};
     return p;
 }
 

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "file_io.h"
@@ -72,16 +70,6 @@ Bytes mixed_bytes(std::size_t n, std::uint32_t seed) {
     return b;
 }
 
-Bytes read_file(const std::filesystem::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::filesystem::path sample(const std::string& name) { return std::filesystem::path(SAMPLES_DIR) / name; }
 
 std::string plain_name(const std::string& text) {
@@ -91,10 +79,7 @@ std::string plain_name(const std::string& text) {
     return name;
 }
 
-ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
-    std::random_device rd;
-    do dir_ = std::filesystem::temp_directory_path() / ("packer_test_" + std::to_string(rd()));
-    while (!std::filesystem::create_directory(dir_));
+ScratchDir::ScratchDir() : dir_(testfiles::make_temp_dir("packer_test")), previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir_);
 }
 

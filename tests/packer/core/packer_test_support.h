@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reference_scans.h"
+#include "test_files.h"
 
 enum class Method { c2, c3 };
 
@@ -19,8 +20,8 @@ Bytes core_unpack(Method method, const Bytes& stream, std::uint32_t length, std:
 Bytes random_bytes(std::size_t n, unsigned alphabet, std::uint32_t seed);
 // Text-like words, runs, noise and copies of earlier stretches from near and far.
 Bytes mixed_bytes(std::size_t n, std::uint32_t seed);
-Bytes read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const Bytes& bytes);
+using testfiles::read_file;
+using testfiles::write_file;
 std::filesystem::path sample(const std::string& name);
 // Text as a test parameter's name: letters and digits kept, anything else '_', so
 // that the test listing stays plain.

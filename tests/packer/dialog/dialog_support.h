@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace dialogtest {
 
 namespace fs = std::filesystem;
 
-// A fresh, empty folder under the system's temporary directory.
-fs::path make_temp_dir();
-
-std::vector<uint8_t> read_file(const fs::path& path);
-void write_file(const fs::path& path, const std::vector<uint8_t>& bytes);
+using testfiles::make_temp_dir;
+using testfiles::read_file;
+using testfiles::write_file;
 
 // The names of the files in a folder, sorted.
 std::vector<std::string> file_names(const fs::path& dir);

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "atari.h"
 #include "packer_state.h"
 #include "sfx.h"
 #include "sfx_maker.h"
+#include "test_files.h"
 #include "test_program.h"
 
 namespace {
@@ -217,10 +217,7 @@ TEST(SfxRun, OriginalDesignFails) {
     }
 }
 
-std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testfiles::read_file;
 
 std::vector<uint8_t> fixture(const char* name) { return read_file(std::filesystem::path(SFX_FIXTURES) / name); }
 
@@ -244,11 +241,9 @@ TEST(SfxRun, IndependentTestProgram) {
 // there is no .SFX.
 TEST(SfxRun, PackerCommandWritesRunningSfx) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "sfx_cli_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::path dir = pattern;
+    const fs::path dir = testfiles::make_temp_dir("sfx_cli");
     std::vector<uint8_t> prg = symbols().file();
-    std::ofstream(dir / "SYMS.PRG", std::ios::binary).write(reinterpret_cast<const char*>(prg.data()), prg.size());
+    testfiles::write_file(dir / "SYMS.PRG", prg);
     std::ofstream(dir / "notes.prg") << "not a program";
     std::string command = "cd '" + dir.string() + "' && '" PACKER_BIN "' c3 SYMS.PRG notes.prg >out.txt 2>err.txt";
     EXPECT_EQ(std::system(command.c_str()), 0);

@@ -1,11 +1,11 @@
 #include "test_program.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
+
+#include "test_files.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ void append32(std::vector<uint8_t>& b, uint32_t v) {
 }
 
 std::vector<uint8_t> checker_code() {
-    std::ifstream in(CHECKER_BIN, std::ios::binary);
-    std::vector<uint8_t> code{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> code = testfiles::read_file(CHECKER_BIN);
     if (code.size() < kLengthsSize) throw std::runtime_error(std::string("cannot read ") + CHECKER_BIN);
     return code;
 }

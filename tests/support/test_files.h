@@ -1,0 +1,39 @@
+// Helpers shared by the tests of both programs: temporary folders, whole files as
+// bytes, and BMP pictures built from a pixel function.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testfiles {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh, empty folder under the system's temporary directory, its name starting
+// with prefix. Aborts when none can be made.
+std::string make_temp_dir(const std::string& prefix = "test");
+
+Bytes read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const Bytes& bytes);
+
+struct Rgb {
+    int r, g, b;
+};
+
+// An uncompressed 24-bit BMP: 54-byte header, rows padded to 4 bytes. pixel(x, y)
+// gives the colour of column x on picture line y (0 = top). A negative height
+// stores the top line first.
+Bytes bmp24(int width, int height, const std::function<Rgb(int x, int y)>& pixel);
+void write_bmp24(const std::filesystem::path& path, int width, int height,
+                 const std::function<Rgb(int x, int y)>& pixel);
+
+// An uncompressed 4-bit BMP with a table of 16 colours; index(x, y) gives the
+// colour number of column x on picture line y (0 = top).
+Bytes bmp4(int width, int height, const std::array<Rgb, 16>& colours,
+           const std::function<unsigned(int x, int y)>& index);
+
+}  // namespace testfiles
