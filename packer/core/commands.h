@@ -4,18 +4,8 @@
 // the current directory.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
-
-// Progress hooks of pacc3: the dialog plugs its byte bar and its event pumping in;
-// null on the command line.
-struct Pacc3Hooks {
-    std::function<void(unsigned range)> set_range;
-    std::function<void()> step;
-    std::function<void()> pump;
-};
-extern Pacc3Hooks* pacc3_hooks;
 
 // ok: the command's main output was written. message: what went wrong or was left
 // out (also set with ok when a program got no self-extracting version).

@@ -1,8 +1,9 @@
 // C3 packing: short matches of 3..66 bytes up to 255 back and long matches of
-// 4..67 bytes from 190 to 65535 back, with progress steps and message pumping.
+// 4..67 bytes from 190 to 65535 back, telling a front end how far it got.
+#include "pacc3.h"
+
 #include <algorithm>
 
-#include "commands.h"
 #include "match_finder.h"
 #include "packer_state.h"
 #include "packing.h"
@@ -21,12 +22,9 @@ struct MatchForm {
 constexpr MatchForm short_form = {3, 66, 0x80, false};
 constexpr MatchForm long_form = {4, 67, 0xC0, true};
 constexpr std::uint32_t long_search_from = 260;  // the long search starts once upos > 259
-constexpr std::uint32_t progress_bytes = 10000;
 
-void progress_step() {
-    if (upos <= prognx) return;
-    prognx += progress_bytes;
-    if (pacc3_hooks && pacc3_hooks->step) pacc3_hooks->step();
+void progress() {
+    if (pacc3_hooks && pacc3_hooks->progress) pacc3_hooks->progress(upos);
 }
 
 void pump() {
@@ -58,17 +56,15 @@ void write_match(const MatchForm& form, std::int8_t length, std::uint32_t at) {
 }  // namespace
 
 void pacc3() {
-    progstps = unclen / progress_bytes;
-    prognx = progress_bytes;
-    if (pacc3_hooks && pacc3_hooks->set_range) pacc3_hooks->set_range(progstps);
+    if (pacc3_hooks && pacc3_hooks->start) pacc3_hooks->start(unclen);
     if (begin_packing(c3_opening)) prepare_matches(scan_c3_long);
     while (upos < unclen) {
         search();
         if (ff == 0 && c3::ffs == 0) {
-            if (add_literal()) progress_step();
+            if (add_literal()) progress();
             continue;
         }
-        progress_step();
+        progress();
         pump();
         if (litc > 0) flush_literals();
         if (ff > c3::ffs + 1)

@@ -22,8 +22,6 @@ std::uint32_t lgpos;
 std::uint32_t lookbp;
 std::int8_t c3::ffs;
 std::uint32_t c3::lgposs;
-std::uint32_t progstps;
-std::uint32_t prognx;
 
 unsigned char in[bmp_size];
 unsigned char out[pi1_size];

@@ -49,8 +49,6 @@ namespace c3 {
 extern std::int8_t ffs;
 extern std::uint32_t lgposs;
 }  // namespace c3
-extern std::uint32_t progstps; // range of the byte progress bar: unclen / 10000
-extern std::uint32_t prognx;   // input position at which the byte bar advances next
 
 // BMP conversion: the BMP's first bytes and the PI1 picture being built.
 extern unsigned char in[bmp_size];

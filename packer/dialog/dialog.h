@@ -2,6 +2,7 @@
 // commands, and the file chooser and message box, which tests replace.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <QString>
@@ -58,6 +59,8 @@ enum class DlgMsg { InitDialog, Command };
 extern QDialog* hDlg;
 extern QProgressBar* hPb;   // file bar: one step per packed file
 extern QProgressBar* hPbC;  // byte bar: one step per 10000 input bytes of a C3 packing
+extern std::uint32_t progstps;  // range of the byte bar: the packed file's length / 10000
+extern std::uint32_t prognx;    // input position at which the byte bar advances next
 extern QPushButton* dialog_buttons[command_count];
 extern QString DestDir;     // current directory at dialog start; where every file dialog opens
 extern const QBrush g_hbrBackground;
@@ -99,3 +102,7 @@ void report_problem(const QString& text);
 // The progress bars as the design's bar messages drive them; a missing bar is skipped.
 void bar_set_range(QProgressBar* bar, unsigned range);
 void bar_step(QProgressBar* bar);
+// The byte bar as the C3 packer reports its input position: the range for a file
+// of length bytes, then one step whenever the position has passed prognx.
+void byte_bar_start(std::uint32_t length);
+void byte_bar_progress(std::uint32_t position);

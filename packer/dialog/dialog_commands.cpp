@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "dialog.h"
+#include "pacc3.h"
 
 namespace {
 
@@ -49,11 +50,7 @@ void pump_messages() {
     QGuiApplication::changeOverrideCursor(jc);
 }
 
-Pacc3Hooks dialog_hooks = {
-    [](unsigned range) { bar_set_range(hPbC, range); },
-    [] { bar_step(hPbC); },
-    pump_messages,
-};
+Pacc3Hooks dialog_hooks = {byte_bar_start, byte_bar_progress, pump_messages};
 
 std::string local_path(const QString& path) {
     return QFile::encodeName(path).toStdString();

@@ -32,6 +32,8 @@ const BarItem byte_bar_item = {10, 128, 336, 8};
 QDialog* hDlg = nullptr;
 QProgressBar* hPb = nullptr;
 QProgressBar* hPbC = nullptr;
+std::uint32_t progstps = 0;
+std::uint32_t prognx = 0;
 QPushButton* dialog_buttons[command_count] = {};
 QString DestDir;
 const QBrush g_hbrBackground(QColor(217, 217, 217));
@@ -43,6 +45,7 @@ namespace {
 const char* const dialog_caption = "Packer for Atari ST";
 const char* const dialog_font_family = "MS Sans Serif";
 const char* const icon_resource = ":/icon/100";
+constexpr std::uint32_t byte_bar_step_bytes = 10000;  // input bytes per step of the byte bar
 
 // Esc and the close box reach the dialog procedure as the cancel command.
 class PackerDialog : public QDialog {
@@ -172,4 +175,16 @@ void bar_set_range(QProgressBar* bar, unsigned range) {
 // Past its maximum the bar stays full.
 void bar_step(QProgressBar* bar) {
     if (bar && bar->value() < bar->maximum()) bar->setValue(bar->value() + 1);
+}
+
+void byte_bar_start(std::uint32_t length) {
+    progstps = length / byte_bar_step_bytes;
+    prognx = byte_bar_step_bytes;
+    bar_set_range(hPbC, progstps);
+}
+
+void byte_bar_progress(std::uint32_t position) {
+    if (position <= prognx) return;
+    prognx += byte_bar_step_bytes;
+    bar_step(hPbC);
 }

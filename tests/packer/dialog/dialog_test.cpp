@@ -177,6 +177,30 @@ TEST_F(DialogTest, ZeroRangeShowsAnEmptyBarNotABusyOne) {
     EXPECT_EQ(hPbC->value(), 2);
 }
 
+// The byte bar follows the positions the C3 packer reports: one step each time a
+// position passes the next multiple of 10000, never past the range.
+TEST_F(DialogTest, ByteBarStepsEvery10000Bytes) {
+    const struct {
+        std::uint32_t length;
+        std::vector<std::uint32_t> positions;
+        int maximum, value;
+    } cases[] = {
+        {35000, {}, 3, 0},
+        {35000, {10000}, 3, 0},
+        {35000, {10001}, 3, 1},
+        {35000, {10001, 15000, 20000}, 3, 1},
+        {35000, {10001, 20001, 30001, 34999}, 3, 3},
+        {25000, {10001, 20001, 25000}, 2, 2},
+        {5000, {4000, 5000}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        byte_bar_start(c.length);
+        for (std::uint32_t position : c.positions) byte_bar_progress(position);
+        EXPECT_EQ(hPbC->maximum(), c.maximum) << c.length << " after " << c.positions.size();
+        EXPECT_EQ(hPbC->value(), c.value) << c.length << " after " << c.positions.size();
+    }
+}
+
 TEST_F(DialogTest, ScreenshotShowsTheGreyDialog) {
     const QImage shot = dlg->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(354, 166));
