@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "big_endian.h"
 #include "file_io.h"
 #include "packer_state.h"
 #include "sfx.h"
@@ -13,7 +14,6 @@ namespace {
 constexpr char pi1_name[] = "OutSt.PI1";
 constexpr char screen_name[] = "STPIC";
 constexpr char screen_packed_name[] = "STP.FIC";
-constexpr std::size_t name_at = 16;              // header offset of the stored name
 
 CommandResult failure(std::string message) { return {false, std::move(message), {}}; }
 
@@ -77,12 +77,8 @@ void make_sfx(CommandResult& result, const std::string& path) {
         }
     }
     maksfx();
-    write_output(result, savfxn, {{sfxp, sizeof sfxp}, {cmhead, header_size}, {co, upos - sizeof sfxp - header_size}},
+    write_output(result, savfxn, {{sfxp, sizeof sfxp}, {cmhead, header_size}, {co, sfx_file_length() - sizeof sfxp - header_size}},
                  path);
-}
-
-std::uint32_t be32(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
 // What is wrong with the header in cmhead for a file of length bytes; nullptr when fine.
@@ -97,7 +93,7 @@ const char* header_fault(std::size_t length) {
 
 // The name stored in the header, if it is a plain file name.
 bool stored_name(std::string& name) {
-    const char* stored = reinterpret_cast<const char*>(cmhead + name_at);
+    const char* stored = reinterpret_cast<const char*>(cmhead + header_name_at);
     const void* end = std::memchr(stored, 0, name_size);
     name.assign(stored, end ? static_cast<const char*>(end) - stored : name_size);
     if (name.empty() || name == "." || name == "..") return false;
@@ -144,8 +140,8 @@ CommandResult unpack_file(const std::string& path, const std::string& out_path) 
     if (length < header_size) return failure(bad + "it is shorter than the 32-byte header");
     std::memcpy(cmhead, co, header_size);
     std::memmove(co, co + header_size, length - header_size);
-    clen = be32(cmhead + 2);
-    unclen = be32(cmhead + 6);
+    clen = be32(cmhead + header_clen_at);
+    unclen = be32(cmhead + header_unclen_at);
     if (const char* why = header_fault(length)) return failure(bad + why);
     if (const char* why = depack()) return failure(bad + why);
     std::string name = out_path;

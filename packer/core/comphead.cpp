@@ -1,6 +1,7 @@
 // The packed-file header and the output names derived from the input's name.
 #include <cstring>
 
+#include "big_endian.h"
 #include "packer_state.h"
 
 namespace {
@@ -8,13 +9,6 @@ namespace {
 constexpr std::size_t ext_size = 3;
 constexpr unsigned char lower_start = 0x61;  // bytes from here on are lowered by 0x20
 constexpr unsigned char case_bit = 0x20;
-
-void put_be32(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -65,10 +59,10 @@ void comphead(int method) {
     std::memset(cmhead, 0, sizeof cmhead);
     cmhead[0] = 'C';
     cmhead[1] = static_cast<unsigned char>(method);
-    put_be32(cmhead + 2, clen);
-    put_be32(cmhead + 6, unclen);
-    std::memcpy(cmhead + 10, sto + 10, 4);
+    put_be32(cmhead + header_clen_at, clen);
+    put_be32(cmhead + header_unclen_at, unclen);
+    std::memcpy(cmhead + header_copied_at, sto + header_copied_at, header_copied_size);
     const char* name = name_in_path();
-    std::memcpy(cmhead + 16, name, std::strlen(name));
-    make_names(cmhead + 16);
+    std::memcpy(cmhead + header_name_at, name, std::strlen(name));
+    make_names(cmhead + header_name_at);
 }

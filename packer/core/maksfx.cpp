@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "big_endian.h"
 #include "packer_state.h"
 
 // The stub: a 28-byte GEMDOS header and 230 bytes of position-independent code that
@@ -32,39 +33,34 @@ unsigned char sfxp[258] = {
 namespace {
 
 // GEMDOS program header fields (big-endian) and the stub's patched 24-bit fields.
-constexpr uint32_t kPrgHeaderLength = 28;
-constexpr uint32_t kTextLengthAt = 2;
-constexpr uint32_t kDataLengthAt = 6;
-constexpr uint32_t kBssLengthAt = 10;
-constexpr uint32_t kSymbolLengthAt = 14;
-constexpr uint32_t kAbsoluteFlagAt = 26;
-constexpr uint16_t kPrgMagic = 0x601A;
+constexpr uint32_t prg_header_size = 28;
+constexpr uint32_t text_length_at = 2;
+constexpr uint32_t data_length_at = 6;
+constexpr uint32_t bss_length_at = 10;
+constexpr uint32_t symbol_length_at = 14;
+constexpr uint32_t absolute_flag_at = 26;
+constexpr uint16_t prg_magic = 0x601A;
 
-constexpr uint32_t kStubDataLengthField = 7;
-constexpr uint32_t kStubBssLengthField = 11;
-constexpr uint32_t kStubDataEndField = 0x25;
-constexpr uint32_t kStubMovedEndField = 0x2D;
-constexpr uint32_t kStubLongwordsField = 0x35;
-constexpr uint32_t kField24Max = 0xFFFFFF;
+constexpr uint32_t stub_data_length_field = 7;
+constexpr uint32_t stub_bss_length_field = 11;
+constexpr uint32_t stub_data_end_field = 0x25;
+constexpr uint32_t stub_moved_end_field = 0x2D;
+constexpr uint32_t stub_longwords_field = 0x35;
+constexpr uint32_t field24_max = 0xFFFFFF;
 
-constexpr uint32_t kStubTextLength = 230;
-constexpr uint32_t kFicHeaderLength = 32;
-constexpr uint32_t kRelocationEndLength = 4;
-constexpr uint32_t kStubMinBss = 250;       // room for the unpacker's running copy
-constexpr int64_t kOriginalSlack = 701;    // the original rule's margin
+constexpr uint32_t stub_text_size = 230;
+constexpr uint32_t relocation_end_size = 4;
+constexpr uint32_t stub_min_bss = 250;     // room for the unpacker's running copy
+constexpr int64_t original_slack = 701;    // the original rule's margin
 // Stream read from T + 262 + G, output written from T - 28, kept 16 bytes behind.
-constexpr int64_t kStreamSlack = 274;
-constexpr uint32_t kRelocationSkip = 254;   // a relocation byte 1 advances this far
-constexpr uint32_t kPaddingAndEndClear = 8; // co bytes after the stream that get written
-
-uint32_t be32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
+constexpr int64_t stream_slack = 274;
+constexpr uint32_t relocation_skip = 254;        // a relocation byte 1 advances this far
+constexpr uint32_t padding_and_end_clear = 8;    // co bytes after the stream that get written
 
 uint32_t field(uint32_t at) { return be32(sto + at); }
 
 // B: the program's BSS length, read from the low three bytes of its header field.
-uint32_t bss24() { return field(kBssLengthAt) & kField24Max; }
+uint32_t bss24() { return field(bss_length_at) & field24_max; }
 
 void put24(uint32_t at, uint32_t value) {
     sfxp[at] = uint8_t(value >> 16);
@@ -79,19 +75,19 @@ int64_t even_up(int64_t v) { return v + (v & 1); }
 // would follow past the file, or that fixes a longword outside text and data, gives
 // its reason.
 const char* relocation_refusal(uint64_t image, uint64_t table) {
-    constexpr const char* kPastEnd = "its relocation table runs past the end of the file";
-    if (table + kRelocationEndLength > unclen) return kPastEnd;
+    constexpr const char* past_end = "its relocation table runs past the end of the file";
+    if (table + relocation_end_size > unclen) return past_end;
     uint64_t fix = be32(sto + table);
     if (fix == 0) return nullptr;
-    uint64_t at = table + kRelocationEndLength;
+    uint64_t at = table + relocation_end_size;
     for (;;) {
         if (fix + 4 > image || (fix & 1))
             return "its relocation table fixes a longword outside its text and data or at an odd offset";
         uint32_t step;
         do {
-            if (at >= unclen) return kPastEnd;
+            if (at >= unclen) return past_end;
             step = sto[at++];
-            if (step == 1) fix += kRelocationSkip;
+            if (step == 1) fix += relocation_skip;
         } while (step == 1);
         if (step == 0) return nullptr;
         fix += step;
@@ -101,61 +97,60 @@ const char* relocation_refusal(uint64_t image, uint64_t table) {
 // The largest G that any payload of this program can need, for the 24-bit check made
 // before the payload is packed: the bounds of sfx_gap() with the smallest L (36).
 int64_t largest_gap(uint64_t image) {
-    constexpr int64_t kSmallestL = 36;
-    return std::max<int64_t>(int64_t(unclen) + kOriginalSlack - kSmallestL,
-                             int64_t(image) + bss24() - kSmallestL - kStubTextLength + 1);
+    constexpr int64_t smallest_l = 36;
+    return std::max<int64_t>(int64_t(unclen) + original_slack - smallest_l,
+                             int64_t(image) + bss24() - smallest_l - stub_text_size + 1);
 }
 
 } // namespace
 
 const char* sfx_refusal() {
-    if (unclen < kPrgHeaderLength || sto[0] != kPrgMagic >> 8 || sto[1] != (kPrgMagic & 0xFF))
+    if (unclen < prg_header_size || sto[0] != prg_magic >> 8 || sto[1] != (prg_magic & 0xFF))
         return "it does not start with a GEMDOS program header (0x601A)";
-    uint64_t image = uint64_t(field(kTextLengthAt)) + field(kDataLengthAt);
-    uint64_t table = kPrgHeaderLength + image + field(kSymbolLengthAt);
+    uint64_t image = uint64_t(field(text_length_at)) + field(data_length_at);
+    uint64_t table = prg_header_size + image + field(symbol_length_at);
     if (table > unclen) return "its text, data and symbol lengths run past the end of the file";
-    if (sto[kAbsoluteFlagAt] | sto[kAbsoluteFlagAt + 1])
+    if (sto[absolute_flag_at] | sto[absolute_flag_at + 1])
         return "it is marked as not relocatable, and the self-extracting program always relocates";
     if (image & 1) return "its text and data have an odd length";
     if (const char* why = relocation_refusal(image, table)) return why;
-    if (sto[kBssLengthAt] != 0 || largest_gap(image) + std::max(bss24(), kStubMinBss) > kField24Max)
+    if (sto[bss_length_at] != 0 || largest_gap(image) + std::max(bss24(), stub_min_bss) > field24_max)
         return "its BSS is too large for the 24-bit length fields of the self-extracting program";
     return nullptr;
 }
 
-bool has_symbols() { return field(kSymbolLengthAt) != 0; }
+bool has_symbols() { return field(symbol_length_at) != 0; }
 
 void strip_symbols() {
-    uint32_t start = kPrgHeaderLength + field(kTextLengthAt) + field(kDataLengthAt);
-    uint32_t length = field(kSymbolLengthAt);
+    uint32_t start = prg_header_size + field(text_length_at) + field(data_length_at);
+    uint32_t length = field(symbol_length_at);
     std::copy(sto + start + length, sto + unclen, sto + start);
     std::fill_n(sto + unclen - length, length, 0);
-    std::fill_n(sto + kSymbolLengthAt, 4, 0);
+    std::fill_n(sto + symbol_length_at, 4, 0);
     unclen -= length;
 }
 
-uint32_t sfx_data_length() { return (clen + kFicHeaderLength + 3) & 0xFFFFFC; }
+uint32_t sfx_data_length() { return (clen + header_size + 3) & 0xFFFFFC; }
 
 int64_t sfx_gap_original() {
-    return even_down(int64_t(unclen) - sfx_data_length() + kOriginalSlack);
+    return even_down(int64_t(unclen) - sfx_data_length() + original_slack);
 }
 
 // Replays the C3 tokens in co for the largest lead of the output over the stream.
 int64_t sfx_gap_stream() {
     int64_t in = 0, out = 0, lead = 0;
     while (in < int64_t(clen) && co[in] != 0) {
-        uint8_t token = co[in];
-        if (token < 0x80) in += 1 + token, out += token;
-        else if (token < 0xC0) in += 2, out += (token & 0x3F) + 3;
-        else in += 3, out += (token & 0x3F) + 4;
+        const StreamToken t = read_token(method_c3, co + in, clen - uint32_t(in));
+        in += t.size;
+        out += t.length;
         lead = std::max(lead, out - in);
     }
-    return even_up(lead - kStreamSlack);
+    return even_up(lead - stream_slack);
 }
 
 int64_t sfx_gap_bss() {
-    int64_t end = int64_t(field(kTextLengthAt)) + field(kDataLengthAt) + bss24();
-    return even_up(end - sfx_data_length() - kStubTextLength);
+    int64_t end = int64_t(field(text_length_at)) + field(data_length_at) + bss24();
+    return even_up(end - sfx_data_length() - stub_text_size);
 }
 
 int64_t sfx_gap() {
@@ -165,13 +160,15 @@ int64_t sfx_gap() {
 void maksfx_with_gap(int64_t g) {
     uint32_t l = sfx_data_length();
     uint32_t gap = uint32_t(g);  // a negative G wraps, as the 24-bit fields of the stub do
-    put24(kStubDataLengthField, l);
-    put24(kStubBssLengthField, gap + std::max(bss24(), kStubMinBss));
-    put24(kStubDataEndField, l + kStubTextLength);
-    put24(kStubMovedEndField, l + kStubTextLength + gap);
-    put24(kStubLongwordsField, (l - kFicHeaderLength) / 4);
-    std::fill_n(co + clen, kPaddingAndEndClear, 0);
-    upos = sizeof sfxp + l + kRelocationEndLength;
+    put24(stub_data_length_field, l);
+    put24(stub_bss_length_field, gap + std::max(bss24(), stub_min_bss));
+    put24(stub_data_end_field, l + stub_text_size);
+    put24(stub_moved_end_field, l + stub_text_size + gap);
+    put24(stub_longwords_field, (l - header_size) / 4);
+    std::fill_n(co + clen, padding_and_end_clear, 0);
+    upos = sizeof sfxp + l + relocation_end_size;
 }
 
 void maksfx() { maksfx_with_gap(sfx_gap()); }
+
+uint32_t sfx_file_length() { return upos; }

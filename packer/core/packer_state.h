@@ -10,7 +10,15 @@ constexpr std::size_t sto_size = 1332032;  // largest input file
 // Bytes after the input that the match search may compare; cleared before each
 // packing so that the packed form depends on the file alone.
 constexpr std::size_t sto_reach = 128;
+// The packed-file header: 'C', the method byte, the stream and unpacked lengths
+// (big-endian), sto[10..13] (a program's BSS length), two zero bytes, the input's
+// name of up to 12 bytes and four zero bytes.
 constexpr std::size_t header_size = 32;
+constexpr std::size_t header_clen_at = 2;
+constexpr std::size_t header_unclen_at = 6;
+constexpr std::size_t header_copied_at = 10;
+constexpr std::size_t header_copied_size = 4;
+constexpr std::size_t header_name_at = 16;
 // Worst stream: every byte a literal, one count byte per 127 of them, the end byte;
 // plus room for a header, so that a whole packed file fits when it is unpacked
 // (which also covers the 8 bytes maksfx clears after the stream).
@@ -72,5 +80,16 @@ void bmpconv();
 // Decodes co[0 .. clen) with the method in cmhead[1] into unp, expecting unclen bytes;
 // returns what is wrong with the stream, or nullptr.
 const char* depack();
+// One token of a C2 or C3 stream other than the end byte: a literal run or a match.
+struct StreamToken {
+    bool match;
+    bool cut;                // the stream ends inside it (a cut match has no distance)
+    std::uint32_t size;      // its bytes in the stream, the first one included
+    std::uint32_t length;    // the bytes it puts out
+    std::uint32_t distance;  // how far back a match copies from
+};
+// Decodes the token at `at` of a stream of method (method_c2, method_c3), of which
+// `left` bytes are there from `at` on.
+StreamToken read_token(int method, const unsigned char* at, std::uint32_t left);
 // True when co unpacks to sto[0 .. unclen) again.
 bool depack_matches();

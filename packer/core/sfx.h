@@ -13,6 +13,9 @@ bool has_symbols();
 void strip_symbols();
 // Patches sfxp for the C3 stream in co/clen/unclen, clears co after the stream, sets upos = file length.
 void maksfx();
+// The length of the self-extracting program maksfx made (sfxp, cmhead, then co up
+// to the end): the value it left in upos.
+uint32_t sfx_file_length();
 extern unsigned char sfxp[258];
 
 // The parts of maksfx, for checking its figures: L (the data segment: packed-file

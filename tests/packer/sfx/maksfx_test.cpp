@@ -102,8 +102,8 @@ TEST(MaksfxFigures, Clen100Unclen200) {
         EXPECT_EQ(stub24(0x25), 362u);
         EXPECT_EQ(stub24(0x2D), 362u + c.gap);
         EXPECT_EQ(stub24(0x35), 25u);
-        EXPECT_EQ(upos, 394u);
-        EXPECT_EQ(upos - 290, 104u);  // the bytes of co in the file
+        EXPECT_EQ(sfx_file_length(), 394u);
+        EXPECT_EQ(sfx_file_length() - 290, 104u);  // the bytes of co in the file
         EXPECT_TRUE(std::all_of(co + 100, co + 108, [](unsigned char b) { return b == 0; }));
         EXPECT_EQ(sfxp[6] | sfxp[10] | sfxp[0x24] | sfxp[0x2C] | sfxp[0x34], 0);  // top bytes stay 0
     }

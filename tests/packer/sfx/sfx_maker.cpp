@@ -11,10 +11,10 @@ namespace {
 
 // Stub, packed-file header, then stream, padding and the closing zero longword.
 std::vector<uint8_t> sfx_file() {
-    std::vector<uint8_t> out(upos);
+    std::vector<uint8_t> out(sfx_file_length());
     std::copy_n(sfxp, sizeof sfxp, out.begin());
     std::copy_n(cmhead, header_size, out.begin() + sizeof sfxp);
-    std::copy_n(co, upos - sizeof sfxp - header_size, out.begin() + sizeof sfxp + header_size);
+    std::copy_n(co, sfx_file_length() - sizeof sfxp - header_size, out.begin() + sizeof sfxp + header_size);
     return out;
 }
 
