@@ -4,7 +4,7 @@
 // named, statically sized arrays and scalars declared here. Each array has one
 // writer stage and is read-only afterwards unless its stage header says otherwise.
 // The per-block working state of the optimiser is grouped in OptimiserState
-// (optimiser/optimiser_state.h) and reached through the pointer `st`.
+// (optimiser_state.h) and reached through the pointer `st`.
 #pragma once
 
 #include <cstdint>
@@ -75,12 +75,23 @@ extern int paletteactiveoverride[kColumns][kSegments];
 extern int paletteactiveoverride_deb[kSlotArray];
 extern int paletteactiveoverride_fin[kSlotArray];
 
+// Slot s shows over columns span_first(s) .. span_end(s) - 1 (rows largeur+1, +2).
+inline int span_first(int s) { return paletteactive[largeur + 1][s]; }
+inline int span_end(int s) { return paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s]; }
+
 // ---------------------------------------------------------------- line blocks
 extern int hauteurdebut;
 extern int hhh_minus;
 extern int hhh_maxus;
 extern int hauteursegment;
 extern int hauteurfinale;
+
+// Lines of every block: hhh_minus .. hhh_maxus around its reference line.
+inline int block_lines() { return hhh_maxus - hhh_minus + 1; }
+// Reference line of block n (from 0); reference lines run while below
+// hauteurfinale + hauteursegment, so the last block may reach past the picture.
+inline int reference_line(int n) { return hauteurdebut + n * hauteursegment; }
+int block_count();
 
 // ---------------------------------------------------------------- timing and report
 extern int start;
@@ -122,8 +133,11 @@ struct SlotDistance {
 };
 extern SlotDistance palettesaved[kSavedColumns][kLines];    // [x][y]
 extern int vecteurfinalsaved[kSegments][kLines][kFields];   // [slot][y][1..12]
+constexpr int kRecordFields = 12;  // record fields 1..12: colours in 1..6, the global index in 12
 
 // ---------------------------------------------------------------- shared helpers
+// Allocation-failure report naming the buffer; ends the process with exit code 1.
+[[noreturn]] void allocation_failure(int line, const char* buffer);
 // Milliseconds of processor time since the process started (1000 ticks per second).
 int clock_ms();
 // Seconds since `start`.

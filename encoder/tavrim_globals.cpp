@@ -2,9 +2,7 @@
 // values the stages rely on; everything else starts at zero.
 #include "tavrim.h"
 
-#include <ctime>
-
-#include "optimiser/optimiser_state.h"
+#include "optimiser_state.h"
 
 const ModeRecord* mode = &modes[0];
 
@@ -82,21 +80,3 @@ int vecteurfinalsaved[kSegments][kLines][kFields];
 
 static OptimiserState main_state;
 OptimiserState* st = &main_state;
-
-int clock_ms() {
-    return static_cast<int>(static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC);
-}
-
-double seconds_since_start() { return (clock_ms() - start) / 1000.0; }
-
-void refresh_duration() {
-    finish = clock_ms();
-    duration = (finish - start) / 1000.0;
-}
-
-void tavrim_srand(unsigned seed_value) { st->rand_state = seed_value; }
-
-int tavrim_rand() {
-    st->rand_state = st->rand_state * 214013u + 2531011u;
-    return static_cast<int>((st->rand_state >> 16) & 0x7FFF);
-}

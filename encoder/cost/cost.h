@@ -1,12 +1,12 @@
-// Cost model and local search.
+// Cost model: the distance kernels and the evaluations of a palette.
 //
 // The kernels read the block's global candidate list and vecteurinit and fill the
-// phase-cost table st->distance_precalcHL2; exploration_locale_fast improves the
-// block's palette from those costs and rewrites the block record when it finds a
-// better one.
+// phase-cost table st->distance_precalcHL2; the evaluations read that table and
+// the timing tables and write the pixel choice (paletteres02 / paletteres12). The
+// optimiser calls them; nothing here calls back into the optimiser.
 #pragma once
 
-#include "../optimiser/optimiser_state.h"
+#include "../optimiser_state.h"
 
 constexpr int kGlobalEntries = kCandidateCap + 1;      // global list entries 0 .. 4000
 constexpr int kMaxRowCells = 2 * kGlobalEntries + 2;    // phase cells per (line, column)
@@ -29,7 +29,6 @@ void set_slot_colours(int s, int index);
 void distance_1pix1pal();
 void distance_2pix2pal();
 void distance_1pix2pal();
-void exploration_locale_fast();
 
 // Evaluations of a palette given as doubled global indices by slot (the phase
 // cell is the stored value plus the phase); ties keep the lower slot, and columns
@@ -38,3 +37,8 @@ void exploration_locale_fast();
 long long assign_spans(int l, const int* doubled);
 // evaluate_palette: every block line, column by column; returns the block's total.
 long long evaluate_palette(const int* doubled);
+// One trial move of slot s to the doubled index `doubled` (already stored in
+// vecteurfinal12[s]): the pixels that used s choose again among their visible
+// slots, every other pixel of s's span takes s when it is now strictly cheaper.
+// Returns the change of the block's total.
+long long try_move(int s, int doubled);

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../frontend/frontend.h"
 #include "cost.h"
 
 namespace {

@@ -156,6 +156,5 @@ int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2
         *bmp = nullptr;
         return rc;
     }
-    tavrim_srand(seed);
     return 0;
 }

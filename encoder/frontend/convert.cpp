@@ -1,8 +1,10 @@
-// The run driver: picture preparation, one optimiser call per line block, the
-// run report and the output stage.
+// The run driver: the steps of the program in order, then inside convert the
+// picture preparation, one optimiser call per line block, the first-pass table,
+// the run report and the output stage.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
@@ -29,12 +31,6 @@ struct Progress {
     }
 };
 
-int blocks_in_run() {
-    int n = 0;
-    for (int c = hauteurdebut; c < hauteurfinale + hauteursegment; c += hauteursegment) ++n;
-    return n;
-}
-
 void prepare_pictures(const unsigned char* bmp, const unsigned char* bmp2) {
     load_pictures(bmp, bmp2);
     predither();
@@ -44,20 +40,19 @@ void prepare_pictures(const unsigned char* bmp, const unsigned char* bmp2) {
 
 void optimise_blocks() {
     Progress progress;
-    progress.total = blocks_in_run();
-    for (int c = hauteurdebut; c < hauteurfinale + hauteursegment; c += hauteursegment) {
-        st->hhh3 = st->hhhh = c;
+    progress.total = block_count();
+    for (int n = 0; n < progress.total; ++n) {
+        st->hhh3 = st->hhhh = reference_line(n);
         tavrim_srand(kBlockSeed);
         annealVek();
         refresh_duration();
         if (verbose == 1) printf("fin calc %2.3f seconds\n", duration);
-        fill_first_pass_table();
         progress.step();
     }
     progress.erase();
 }
 
-void print_report(const ModeRecord* selected) {
+void print_report() {
     refresh_duration();
     // The exploration's five timers are kept in clock ticks.
     double* ticks[] = {&timer1, &timer2, &timer3, &timer4, &timer5};
@@ -65,7 +60,7 @@ void print_report(const ModeRecord* selected) {
     const double timers[] = {timer1, timer2, timer3, timer4, timer5, timer6, timer7, timer8, timer9, timer10, timer11};
     for (int i = 0; i < 11; ++i) printf("timer%d %2.8f seconds \n", i + 1, timers[i]);
     printf("mode=%d quality=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d bis_method=%d \n",
-           selected->id, opt, dither, nb_loop_fast_init, power_quality, power_temperature, bis_method);
+           mode->id, opt, dither, nb_loop_fast_init, power_quality, power_temperature, bis_method);
     printf("bestdistancemoyenneall=%8.8f in %2.3f sec nbiteration_moindrescarres=%d \n",
            bestdistancemoyenneall / static_cast<double>(height), duration, st->nbiteration_moindrescarres);
     printf("saved_nbOK=%d saved_nb0OK=%d saved_nb1OK=%d saved_nb2_9OK=%d saved_nb10OK=%d \n", secouru_nb, secouru_nb0,
@@ -76,11 +71,28 @@ void print_report(const ModeRecord* selected) {
 
 }  // namespace
 
-void convert(const unsigned char* bmp, const unsigned char* bmp2, const ModeRecord* selected) {
+void convert(const unsigned char* bmp, const unsigned char* bmp2) {
     allocate_output_buffers();
     allocate_distance_table();
     prepare_pictures(bmp, bmp2);
     optimise_blocks();
-    print_report(selected);
+    fill_first_pass_table();
+    print_report();
     write_output();
+}
+
+int run_encoder(int argc, char** argv) {
+    start = clock_ms();
+    if (int rc = read_options(argc, argv)) return rc;
+    unsigned char* bmp = nullptr;
+    unsigned char* bmp2 = nullptr;
+    if (int rc = read_pictures(argv[0], &bmp, &bmp2)) return rc;
+    // After the reading, which draws nothing, and before the colour-step detection.
+    tavrim_srand(seed);
+    build_timing_tables();
+    const int rc = setup_line_blocks(argv[0]);
+    if (rc == 0) convert(bmp, bmp2);
+    std::free(bmp);
+    std::free(bmp2);
+    return rc;
 }

@@ -13,15 +13,13 @@
 int usage(const char* program);
 // "%s: %s: %s\n" on the standard error stream; returns the exit code 1.
 int file_error(const char* program, const char* file, const char* message);
-// Allocation-failure report naming the buffer; ends the process with exit code 1.
-[[noreturn]] void allocation_failure(int line, const char* buffer);
 
 // Reads the options into the run parameters and derives the annealing constants.
 // Returns 0 to go on, or the exit code to end with.
 int read_options(int argc, char** argv);
 
-// Reads the input picture and the second picture into two heap buffers, sets
-// height and bis_method, and seeds the generator. Returns 0 or the exit code.
+// Reads the input picture and the second picture into two heap buffers and sets
+// height and bis_method. Returns 0 or the exit code.
 int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2);
 
 // Builds the palette timing tables of the selected mode and shift.
@@ -31,5 +29,8 @@ void build_timing_tables();
 // code when a block would touch a line index beyond the working arrays.
 int setup_line_blocks(const char* program);
 
-// The whole run: preparation, the line loop, the run report and the output.
-void convert(const unsigned char* bmp, const unsigned char* bmp2, const ModeRecord* selected);
+// The work of a run: preparation, the line loop, the run report and the output.
+void convert(const unsigned char* bmp, const unsigned char* bmp2);
+// The program: options, pictures, the seed, timing tables, line blocks, convert.
+// Returns the exit code.
+int run_encoder(int argc, char** argv);

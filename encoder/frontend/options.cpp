@@ -49,11 +49,6 @@ int file_error(const char* program, const char* file, const char* message) {
     return 1;
 }
 
-void allocation_failure(int line, const char* buffer) {
-    std::fprintf(stderr, "%s:%d:allocation for pointer `%s' failed\n", "tavrim", line, buffer);
-    std::exit(1);
-}
-
 namespace {
 
 // Option values kept as given until the options are all read.

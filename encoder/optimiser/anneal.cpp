@@ -93,12 +93,11 @@ void store_first_record() {
     for (o.hhh2 = hhh_minus; o.hhh2 <= hhh_maxus; ++o.hhh2) {
         o.hhh3 = o.hhhh + o.hhh2;
         o.hhh4 = o.hhh2 - hhh_minus;
-        for (int x = 0; x <= largeur; ++x)
-            palettesaved[x][o.hhh3] = {o.paletteres02[o.hhh4][x], o.paletteres12[o.hhh4][x]};
-        for (int s = debutlimit; s <= limit + 1; ++s) {
-            for (int f = 1; f <= 12; ++f) vecteurfinalsaved[s][o.hhh3][f] = o.vecteurfinal[s][f];
-            if (verbose == 1) printf("vecteurfinalsaved(%d,%d):%d ", s, o.hhh3, vecteurfinalsaved[s][o.hhhh][2]);
-        }
+        save_block_line(o.hhh4);
+        // Reads the reference line's record, which the lines before it do not hold yet.
+        if (verbose == 1)
+            for (int s = debutlimit; s <= limit + 1; ++s)
+                printf("vecteurfinalsaved(%d,%d):%d ", s, o.hhh3, vecteurfinalsaved[s][o.hhhh][2]);
         for (int x = 1; x <= largeur; ++x) {
             saved += palettesaved[x][o.hhh3].distance;
             current += o.paletteres12[o.hhh4][x];

@@ -2,7 +2,7 @@
 // level arithmetic.
 #pragma once
 
-#include "optimiser_state.h"
+#include "../optimiser_state.h"
 
 // Segment limit + 2: the whole line, whose list is the block's global list.
 inline int global_segment() { return limit + 2; }

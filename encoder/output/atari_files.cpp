@@ -10,12 +10,6 @@ static void put_word(uint8_t* at, int word) {
 
 bool overscan_layout() { return mode->id == kOverscanLayout; }
 
-int block_count() {
-    int blocks = 0;
-    for (int c = hauteurdebut; c < hauteurfinale + hauteursegment; c += hauteursegment) ++blocks;
-    return blocks;
-}
-
 int palette_words() { return mode->colors - mode->skip; }
 
 size_t bitmap_bytes() { return static_cast<size_t>(height) * (largeur / 2); }
@@ -50,7 +44,7 @@ void fill_first_palette() {
     int words = palette_words();
     int offset = overscan_layout() ? kOverscanRowOffset : 0;
     for (int n = 0; n < block_count(); ++n) {
-        int c = hauteurdebut + n * hauteursegment;
+        int c = reference_line(n);
         for (int i = 0; i < words; ++i) {
             const int* colour = vecteurfinalsaved[i + debutlimit][c];
             put_word(palette + 2 * (offset + words * n + i), atari_colour_word(colour[1], colour[2], colour[3]));

@@ -51,8 +51,6 @@ void allocate_output_buffers();
 
 // The 416-pixel mode, whose files have their own layout.
 bool overscan_layout();
-// Number of line blocks of the run.
-int block_count();
 // Palette words kept per line (colors - skip).
 int palette_words();
 // Packs the registers of one picture line (registers[0 .. largeur-1]) into plane words.

@@ -2,7 +2,6 @@
 // process ends.
 #include <cstdlib>
 
-#include "../frontend/frontend.h"
 #include "output.h"
 
 uint8_t* palette = nullptr;

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../optimiser/optimiser_state.h"
 #include "prep.h"
 
 namespace {
@@ -70,11 +69,10 @@ void count_colours() {
     vecteurglobalbest[9] = max1_id & 15;
 }
 
-// Every block line inside the picture receives the colours its own record gives
-// the registers of the optimised slots visible at each column.
+// Every picture line receives the colours its block record gives the registers
+// of the optimised slots visible at each column.
 void fill_first_pass_table() {
-    for (int y = st->hhhh + hhh_minus; y <= st->hhhh + hhh_maxus; ++y) {
-        if (y < 1 || y > height) continue;
+    for (int y = 1; y <= height; ++y) {
         for (int x = 1; x <= largeur; ++x) {
             // The optimised slots visible at x, in increasing order.
             for (const int* k = paletteactive_id[x]; *k >= 0; ++k) {

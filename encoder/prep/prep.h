@@ -5,7 +5,7 @@
 // vecteurinit fields 1..6; predither rewrites vecteurinit fields 1..6;
 // detect_colour_step writes nbbitsround / nbbitsroundint; count_colours writes the
 // colour counts, max1_id / max2_id and vecteurglobalbest; fill_first_pass_table
-// writes palette1ereOptimisation from the block record; post_error_diffusion writes
+// writes palette1ereOptimisation from the block record once every block is done; post_error_diffusion writes
 // paletteOriginaleOld, paletteFloyd and the running targets in paletteOriginale.
 #pragma once
 

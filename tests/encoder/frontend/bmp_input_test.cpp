@@ -291,13 +291,4 @@ TEST_F(ReadPictures, OneLineAndOverscanPicturesAreAccepted) {
     EXPECT_EQ(height, 229);
 }
 
-TEST_F(ReadPictures, SeedsTheGeneratorLast) {
-    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, gradient);
-    seed = 7;
-    ASSERT_EQ(read("pic.bmp"), 0) << err;
-    const int first = tavrim_rand();
-    tavrim_srand(7);
-    EXPECT_EQ(first, tavrim_rand());
-}
-
 }  // namespace

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(RunDriverTest, TheTotalIsTheSumOfTheSavedChoicesAndEachIsTheCheapestVisibleSlot) {
     tavrim_srand(42);
-    convert(bmp.data(), bmp2.data(), mode);
+    convert(bmp.data(), bmp2.data());
     EXPECT_EQ(nbbitsroundint, 17);
     long long total = 0;
     for (int y = 1; y <= kHeight; ++y) {
@@ -88,6 +88,39 @@ TEST_F(RunDriverTest, TheTotalIsTheSumOfTheSavedChoicesAndEachIsTheCheapestVisib
     }
     EXPECT_EQ(bestdistancemoyenneall, static_cast<double>(total));
     EXPECT_TRUE(testsupport::file_exists(dir + "/small.TVR"));
+}
+
+// The colour-step samples come from the seed option: the driver seeds the
+// generator after reading the pictures and before preparing them. One column
+// lies off the grid of 16; whether a run keeps step 17 depends on whether the
+// seed's 49 samples reach it.
+TEST_F(RunDriverTest, TheSeedOptionDecidesWhichPixelsTheColourStepSamples) {
+    constexpr int kOffGridColumn = 100;  // 0-based picture column
+    testsupport::write_bmp24(dir + "/grid.bmp", kWidth, 2, [](int x, int) {
+        return testsupport::Rgb{x == kOffGridColumn ? 33 : 32, 48, 64};
+    });
+    // Samples of a two-line picture: column 1 + rand() % 319 (1-based), then a line draw.
+    auto samples_column = [](unsigned seed) {
+        tavrim_srand(seed);
+        bool hit = false;
+        for (int i = 0; i < 49; ++i) {
+            hit = hit || tavrim_rand() % (kWidth - 1) + 1 == kOffGridColumn + 1;
+            tavrim_rand();
+        }
+        return hit;
+    };
+    unsigned hitting = 1, missing = 1;
+    while (!samples_column(hitting)) ++hitting;
+    while (samples_column(missing)) ++missing;
+    for (auto [seed_value, step] : {std::pair{hitting, 17}, std::pair{missing, 16}}) {
+        SCOPED_TRACE("seed " + std::to_string(seed_value));
+        tiny::default_parameters();
+        std::string seed_option = "--seed=" + std::to_string(seed_value);
+        char program[] = "tavrim", quality[] = "-1", name[] = "grid.bmp";
+        char* argv[] = {program, quality, seed_option.data(), name};
+        ASSERT_EQ(run_encoder(4, argv), 0);
+        EXPECT_EQ(nbbitsroundint, step);
+    }
 }
 
 // The report lines without their times.

@@ -67,16 +67,13 @@ TEST_F(ColourStats, MostFrequentColourScoresPixelsTimesLines) {
     EXPECT_EQ(vecteur12bbyligne[8][8][8][21], 320);
 }
 
-TEST_F(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryBlockLine) {
+TEST_F(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryPictureLine) {
     // Three columns; slot 2 (register 5) on columns 1..2, slot 3 (register 7) on
-    // 2..3; a block of lines 0 .. 2 around line 1 in a picture of one line.
+    // 2..3; records on lines 0 .. 2 of a picture of one line.
     tiny::set_layout(3, {{1, 2}, {2, 3}});
     height = 1;
     paletteFinale[2] = 5;
     paletteFinale[3] = 7;
-    st->hhhh = 1;
-    hhh_minus = -1;
-    hhh_maxus = 1;
     for (int y = 0; y <= 2; ++y)
         for (int s = 2; s <= 3; ++s)
             for (int f = 1; f <= 6; ++f) vecteurfinalsaved[s][y][f] = 100 * y + 10 * s + f;
@@ -98,13 +95,10 @@ TEST_F(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryBlockLin
     }
 }
 
-TEST_F(ColourStats, FirstPassTableTakesEachBlockLineFromItsOwnRecord) {
+TEST_F(ColourStats, FirstPassTableTakesEachLineFromItsOwnRecord) {
     tiny::set_layout(1, {{1, 1}});
     height = 3;
     paletteFinale[2] = 4;
-    st->hhhh = 2;
-    hhh_minus = -1;
-    hhh_maxus = 1;
     for (int y = 1; y <= 3; ++y) vecteurfinalsaved[2][y][1] = 17 * y;
     fill_first_pass_table();
     for (int y = 1; y <= 3; ++y) EXPECT_EQ(palette1ereOptimisation[0][y][0][4], 17 * y) << "line " << y;

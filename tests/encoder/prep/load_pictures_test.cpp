@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "optimiser/optimiser_state.h"
+#include "optimiser_state.h"
 #include "prep/prep.h"
 #include "test_support.h"
 

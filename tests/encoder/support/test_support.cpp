@@ -12,7 +12,7 @@
 #include <sstream>
 #include <type_traits>
 
-#include "optimiser/optimiser_state.h"
+#include "optimiser_state.h"
 
 namespace testsupport {
 

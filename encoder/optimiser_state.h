@@ -4,9 +4,11 @@
 // exploration share for a block lives here, under the names the routines use, so
 // that a block's result depends only on the pictures, the run parameters and the
 // colour statistics. The routines reach it through the process-wide pointer `st`.
+// It sits beside tavrim.h because two subsystems work on it: the optimiser
+// (optimiser/) calls the cost model (cost/), and both include this header.
 #pragma once
 
-#include "../tavrim.h"
+#include "tavrim.h"
 
 constexpr int kBlockLines = 8;         // lines of a block held by the phase-cost table
 constexpr int kEvalLines = 16;         // per-pixel evaluation arrays [16][512]
@@ -101,3 +103,6 @@ struct OptimiserState {
 };
 
 extern OptimiserState* st;
+
+// Picture line of block line l of the block around st->hhhh.
+inline int block_picture_line(int l) { return st->hhhh + hhh_minus + l; }

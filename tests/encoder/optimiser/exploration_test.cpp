@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../optimiser/tiny_block.h"
+#include "tiny_block.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Local exploration of a block's palette: random single-slot moves with an
-// annealing-style acceptance test against the best total, and the evaluations
-// that the optimiser driver shares with it.
+// annealing-style acceptance test against the best total, a move budget that
+// grows with every improvement, and the block record when the walk improved.
 #include <time.h>
 
 #include <chrono>
@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cost.h"
+#include "../cost/cost.h"
+#include "optimiser.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ long long move_clock_ms() {
 #endif
 }
 
-int picture_line(int l) { return st->hhhh + hhh_minus + l; }
-int block_lines() { return hhh_maxus - hhh_minus + 1; }
-int phase(int x, int y) { return (dithoutA * y + dithoutB * x) % 2; }
-int span_first(int s) { return paletteactive[largeur + 1][s]; }
-int span_end(int s) { return paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s]; }
-
 void print_diag_total(const char* format, double value) {
     if (verbose == 1 && (st->hhhh == 2 || st->hhhh == 3)) printf(format, value);
 }
@@ -57,67 +52,6 @@ void restore_columns(int first, int last) {
     copy_columns(st->paletteres12, st->palettecurr12, first, last);
 }
 
-long long line_total(int l) {
-    long long total = 0;
-    for (int x = 1; x <= largeur; ++x) total += st->paletteres12[l][x];
-    return total;
-}
-
-// Columns where no optimised slot is visible show slot 0 at no cost.
-void clear_uncovered(int l) {
-    for (int x = 1; x <= largeur; ++x) {
-        if (paletteactive_idnb[x] > 0) continue;
-        st->paletteres02[l][x] = 0;
-        st->paletteres12[l][x] = 0;
-    }
-}
-
-// One trial move of slot s to the doubled index `doubled`: the pixels that used s
-// choose again among their visible slots, every other pixel of s's span takes s
-// when it is now strictly cheaper. A pixel shows s only inside s's span, and each
-// pixel's choice depends on its own costs alone, so one pass over the span does
-// both. Returns the change of the block's total.
-long long try_move(int s, int doubled) {
-    OptimiserState& o = *st;
-    const int first = span_first(s), end = span_end(s), stride = o.hl2_row;
-    const int phase_x = dithoutB;
-    const int* slots = o.vecteurfinal12;
-    long long delta = 0;
-    for (int l = 0; l < block_lines(); ++l) {
-        const int phase_y = dithoutA * picture_line(l);
-        int* slot = o.paletteres02[l];
-        int* cost = o.paletteres12[l];
-        const int* row = &o.hl2(l, first, 0);
-        for (int x = first; x < end; ++x, row += stride) {
-            const int p = (phase_y + phase_x * x) & 1;  // both terms are never negative
-            const int c = row[doubled + p];
-            if (slot[x] != s) {
-                if (c < cost[x]) {
-                    delta += c - cost[x];
-                    slot[x] = s;
-                    cost[x] = c;
-                }
-                continue;
-            }
-            // Strictly below the old minimum, s stays the only cheapest slot.
-            int best = c, best_slot = s;
-            if (c >= cost[x]) {
-                best = kNoRecord;
-                for (const int* t = paletteactive_id[x]; *t >= 0; ++t) {
-                    const int ct = row[slots[*t] + p];
-                    const bool lower = ct < best;
-                    best = lower ? ct : best;
-                    best_slot = lower ? *t : best_slot;
-                }
-            }
-            delta += best - cost[x];
-            slot[x] = best_slot;
-            cost[x] = best;
-        }
-    }
-    return delta;
-}
-
 // Raises the planned moves after an improvement at move k: 2 k (opt / 5 + 1.2),
 // truncated, kept within 100 .. 180000.
 void stretch_moves(int k) {
@@ -130,73 +64,8 @@ void stretch_moves(int k) {
         o.nb_loop_fast = kMostMoves;
 }
 
-// The block's record: the palette in vecteurfinaltmp and the current pixel choice.
-void save_record() {
-    OptimiserState& o = *st;
-    for (int s = debutlimit; s <= limit + 1; ++s) set_slot_colours(s, o.vecteurfinaltmp[s]);
-    if (verbose == 1)
-        printf("saved y=%d bestdistancemoyenne=%8.8f distancemoyenne=8.8f \n", o.hhhh,
-               static_cast<double>(o.bestdistancemoyenne));
-    for (int l = 0; l < block_lines(); ++l) {
-        int y = picture_line(l);
-        for (int x = 0; x <= largeur; ++x) palettesaved[x][y] = {o.paletteres02[l][x], o.paletteres12[l][x]};
-        for (int s = debutlimit; s <= limit + 1; ++s) {
-            for (int f = 1; f <= 11; ++f) vecteurfinalsaved[s][y][f] = o.vecteurfinal[s][f];
-            vecteurfinalsaved[s][y][12] = o.vecteurfinaltmp[s];
-        }
-    }
-}
-
-}  // namespace
-
-long long assign_spans(int l, const int* doubled) {
-    OptimiserState& o = *st;
-    int y = picture_line(l);
-    for (int x = 1; x <= largeur; ++x) o.bestdist_i2[l][x] = kFarDistance;
-    clear_uncovered(l);
-    o.modeDitheringA = y * dithoutA;
-    for (int s = debutlimit; s <= limit + 1; ++s) {
-        if (verbose == 1) printf("%d=%d ", s, doubled[s] / 2);
-        for (int x = span_first(s); x < span_end(s); ++x) {
-            o.modeDithering = (x * dithoutB + o.modeDitheringA) % 2;
-            int d = o.hl2(l, x, doubled[s] + o.modeDithering);
-            if (d < o.bestdist_i2[l][x]) {
-                o.bestdist_i2[l][x] = d;
-                o.paletteres02[l][x] = s;
-                o.paletteres12[l][x] = d;
-            }
-        }
-    }
-    return line_total(l);
-}
-
-long long evaluate_palette(const int* doubled) {
-    OptimiserState& o = *st;
-    long long total = 0;
-    for (int l = 0; l < block_lines(); ++l) {
-        int y = picture_line(l);
-        clear_uncovered(l);
-        for (int x = 1; x <= largeur; ++x) {
-            int best = kNoRecord;
-            int p = phase(x, y);
-            for (const int* s = paletteactive_id[x]; *s >= 0; ++s) {
-                int c = o.hl2(l, x, doubled[*s] + p);
-                if (c < best) {
-                    best = c;
-                    o.paletteres02[l][x] = *s;
-                    o.paletteres12[l][x] = c;
-                }
-            }
-        }
-        total += line_total(l);
-    }
-    return total;
-}
-
-namespace {
-
-// The exploration's walk: the current state differs from the snapshot (the best
-// palette of the call) at most in columns dirty_first .. dirty_last.
+// The walk: the current state differs from the snapshot (the best palette of
+// the call) at most in columns dirty_first .. dirty_last.
 struct Walk {
     double temperature;
     long long current_total;
@@ -320,6 +189,17 @@ void make_move(Walk& w, int k, long long& mark) {
     if (keep) return;
     restore_snapshot(w);
     lap(timer3, mark);
+}
+
+// The block's record: the palette in vecteurfinaltmp (also in field 12 by now)
+// and the current pixel choice.
+void save_record() {
+    OptimiserState& o = *st;
+    for (int s = debutlimit; s <= limit + 1; ++s) set_slot_colours(s, o.vecteurfinaltmp[s]);
+    if (verbose == 1)
+        printf("saved y=%d bestdistancemoyenne=%8.8f distancemoyenne=8.8f \n", o.hhhh,
+               static_cast<double>(o.bestdistancemoyenne));
+    save_block_record();
 }
 
 // Writes back the best palette of the call and, when it improved on the start,
