@@ -9,7 +9,8 @@
 
 // The stub: a 28-byte GEMDOS header and 230 bytes of position-independent code that
 // moves the stream up by G, copies its unpacker above it, unpacks the program to
-// T - 28, relocates it, fills the base page, clears the BSS and jumps to T.
+// T - 28, relocates it, fills the base page, clears the BSS and jumps to T. Its
+// source listing is sfx_stub.s beside this file.
 unsigned char sfxp[258] = {
     0x60, 0x1A, 0x00, 0x00, 0x00, 0xE6, 0x00, 0x01, 0xC5, 0x84, 0x00, 0x02, 0x42, 0x28, 0x00, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x4B, 0xFA, 0xFF, 0xFE,
@@ -32,7 +33,7 @@ unsigned char sfxp[258] = {
 
 namespace {
 
-// GEMDOS program header fields (big-endian) and the stub's patched 24-bit fields.
+// GEMDOS program header fields (big-endian) and the limit of the stub's 24-bit fields.
 constexpr uint32_t prg_header_size = 28;
 constexpr uint32_t text_length_at = 2;
 constexpr uint32_t data_length_at = 6;
@@ -41,11 +42,6 @@ constexpr uint32_t symbol_length_at = 14;
 constexpr uint32_t absolute_flag_at = 26;
 constexpr uint16_t prg_magic = 0x601A;
 
-constexpr uint32_t stub_data_length_field = 7;
-constexpr uint32_t stub_bss_length_field = 11;
-constexpr uint32_t stub_data_end_field = 0x25;
-constexpr uint32_t stub_moved_end_field = 0x2D;
-constexpr uint32_t stub_longwords_field = 0x35;
 constexpr uint32_t field24_max = 0xFFFFFF;
 
 constexpr uint32_t stub_text_size = 230;

@@ -17,6 +17,15 @@ void maksfx();
 // to the end): the value it left in upos.
 uint32_t sfx_file_length();
 extern unsigned char sfxp[258];
+// Where maksfx writes its five 24-bit values in sfxp (the low three bytes of a
+// longword): the header's data and BSS lengths, and the immediates of the stub's
+// first instructions (end of the data segment, end of the moved stream, longwords
+// to move); sfx_stub.s names the same places.
+constexpr uint32_t stub_data_length_field = 7;
+constexpr uint32_t stub_bss_length_field = 11;
+constexpr uint32_t stub_data_end_field = 0x25;
+constexpr uint32_t stub_moved_end_field = 0x2D;
+constexpr uint32_t stub_longwords_field = 0x35;
 
 // The parts of maksfx, for checking its figures: L (the data segment: packed-file
 // header plus stream, a multiple of 4) and the three lower bounds of the distance G
