@@ -12,6 +12,8 @@
 
 constexpr int kBlockLines = 8;         // lines of a block held by the phase-cost table
 constexpr int kEvalLines = 16;         // per-pixel evaluation arrays [16][512]
+// Blocks have at most kMostBlockLines lines: both tables hold more than a block needs.
+static_assert(kMostBlockLines <= kBlockLines && kBlockLines <= kEvalLines);
 constexpr int kEvalColumns = 512;
 constexpr int kCandidateCap = 4000;    // one-palette lists stop growing here
 constexpr int kPairCap = 2000;         // pair lists stop growing here in steps 6 to 8

@@ -41,6 +41,7 @@ extern const ModeRecord* mode;  // the selected record
 
 // ---------------------------------------------------------------- run parameters
 extern int opt;
+constexpr int kHighestQuality = 9;  // opt comes from a one-digit option
 extern int dither;
 extern int errordiffusion;
 extern int pixpal;
@@ -86,6 +87,7 @@ extern int hhh_maxus;
 extern int hauteursegment;
 extern int hauteurfinale;
 
+constexpr int kMostBlockLines = 6;  // the tallest block shape (--blockoflines=6)
 // Lines of every block: hhh_minus .. hhh_maxus around its reference line.
 inline int block_lines() { return hhh_maxus - hhh_minus + 1; }
 // Reference line of block n (from 0); reference lines run while below
@@ -135,10 +137,22 @@ extern SlotDistance palettesaved[kSavedColumns][kLines];    // [x][y]
 extern int vecteurfinalsaved[kSegments][kLines][kFields];   // [slot][y][1..12]
 constexpr int kRecordFields = 12;  // record fields 1..12: colours in 1..6, the global index in 12
 
+// ---------------------------------------------------------------- colour codes
+// A colour code holds three levels 0..15: red in bits 8-11, green 4-7, blue 0-3
+// (an Atari colour word has the same layout). A pair code adds a second colour
+// code times 4096 (bits 12-23).
+inline int code_of(int r, int g, int b) { return r * kLevels * kLevels + g * kLevels + b; }
+// Level of channel c of a colour or pair code: 0..2 red, green, blue of the first
+// colour, 3..5 of the second.
+inline int code_level(int code, int c) { return (code >> (4 * (2 - c % 3) + 12 * (c / 3))) & (kLevels - 1); }
+// The weighted square distance of two colours on the 0..255 scale.
+inline int weighted_error(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
+
 // ---------------------------------------------------------------- shared helpers
 // Allocation-failure report naming the buffer; ends the process with exit code 1.
 [[noreturn]] void allocation_failure(int line, const char* buffer);
-// Milliseconds of processor time since the process started (1000 ticks per second).
+// Milliseconds of a monotonic clock since its first reading (1000 ticks per
+// second): the one clock of every timer and of the report.
 int clock_ms();
 // Seconds since `start`.
 double seconds_since_start();

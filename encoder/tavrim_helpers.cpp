@@ -1,8 +1,10 @@
 // The helpers every stage shares: allocation failures, the block count, the
 // clocks and the encoder's own generator.
+#include <time.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "optimiser_state.h"
 
@@ -17,8 +19,24 @@ int block_count() {
     return blocks;
 }
 
+// A coarse monotonic clock where the system has one, the standard steady clock
+// elsewhere: the walk reads the clock three times per move, and a reading of the
+// processor clock is a system call that would cost more than the move it times.
+static long long monotonic_ms() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+#else
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+#endif
+}
+
+// Counted from the first reading, so that an int holds any run.
 int clock_ms() {
-    return static_cast<int>(static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC);
+    static const long long epoch = monotonic_ms();
+    return static_cast<int>(monotonic_ms() - epoch);
 }
 
 double seconds_since_start() { return (clock_ms() - start) / 1000.0; }

@@ -44,8 +44,6 @@ void scatter_cells(int* row, const Candidates& c, int n_entries, const int* phas
     }
 }
 
-int weighted_error(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
-
 struct PairCost {
     int distance;   // both colours' weighted errors
     int overshoot;  // how much more the second colour overshoots its target than the first
@@ -57,22 +55,18 @@ PairCost pair_cost(const Expanded& c, const int* target) {
     return {weighted_error(dr1, dg1, db1) + weighted_error(dr2, dg2, db2), dr2 + dg2 + db2 - dr1 - dg1 - db1};
 }
 
-int block_lines() { return hhh_maxus - hhh_minus + 1; }
-
 // Runs fill(row, target) for every block line j and column x, x outermost.
 template <typename Fill>
 void for_each_block_pixel(Fill fill) {
     for (int x = 1; x <= largeur; ++x)
         for (int j = 0; j < block_lines(); ++j)
-            fill(&st->hl2(j, x, 0), vecteurinit[x][st->hhhh + hhh_minus + j]);
+            fill(&st->hl2(j, x, 0), vecteurinit[x][block_picture_line(j)]);
 }
 
 }  // namespace
 
 void candidate_colours(int code, int* rgb_rgb) {
-    const int m = nbbitsroundint;
-    const int shifts[6] = {8, 4, 0, 20, 16, 12};
-    for (int i = 0; i < 6; ++i) rgb_rgb[i] = ((code >> shifts[i]) & 15) * m;
+    for (int c = 0; c < kChannels; ++c) rgb_rgb[c] = code_level(code, c) * nbbitsroundint;
 }
 
 void set_slot_colours(int s, int index) {

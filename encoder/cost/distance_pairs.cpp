@@ -19,8 +19,6 @@ struct PairTable {
     bool second_brighter[kGlobalEntries + 1];
 };
 
-int weighted_error(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
-
 void expand_pairs(PairTable& p, int entries) {
     for (int n = 1; n <= entries; ++n) {
         int colours[kChannels];
@@ -92,10 +90,9 @@ void distance_1pix2pal() {
     expand_pairs(pairs, entries);
     set_distance_rows(entries);
     const DistanceRule rule = distance_rule();
-    const int lines = hhh_maxus - hhh_minus + 1;
     for (int x = 1; x <= largeur; ++x) {
-        for (int j = 0; j < lines; ++j) {
-            rule(pairs, entries, vecteurinit[x][st->hhhh + hhh_minus + j], d);
+        for (int j = 0; j < block_lines(); ++j) {
+            rule(pairs, entries, vecteurinit[x][block_picture_line(j)], d);
             store_phases(&st->hl2(j, x, 0), d, pairs, entries);
         }
     }

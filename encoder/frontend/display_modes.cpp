@@ -121,6 +121,8 @@ void fill_visible_lists() {
 
 // The neighbourhood of slot s: every column of every chosen slot that shares a
 // column with s. Each slot shows over one run, so its range is start .. start+length-1.
+// Nothing reads the neighbourhoods: a move can change a pixel only inside the moved
+// slot's own span, which is where try_move looks.
 void fill_neighbourhoods() {
     const int* starts = paletteactive[largeur + 1];
     const int* lengths = paletteactive[largeur + 2];

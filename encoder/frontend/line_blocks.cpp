@@ -10,19 +10,21 @@ struct BlockShape {
 };
 
 // By ligneX3 0..9; the values without a shape of their own take that of 1.
-const BlockShape kShapes[] = {
+constexpr BlockShape kShapes[] = {
     {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 1, 2}, {2, -1, 1, 3}, {2, -1, 2, 4},
     {2, -2, 2, 5}, {3, -2, 3, 6}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1},
 };
 constexpr int kShapeCount = sizeof kShapes / sizeof kShapes[0];
 
-// The highest line index that the last block touches. Reference lines run while
-// c < hauteurfinale + hauteursegment, so the last block may reach past the picture.
-int last_touched_line() {
-    int c = hauteurdebut;
-    while (c + hauteursegment < hauteurfinale + hauteursegment) c += hauteursegment;
-    return c + hhh_maxus;
+constexpr bool shapes_fit() {
+    for (const BlockShape& s : kShapes)
+        if (s.lines > kMostBlockLines || s.maxus - s.minus + 1 != s.lines) return false;
+    return true;
 }
+static_assert(shapes_fit(), "a block shape is taller than kMostBlockLines or its offsets disagree with its lines");
+
+// The highest line index that the last block touches.
+int last_touched_line() { return reference_line(block_count() - 1) + hhh_maxus; }
 
 }  // namespace
 

@@ -114,7 +114,7 @@ bool read_option(const char* a) {
         seed = static_cast<unsigned>(read_int(a + std::strlen("--seed=")));
         return true;
     }
-    if (a[1] >= '0' && a[1] <= '9' && a[2] == '\0') {
+    if (a[1] >= '0' && a[1] <= '0' + kHighestQuality && a[2] == '\0') {
         opt = a[1] - '0';
         return true;
     }
@@ -128,6 +128,7 @@ void derive_parameters() {
     nb_loop_fast_init = 100 * opt + 50;
     dithoutA = kDitherPhase[dither][0];
     dithoutB = kDitherPhase[dither][1];
+    // No option sets addcolors: dist_newcolor stays 0 and the midpoint steps are dormant.
     if (addcolors > 0) ++addcolors;
     dist_newcolor = addcolors;
     power_temperature = 1000000;

@@ -29,13 +29,14 @@ struct Offset {
 // Level neighbours tried around every entry, in this order.
 constexpr Offset kNeighbourOffsets[] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}};
 
+int pair_code(int first, int second) { return first + second * kSecondColour; }
+
 void split_pair(int w, int levels[kPairLevels]) {
-    const int shifts[kPairLevels] = {8, 4, 0, 20, 16, 12};
-    for (int i = 0; i < kPairLevels; ++i) levels[i] = (w >> shifts[i]) & 15;
+    for (int i = 0; i < kPairLevels; ++i) levels[i] = code_level(w, i);
 }
 
 int join_pair(const int levels[kPairLevels]) {
-    return code_of(levels[0], levels[1], levels[2]) + code_of(levels[3], levels[4], levels[5]) * kSecondColour;
+    return pair_code(code_of(levels[0], levels[1], levels[2]), code_of(levels[3], levels[4], levels[5]));
 }
 
 int most_frequent_pair() {
@@ -45,10 +46,8 @@ int most_frequent_pair() {
 
 int pixel_pair(int x, int y) {
     const int* v = vecteurinit[x][y];
-    return colour_code(v[1], v[2], v[3]) + colour_code(v[4], v[5], v[6]) * kSecondColour;
+    return pair_code(colour_code(v[1], v[2], v[3]), colour_code(v[4], v[5], v[6]));
 }
-
-int range_end(int s) { return paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s]; }
 
 // Order of the growing steps: the global list first, since the slots look their
 // pairs up in it; segments 0 and 1 keep their single entry.
@@ -163,7 +162,7 @@ void build_global_list() {
     const int g = global_segment();
     start_segment();
     for_each_block_line([&] {
-        for (int x = range_first(g); x <= range_end(g) + 1; ++x) {
+        for (int x = span_first(g); x <= span_end(g) + 1; ++x) {
             int w = 0;
             if (x == largeur + 2) w = most_frequent_pair();
             if (x <= largeur) w = pixel_pair(x, st->hhh3);
@@ -190,7 +189,7 @@ void build_slot_lists() {
     for (int s = 2; s <= limit + 1; ++s) {
         start_segment();
         for_each_block_line([&] {
-            for (int x = range_first(s); x < range_end(s); ++x) append(s, pixel_pair(x, st->hhh3));
+            for (int x = span_first(s); x < span_end(s); ++x) append(s, pixel_pair(x, st->hhh3));
         });
         finish_segment(s);
     }
@@ -225,14 +224,14 @@ void add_second_levels() {
         resume_segment(s);
         for_each_block_line([&] {
             const int y = st->hhh3;
-            for (int x = range_first(s); x < range_end(s); ++x) {
+            for (int x = span_first(s); x < span_end(s); ++x) {
                 const LevelPair r = nearest_and_second_level(paletteOriginaleR[x - 1][y]);
                 const LevelPair g = nearest_and_second_level(paletteOriginaleV[x - 1][y]);
                 const LevelPair b = nearest_and_second_level(paletteOriginaleB[x - 1][y]);
                 const int c1 = code_of(r.nearest, g.nearest, b.nearest);
                 const int c2 = code_of(r.second, g.second, b.second);
-                add_if_new(s, c1 + c2 * kSecondColour);
-                add_if_new(s, c2 + c1 * kSecondColour);
+                add_if_new(s, pair_code(c1, c2));
+                add_if_new(s, pair_code(c2, c1));
             }
         });
         finish_segment(s);
@@ -279,7 +278,7 @@ void build_candidate_pairs() {
         add_second_levels();
     }
     print_progress("yy");
-    if (dist_newcolor >= 2) add_midpoints();
+    if (dist_newcolor >= 2) add_midpoints();  // dormant: no option sets addcolors, so dist_newcolor is 0
     timer9 += (clock_ms() - t0) / 1000.0;
 
     print_progress("zz");

@@ -20,7 +20,7 @@ constexpr int kUnsetCode = -459;                    // marks an entry that was n
 long nearest_level(int v) { return lroundf(static_cast<float>(v / nbbitsround)); }
 
 int most_frequent_code() {
-    return vecteurglobalbest[3] * 256 + vecteurglobalbest[6] * 16 + vecteurglobalbest[9];
+    return code_of(vecteurglobalbest[3], vecteurglobalbest[6], vecteurglobalbest[9]);
 }
 
 // Visits the segments with the global list first: the others look their entries up in it.
@@ -33,7 +33,7 @@ void for_each_segment(Visit visit) {
 // Columns of a segment; the global list's two extra columns carry black and the
 // most frequent colour.
 int range_last(int s) {
-    int last = paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s] - 1;
+    int last = span_end(s) - 1;
     return s == global_segment() ? last + 2 : last;
 }
 
@@ -105,8 +105,8 @@ struct PixelCodes {
 };
 
 void work_out_pixel_codes(PixelCodes& pc) {
-    for (int j = 0; j <= hhh_maxus - hhh_minus; ++j) {
-        const int y = st->hhhh + hhh_minus + j;
+    for (int j = 0; j < block_lines(); ++j) {
+        const int y = block_picture_line(j);
         for (int x = 1; x <= largeur + 2; ++x) {
             if (x <= largeur) {
                 const int* v = vecteurinit[x][y];
@@ -132,7 +132,7 @@ void add_pixel_entries(const PixelCodes& pc) {
         o.colors_unique_nb = 0;
         for_each_block_line([&] {
             const int* entry = pc.entry[block_line()];
-            for (int x = range_first(s); x <= range_last(s); ++x)
+            for (int x = span_first(s); x <= range_last(s); ++x)
                 append(s, s == 0 ? 0 : (s == 1 ? most_frequent_code() : entry[x]));
             o.unik_colors_segment_nb[s] = o.colors_unique_nb;
             if (verbose == 1) {
@@ -155,9 +155,7 @@ void decode_lists() {
     for (int s = 0; s <= global_segment(); ++s) {
         for (int k = 1; k <= o.unik_colors_segment_nb[s]; ++k) {
             int w = o.unik_colors_global_id[s][k];
-            o.tab_colors_unique_plans[s][k][1] = w & 15;
-            o.tab_colors_unique_plans[s][k][2] = (w >> 4) & 15;
-            o.tab_colors_unique_plans[s][k][3] = (w >> 8) & 15;
+            for (int c = 0; c < 3; ++c) o.tab_colors_unique_plans[s][k][3 - c] = code_level(w, c);
         }
     }
 }
@@ -177,7 +175,7 @@ void add_second_levels(const PixelCodes& pc) {
         for_each_block_line([&] {
             const int* nearest = pc.nearest[block_line()];
             const int* second = pc.second[block_line()];
-            for (int x = range_first(s); x <= range_last(s); ++x) {
+            for (int x = span_first(s); x <= range_last(s); ++x) {
                 add_known_code(s, nearest[x]);
                 add_known_code(s, second[x]);
             }
@@ -232,14 +230,14 @@ void build_candidates_one_palette() {
     work_out_pixel_codes(pixel_codes);
     add_pixel_entries(pixel_codes);
     print_new_color_uniques();
-    decode_lists();
+    // The decoded levels feed only the midpoint step, which decodes the lists itself.
     if (verbose == 1)
         printf("vv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, duration);
     add_second_levels(pixel_codes);
     if (verbose == 1)
         printf("vvv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, duration);
-    decode_lists();
     if (verbose == 1) puts("debug step 1 ");
+    // Dormant: no option sets addcolors, so dist_newcolor is 0 and the threshold 0.
     long threshold = lroundf(static_cast<float>(dist_newcolor * 0.5));
     if (threshold >= 2) {
         if (verbose == 1) puts("debug step 1b ");

@@ -1,9 +1,6 @@
 // Local exploration of a block's palette: random single-slot moves with an
 // annealing-style acceptance test against the best total, a move budget that
 // grows with every improvement, and the block record when the walk improved.
-#include <time.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,20 +13,22 @@ namespace {
 constexpr int kMoveLimit = 10000;
 constexpr int kFewestMoves = 100;
 constexpr int kMostMoves = 180000;
-constexpr double kLn09 = -0.10536051565782628;
+// Dormant cap: an improvement comes at move k <= kMoveLimit, which plans fewer moves.
+static_assert(2 * kMoveLimit * (kHighestQuality / 5.0 + 1.2) < kMostMoves);
 constexpr double kInvRandMax = 3.051850947599719e-05;  // 1 / 32767
 
-// The five per-move timers read a coarse clock in milliseconds: a reading of the
-// processor clock is a system call that would cost more than the move it times.
-long long move_clock_ms() {
-#ifdef CLOCK_MONOTONIC_COARSE
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-#else
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-#endif
+// Starting temperature 2 (-B x 0.02 x 1000 x 10 / ln 0.9) / temperature_ratio for
+// a best total B: at temperature_ratio 20000 a trial 2 % worse than B is kept with
+// probability 0.9. The factors are applied one by one, left to right; their
+// product rounded once would change the last bit of some temperatures.
+constexpr double kWorseShare = 0.02;
+constexpr double kRatioFactors[] = {1000, 10};
+constexpr double kLn09 = -0.10536051565782628;  // ln 0.9
+
+double starting_temperature(long long best, double ratio) {
+    double t = -best * kWorseShare;
+    for (double f : kRatioFactors) t *= f;
+    return 2 * (t / kLn09) / ratio;
 }
 
 void print_diag_total(const char* format, double value) {
@@ -60,7 +59,7 @@ void stretch_moves(int k) {
     if (m > o.nb_loop_fast) o.nb_loop_fast = m;
     if (o.nb_loop_fast <= kFewestMoves - 1)
         o.nb_loop_fast = kFewestMoves;
-    else if (o.nb_loop_fast > kMostMoves)
+    else if (o.nb_loop_fast > kMostMoves)  // never true, see kMostMoves
         o.nb_loop_fast = kMostMoves;
 }
 
@@ -103,7 +102,7 @@ Walk start_walk() {
 
     for (int s = debutlimit; s <= limit + 1; ++s) o.vecteurfinaltmp[s] = o.vecteurfinal12[s];
     Walk w{};
-    w.temperature = 2 * (-o.bestdistancemoyenne * 0.02 * 1000 * 10 / kLn09) / o.temperature_ratio;
+    w.temperature = starting_temperature(o.bestdistancemoyenne, o.temperature_ratio);
     w.current_total = w.snapshot_total = o.distancemoyenne;
     w.clean();
     return w;
@@ -159,14 +158,14 @@ void restore_snapshot(Walk& w) {
 }
 
 // Adds the ticks since `mark` to a move timer; the reading becomes the next mark.
-void lap(double& timer, long long& mark) {
-    long long now = move_clock_ms();
+void lap(double& timer, int& mark) {
+    const int now = clock_ms();
     timer += now - mark;
     mark = now;
 }
 
 // One move; its phases are timed in clock ticks, each from the end of the one before.
-void make_move(Walk& w, int k, long long& mark) {
+void make_move(Walk& w, int k, int& mark) {
     OptimiserState& o = *st;
     int s;
     const int n = draw_move(s);
@@ -233,7 +232,7 @@ void exploration_locale_fast() {
                duration);
     Walk w = start_walk();
     // nb_loop_fast is read again before every move: improvements raise it.
-    long long mark = move_clock_ms();
+    int mark = clock_ms();
     for (int k = 1; k <= o.nb_loop_fast + 1 && k <= kMoveLimit; ++k) make_move(w, k, mark);
     const int finishing = clock_ms();
     finish_walk(w);

@@ -7,12 +7,7 @@
 // Segment limit + 2: the whole line, whose list is the block's global list.
 inline int global_segment() { return limit + 2; }
 
-// First column of a segment's visible range (its length is in the next row).
-inline int range_first(int s) { return paletteactive[largeur + 1][s]; }
-
 inline int clamp_level(long level) { return level < 0 ? 0 : (level > 15 ? 15 : static_cast<int>(level)); }
-
-inline int code_of(int r, int g, int b) { return r * 256 + g * 16 + b; }
 
 // Runs visit() once per line of the block, with hhh2 / hhh3 set for that line.
 template <typename Visit>

@@ -11,7 +11,7 @@ int colour_level(int value) {
 }
 
 int colour_code(int r, int g, int b) {
-    return colour_level(r) * 256 + colour_level(g) * 16 + colour_level(b);
+    return code_of(colour_level(r), colour_level(g), colour_level(b));
 }
 
 // A level is stored with its three high bits in the nibble's bits 0-2 and its
@@ -23,5 +23,5 @@ static int atari_nibble(int value) {
 }
 
 int atari_colour_word(int r, int g, int b) {
-    return atari_nibble(r) * 256 + atari_nibble(g) * 16 + atari_nibble(b);
+    return code_of(atari_nibble(r), atari_nibble(g), atari_nibble(b));
 }

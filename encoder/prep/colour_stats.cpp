@@ -15,7 +15,7 @@ struct Place {
 
 void print_places(const Place& first, const Place& second) {
     printf("max1_id=%d (%d,%d,%d) max1_nb=%d vecteur12bbligne[t]=%d max2_id=%d max2_nb=%d ,vecteur12bbligne[max2_id]=%d \n",
-           first.id, (first.id >> 8) & 15, (first.id >> 4) & 15, first.id & 15, first.pixels, first.lines,
+           first.id, code_level(first.id, 0), code_level(first.id, 1), code_level(first.id, 2), first.pixels, first.lines,
            second.id, second.pixels, second.lines);
 }
 
@@ -27,7 +27,7 @@ void count_codes() {
         for (int x = 1; x <= largeur; ++x) {
             const int* v = vecteurinit[x][y];
             int r = colour_level(v[1]), g = colour_level(v[2]), b = colour_level(v[3]);
-            int n = r * 256 + g * 16 + b;
+            int n = code_of(r, g, b);
             ++vecteur12bcount[n];
             if (++vecteur12bbyligne[r][g][b][y] == 1) ++vecteur12bbligne[n];
         }
@@ -64,9 +64,9 @@ void count_colours() {
     count_codes();
     rank_codes();
     fflush(stdout);
-    vecteurglobalbest[3] = (max1_id >> 8) & 15;
-    vecteurglobalbest[6] = (max1_id >> 4) & 15;
-    vecteurglobalbest[9] = max1_id & 15;
+    vecteurglobalbest[3] = code_level(max1_id, 0);
+    vecteurglobalbest[6] = code_level(max1_id, 1);
+    vecteurglobalbest[9] = code_level(max1_id, 2);
 }
 
 // Every picture line receives the colours its block record gives the registers

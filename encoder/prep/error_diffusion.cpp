@@ -31,8 +31,6 @@ const Kernel kKernels[] = {
     {0.125, 6, {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}}},
 };
 
-int weighted(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
-
 // Distance of register r at pixel (x, y) to the six target values t, with the
 // errors of the first three channels. Without a companion picture both pictures and
 // both palette colours are compared as sums.
@@ -40,11 +38,11 @@ int register_distance(const int* t, int x, int y, int r, int error[3]) {
     const auto& p = palette1ereOptimisation[x][y];
     if (bis_method == 1) {
         for (int c = 0; c < 3; ++c) error[c] = t[c] - p[c][r];
-        return weighted(error[0], error[1], error[2]) +
-               weighted(t[3] - p[3][r], t[4] - p[4][r], t[5] - p[5][r]);
+        return weighted_error(error[0], error[1], error[2]) +
+               weighted_error(t[3] - p[3][r], t[4] - p[4][r], t[5] - p[5][r]);
     }
     for (int c = 0; c < 3; ++c) error[c] = t[c] + t[c + 3] - p[c][r] - p[c + 3][r];
-    return weighted(error[0], error[1], error[2]);
+    return weighted_error(error[0], error[1], error[2]);
 }
 
 // The first register with the smallest distance.

@@ -62,7 +62,23 @@ TEST_F(CandidatesTest, ListsHoldOneEntryPerPixelThenTheNewSecondLevels) {
     // Segments 0 and 1 show nowhere in this layout: empty lists.
     EXPECT_EQ(st->unik_colors_segment_nb[0], 0);
     EXPECT_EQ(st->unik_colors_segment_nb[1], 0);
-    // The levels of every entry, blue first.
+}
+
+TEST_F(CandidatesTest, MidpointsOfEntriesTwoLevelsApartWhenAsked) {
+    tiny::set_layout(6, {{1, 3}, {3, 6}});
+    tiny::set_block(5);
+    paint_small_line(5);
+    dist_newcolor = 4;  // threshold lroundf(4 x 0.5) = 2: only entries exactly 2 levels apart
+    build_candidates_one_palette();
+    const int g = limit + 2;
+    // (5,5,5) and (6,4,5) give (6,5,5), halves rounding up; the reverse pair finds it present.
+    EXPECT_EQ(codes(g), (std::vector<int>{code(1, 2, 3), code(1, 2, 3), code(4, 4, 4), code(4, 4, 4), code(5, 5, 5), 0,
+                                          0, code(7, 8, 9), code(6, 4, 5), code(6, 5, 5)}));
+    EXPECT_EQ(codes(3), (std::vector<int>{code(4, 4, 4), code(4, 4, 4), code(5, 5, 5), 0, code(6, 4, 5), code(6, 5, 5)}));
+    EXPECT_EQ(global_indices(3).back(), 10);
+    // Slot 2's colours lie 6 levels apart: nothing to add.
+    EXPECT_EQ(codes(2), (std::vector<int>{code(1, 2, 3), code(1, 2, 3), code(4, 4, 4)}));
+    // The levels the step compared, blue first: entry 5 of slot 3 is (6, 4, 5).
     EXPECT_EQ(st->tab_colors_unique_plans[3][5][1], 5);
     EXPECT_EQ(st->tab_colors_unique_plans[3][5][2], 4);
     EXPECT_EQ(st->tab_colors_unique_plans[3][5][3], 6);

@@ -44,22 +44,6 @@ inline void set_layout(int width, const std::vector<Span>& slots, bool fixed_vis
         paletteactive_id[x][n] = -1;
         paletteactive_idnb[x] = n;
     }
-    // Neighbourhoods: the columns of every slot that shares a column with s.
-    for (int s = 2; s <= limit + 1; ++s) {
-        int deb = -1, fin = -1;
-        for (int x = 1; x <= width; ++x) {
-            if (!paletteactive[x][s]) continue;
-            for (int t = 2; t <= limit + 1; ++t) {
-                if (!paletteactive[x][t]) continue;
-                for (int x2 = all[t].first; x2 <= all[t].last; ++x2) {
-                    if (deb == -1 || x2 < deb) deb = x2;
-                    if (x2 > fin) fin = x2;
-                }
-            }
-        }
-        paletteactiveoverride_deb[s] = deb == -1 ? 1 : deb;
-        paletteactiveoverride_fin[s] = deb == -1 ? width : fin;
-    }
 }
 
 // A block of lines first_offset .. last_offset around reference line `line`.
