@@ -32,6 +32,21 @@ void write_file(const fs::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string sha256_of(const std::string& path) {
+    const std::string command = "sha256sum < '" + path + "' 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    char digest[64];
+    const std::size_t got = std::fread(digest, 1, sizeof digest, pipe);
+    const int status = pclose(pipe);
+    return status == 0 && got == sizeof digest ? std::string(digest, got) : "";
+}
+
+std::string program_command(const char* variable, const std::string& built) {
+    const char* command = std::getenv(variable);
+    return command && *command ? command : "'" + built + "'";
+}
+
 namespace {
 
 constexpr std::size_t kFileHeader = 14;

@@ -1,5 +1,6 @@
 // Helpers shared by the tests of both programs: temporary folders, whole files as
-// bytes, and BMP pictures built from a pixel function.
+// bytes and their digests, BMP pictures built from a pixel function, and the
+// command that starts a program under test.
 #pragma once
 
 #include <array>
@@ -19,6 +20,15 @@ std::string make_temp_dir(const std::string& prefix = "test");
 
 Bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
+
+// The SHA-256 digest of a file in hexadecimal, as sha256sum prints it; empty when
+// the file cannot be read.
+std::string sha256_of(const std::string& path);
+
+// The command that starts a program under test: the environment variable `variable`
+// when it is set (for instance "wine64 /path/tavrim.exe", to run the cases on a
+// cross-built program), else the quoted path `built` of the native build.
+std::string program_command(const char* variable, const std::string& built);
 
 struct Rgb {
     int r, g, b;

@@ -100,16 +100,6 @@ const std::vector<GoldenCase> kCases = {
      }},
 };
 
-std::string sha256_of(const std::string& path) {
-    std::string command = "sha256sum '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    char digest[65] = {};
-    size_t got = std::fread(digest, 1, 64, pipe);
-    pclose(pipe);
-    return std::string(digest, got);
-}
-
 std::string report_total(const std::string& out) {
     const std::string key = "bestdistancemoyenneall=";
     size_t at = out.find(key);
@@ -132,7 +122,7 @@ TEST_P(Golden, EveryFileHasItsDigest) {
     std::set<std::string> expected = {picture};
     for (const Digest& d : c.files) {
         expected.insert(d.file);
-        EXPECT_EQ(sha256_of(dir + "/" + d.file), d.sha256) << "file " << d.file << " of case " << c.name;
+        EXPECT_EQ(testfiles::sha256_of(dir + "/" + d.file), d.sha256) << "file " << d.file << " of case " << c.name;
     }
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_TRUE(expected.count(entry.path().filename().string()))

@@ -23,7 +23,8 @@ struct RunResult {
     std::string err;
 };
 
-// Runs the tavrim program in folder dir with the given argument string.
+// Runs the tavrim program in folder dir with the given argument string; the
+// environment variable TAVRIM_COMMAND, when set, is the command that starts it.
 RunResult run_tavrim(const std::string& dir, const std::string& args);
 
 // Path of a bundled sample picture.
