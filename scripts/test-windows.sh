@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Cross-builds tavrim.exe and packer.exe (the command line; the dialog stays a native
+# build) for 64-bit Windows with mingw-w64 into build-windows, and runs the golden
+# cases of both programs on them under wine: the native golden tests (build/) start
+# the programs through TAVRIM_COMMAND and PACKER_COMMAND, so every file must have
+# the digest those tests hold, the .SFX programs included. With tavrim's --threads
+# option the encoder's cases run again at 3 threads.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64
+jobs=$(nproc)
+
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF -DBUILD_DIALOG=OFF
+cmake --build build-windows -j "$jobs" --target tavrim packer
+tavrim_exe=$PWD/build-windows/encoder/tavrim.exe
+packer_exe=$PWD/build-windows/packer/packer.exe
+
+# The golden tests, from the native build that scripts/test.sh makes (its options kept).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=ON
+cmake --build build -j "$jobs" --target encoder_output_tests packer_core_tests
+
+# Debian's wine64 puts its loader and server outside PATH.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo "$(dirname "$wine")/wineserver")
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX WINEDEBUG=-all
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+echo "== setting up wine in $WINEPREFIX"
+"$wine" wineboot --init >/dev/null 2>&1 || true
+"$wineserver" -w
+
+golden() {
+  ctest --test-dir build --output-on-failure -j "$jobs" -R "$1"
+}
+echo "== packer.exe: golden cases"
+PACKER_COMMAND="$wine $packer_exe" golden '^Cases/PackerGolden\.'
+echo "== tavrim.exe: golden cases"
+TAVRIM_COMMAND="$wine $tavrim_exe" golden '^Samples/Golden\.'
+if "$wine" "$tavrim_exe" --help 2>&1 | grep -q -- '--threads'; then
+  echo "== tavrim.exe --threads=3: golden cases"
+  TAVRIM_COMMAND="$wine $tavrim_exe --threads=3" golden '^Samples/Golden\.'
+fi
