@@ -24,6 +24,11 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes);
 // The SHA-256 digest of a file in hexadecimal, as sha256sum prints it; empty when
 // the file cannot be read.
 std::string sha256_of(const std::string& path);
+// A file a run must write and its digest.
+struct Digest {
+    const char* file;
+    const char* sha256;
+};
 
 // The command that starts a program under test: the environment variable `variable`
 // when it is set (for instance "wine64 /path/tavrim.exe", to run the cases on a

@@ -15,10 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Digest {
-    const char* file;
-    const char* sha256;
-};
+using testfiles::Digest;
 
 struct GoldenCase {
     const char* name;     // the picture is copied as name.bmp: names enter the headers
