@@ -158,6 +158,9 @@ int clock_ms();
 double seconds_since_start();
 // Takes `finish` and sets `duration` from it.
 void refresh_duration();
+// True when the standard error stream is a terminal that shows the progress line
+// (a carriage return, then the sequence ESC [ K that erases to the end of the line).
+bool progress_terminal();
 // The encoder's own generator: values 0..32767, identical on every platform.
 // Its state lives in the current OptimiserState.
 void tavrim_srand(unsigned seed_value);

@@ -1,8 +1,6 @@
 // The run driver: the steps of the program in order, then inside convert the
 // picture preparation, one optimiser call per line block, the first-pass table,
 // the run report and the output stage.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,7 +16,7 @@ constexpr unsigned kBlockSeed = 2394;  // every block draws the same numbers in 
 
 // One line on a terminal's standard error, rewritten after every block.
 struct Progress {
-    bool shown = isatty(2) == 1;
+    bool shown = progress_terminal();
     int total = 0;
     int done = 0;
 
