@@ -4,6 +4,8 @@
 // exploration share for a block lives here, under the names the routines use, so
 // that a block's result depends only on the pictures, the run parameters and the
 // colour statistics. The routines reach it through the process-wide pointer `st`.
+// The run driver sets hhhh and hhh3 and reseeds the generator before every block;
+// picture preparation draws its colour-step samples from the same generator.
 // It sits beside tavrim.h because two subsystems work on it: the optimiser
 // (optimiser/) calls the cost model (cost/), and both include this header.
 #pragma once

@@ -1,9 +1,13 @@
 // Cost model: the distance kernels and the evaluations of a palette.
 //
-// The kernels read the block's global candidate list and vecteurinit and fill the
-// phase-cost table st->distance_precalcHL2; the evaluations read that table and
-// the timing tables and write the pixel choice (paletteres02 / paletteres12). The
-// optimiser calls them; nothing here calls back into the optimiser.
+// The kernels read the block's global candidate list (unik_colors_global_id or,
+// for pairs, tab_colors_unique), vecteurinit, the colour step, dither and
+// bis_method, and fill the phase-cost table st->distance_precalcHL2; the pair
+// kernel draws from the generator without dithering. The evaluations read that
+// table, the timing tables and the dither phase and write the pixel choice
+// (paletteres02 / paletteres12, bestdist_i2, modeDithering*); set_slot_colours
+// writes vecteurfinal[s][1..6]. The optimiser calls them; nothing here calls back
+// into the optimiser. Standard output: verbose lines only.
 #pragma once
 
 #include "../optimiser_state.h"

@@ -52,10 +52,9 @@ void optimise_blocks() {
 
 void print_report() {
     refresh_duration();
-    // The exploration's five timers are kept in clock ticks.
-    double* ticks[] = {&timer1, &timer2, &timer3, &timer4, &timer5};
-    for (double* t : ticks) *t /= 1000.0;
-    const double timers[] = {timer1, timer2, timer3, timer4, timer5, timer6, timer7, timer8, timer9, timer10, timer11};
+    // The walk keeps its five move timers in clock ticks, the others are in seconds.
+    const double timers[] = {timer1 / 1000.0, timer2 / 1000.0, timer3 / 1000.0, timer4 / 1000.0, timer5 / 1000.0,
+                             timer6, timer7, timer8, timer9, timer10, timer11};
     for (int i = 0; i < 11; ++i) printf("timer%d %2.8f seconds \n", i + 1, timers[i]);
     printf("mode=%d quality=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d bis_method=%d \n",
            mode->id, opt, dither, nb_loop_fast_init, power_quality, power_temperature, bis_method);

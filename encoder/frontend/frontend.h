@@ -1,10 +1,19 @@
 // Encoder front end: command line, picture input, display modes, line blocks and
 // the run driver.
 //
-// Writes: the run parameters, height, bis_method, the timing tables (largeur,
-// debutlimit, limit, paletteactive*, paletteFinale), the block globals and the
-// report timers. Reads: nothing but the command line and the input files, until
-// convert hands over to the later stages.
+// read_options writes the run parameters; read_pictures writes height,
+// bis_method and the two pixel buffers; build_timing_tables reads mode and
+// shiftpixels and writes largeur, debutlimit, limit, paletteactive*, paletteFinale;
+// setup_line_blocks reads ligneX3 and height and writes the line-block globals.
+// The run driver writes start, seeds the generator, and per block sets st->hhhh
+// and st->hhh3, reseeds and refreshes finish / duration; its report reads the
+// timers, the secouru_nb* counters, bestdistancemoyenneall, duration and
+// st->nbiteration_moindrescarres.
+//
+// Standard output: the block line (always), the run report (always), and with
+// --verbose the options line, the companion name and "fin calc" per block.
+// Standard error: the help text, file errors, perror reports, and the progress
+// line when it is a terminal.
 #pragma once
 
 #include "../tavrim.h"

@@ -224,7 +224,7 @@ void finish_walk(const Walk& w) {
 void exploration_locale_fast() {
     OptimiserState& o = *st;
     const int started = clock_ms();
-    duration = seconds_since_start();
+    refresh_duration();
     if (verbose == 1)
         printf("exploration_locale_fast nb_loop_fast=%d nbiteration_moindrescarres=%d nbtry_init=%d "
                "temperature_ratio=%2.3f temperaturedec=%2.4f %2.3f seconds \n",

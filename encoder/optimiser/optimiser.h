@@ -1,8 +1,17 @@
 // Scanline palette optimiser: one block of lines at a time.
 //
-// Reads the timing tables, the block globals, the pixel records, the colour
-// statistics and the run parameters; writes the OptimiserState behind `st` and the
-// block record (palettesaved, vecteurfinalsaved, bestdistancemoyenneall).
+// Reads the timing tables, the block globals, vecteurinit, the channel arrays
+// paletteOriginaleR/V/B, vecteurglobalbest, the colour step and the run
+// parameters. Writes the OptimiserState behind `st` (the generator included), the
+// block record (palettesaved, vecteurfinalsaved, through save_block_line only),
+// bestdistancemoyenneall, finish / duration through refresh_duration, the timers
+// (the candidate builders timer7, timer8, timer9 and timer10, the kernels' time;
+// the walk timer1 .. timer5 in clock ticks, timer6 and timer8 in seconds) and the
+// counters secouru_nb and secouru_nb0, one per improving move.
+//
+// Standard output, always: "bE y=..." and the "f color not found ..." lines of the
+// pair builder, and the "debug add ..." line of the dormant midpoint step; the
+// rest only with --verbose.
 #pragma once
 
 #include "../optimiser_state.h"

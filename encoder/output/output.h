@@ -1,8 +1,10 @@
 // Output files: names, Atari bitmap and palette files, previews.
 //
-// Reads the block record, the timing tables, paletteFloyd (after running post
-// error diffusion) and the run parameters; writes the work buffers below and the
-// files only.
+// Reads the block record, the timing tables, the line-block globals, height,
+// arg, mode, pixpal and ispreview, and paletteFloyd after running post error
+// diffusion (a prep stage) in between; writes the names and work buffers below
+// and the files only. Standard output: verbose lines only; standard error: a
+// perror report for a file that cannot be created, read or written.
 #pragma once
 
 #include <cstddef>
@@ -24,23 +26,34 @@ constexpr int kOverscanLeadWords = 40;      // zero words before the overscan pa
 constexpr int kOverscanRowOffset = 32;      // overscan block rows start at this palette word
 constexpr int kOverscanExtraWords = 8;      // words written past the last full overscan row
 
-// ---------------------------------------------------------------- names
-extern char nameTVR[kNameBuffer];           // base.TVR
-extern char nameFTVR[kNameBuffer];          // Fbase.TVR
-extern char nameF2[kNameBuffer];            // baseF2.tVR
-extern char namePreview[kNameBuffer];       // base_preview.bmp
-extern char namePreview2[kNameBuffer];      // base_preview2.bmp
-extern char nameFPreview[kNameBuffer];      // Fbase_preview.bmp
-extern char namePreviewF2[kNameBuffer];     // base_previewF2.bmp
-extern char nameHeader[kNameBuffer];        // base.bmp, source of the preview header
+// ---------------------------------------------------------------- names and buffers
+// The output stage's process-wide variables, listed once like those of tavrim.h:
+// A(element type, name, dimensions) for the arrays, B(name) for the heap work
+// buffers, which allocate_output_buffers allocates (and gives back first).
+#define TAVRIM_OUTPUT_ARRAYS(A)                                                       \
+    A(char, nameTVR, [kNameBuffer])       /* base.TVR */                              \
+    A(char, nameFTVR, [kNameBuffer])      /* Fbase.TVR */                             \
+    A(char, nameF2, [kNameBuffer])        /* baseF2.tVR */                            \
+    A(char, namePreview, [kNameBuffer])   /* base_preview.bmp */                      \
+    A(char, namePreview2, [kNameBuffer])  /* base_preview2.bmp */                     \
+    A(char, nameFPreview, [kNameBuffer])  /* Fbase_preview.bmp */                     \
+    A(char, namePreviewF2, [kNameBuffer]) /* base_previewF2.bmp */                    \
+    A(char, nameHeader, [kNameBuffer])    /* base.bmp, source of the preview header */ \
+    A(uint8_t, previewHeader, [kBmpHeader])
 
-// ---------------------------------------------------------------- work buffers
-extern uint8_t* palette;        // palette words, high byte first
-extern uint8_t* bitmap;         // first-pass bitmap
-extern uint8_t* bitmapFloyd;    // error-diffused bitmap
-extern uint8_t* bitmapFloyd2;   // second error-diffused bitmap
-extern uint8_t* empty;          // zero words for the blank areas of the overscan files
-extern uint8_t previewHeader[kBmpHeader];
+#define TAVRIM_OUTPUT_BUFFERS(B)                                                      \
+    B(palette)      /* palette words, high byte first */                              \
+    B(bitmap)       /* first-pass bitmap */                                           \
+    B(bitmapFloyd)  /* error-diffused bitmap */                                       \
+    B(bitmapFloyd2) /* second error-diffused bitmap */                                \
+    B(empty)        /* zero words for the blank areas of the overscan files */
+
+#define TAVRIM_DECLARE_OUTPUT_ARRAY(type, name, dimensions) extern type name dimensions;
+#define TAVRIM_DECLARE_OUTPUT_BUFFER(name) extern uint8_t* name;
+TAVRIM_OUTPUT_ARRAYS(TAVRIM_DECLARE_OUTPUT_ARRAY)
+TAVRIM_OUTPUT_BUFFERS(TAVRIM_DECLARE_OUTPUT_BUFFER)
+#undef TAVRIM_DECLARE_OUTPUT_ARRAY
+#undef TAVRIM_DECLARE_OUTPUT_BUFFER
 
 // Forms prefix + arg cut at its last "." + suffix into out (kNameBuffer bytes).
 void output_name(char* out, const char* prefix, const char* suffix);

@@ -1,14 +1,13 @@
-// Output work buffers, allocated once at the start of convert and kept until the
-// process ends.
+// The output stage's names and work buffers; the buffers are allocated once at
+// the start of convert and kept until the process ends.
 #include <cstdlib>
 
 #include "output.h"
 
-uint8_t* palette = nullptr;
-uint8_t* bitmap = nullptr;
-uint8_t* bitmapFloyd = nullptr;
-uint8_t* bitmapFloyd2 = nullptr;
-uint8_t* empty = nullptr;
+#define TAVRIM_DEFINE_OUTPUT_ARRAY(type, name, dimensions) type name dimensions;
+#define TAVRIM_DEFINE_OUTPUT_BUFFER(name) uint8_t* name = nullptr;
+TAVRIM_OUTPUT_ARRAYS(TAVRIM_DEFINE_OUTPUT_ARRAY)
+TAVRIM_OUTPUT_BUFFERS(TAVRIM_DEFINE_OUTPUT_BUFFER)
 
 // Cleared on allocation, so nothing undefined can reach a file. A buffer of an
 // earlier run in the same process is given back first.

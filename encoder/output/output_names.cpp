@@ -3,15 +3,6 @@
 
 #include "output.h"
 
-char nameTVR[kNameBuffer];
-char nameFTVR[kNameBuffer];
-char nameF2[kNameBuffer];
-char namePreview[kNameBuffer];
-char namePreview2[kNameBuffer];
-char nameFPreview[kNameBuffer];
-char namePreviewF2[kNameBuffer];
-char nameHeader[kNameBuffer];
-
 // The last "." is searched in the whole name, directory part included, and the
 // prefix goes before the whole name ("F" + "dir/photo" gives "Fdir/photo").
 // The front end refuses names that would not fit; a longer one is cut short here.

@@ -3,8 +3,6 @@
 
 #include "output.h"
 
-uint8_t previewHeader[kBmpHeader];
-
 static uint32_t get32(const uint8_t* at) {
     return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
 }

@@ -1,12 +1,21 @@
 // Picture preparation: colour model, pre-dithering, colour statistics, first-pass
 // palette table and post error diffusion.
 //
-// load_pictures writes the channel arrays, paletteOriginale fields 0..5 and
-// vecteurinit fields 1..6; predither rewrites vecteurinit fields 1..6;
-// detect_colour_step writes nbbitsround / nbbitsroundint; count_colours writes the
-// colour counts, max1_id / max2_id and vecteurglobalbest; fill_first_pass_table
-// writes palette1ereOptimisation from the block record once every block is done; post_error_diffusion writes
-// paletteOriginaleOld, paletteFloyd and the running targets in paletteOriginale.
+// load_pictures reads the two pixel buffers, height and largeur and writes the
+// channel arrays, paletteOriginale fields 0..5, vecteurinit fields 1..6 and the
+// colour step 17; predither (dither 1, 4, 5) rewrites vecteurinit fields 1..6,
+// the Sierra modes through paletteOriginalePreDith; detect_colour_step draws 98
+// numbers from the generator (none for a picture of one line or column) and may
+// set the colour step to 16; count_colours
+// writes the colour counts, max1_* / max2_* and vecteurglobalbest;
+// fill_first_pass_table, once every block is done, reads the block record,
+// paletteactive_id and paletteFinale and writes palette1ereOptimisation;
+// post_error_diffusion reads that table, pixpal, errordiffusion and bis_method and
+// writes paletteOriginaleOld, paletteFloyd and the running targets in
+// paletteOriginale fields 0..2.
+//
+// Standard output: the mode-1 pre-dithering line (always); with --verbose the
+// loading lines and the colour ranking.
 #pragma once
 
 #include "../tavrim.h"

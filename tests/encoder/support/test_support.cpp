@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "optimiser_state.h"
+#include "output/output.h"
 
 namespace testsupport {
 
@@ -42,58 +43,6 @@ std::string sample(const std::string& name) { return std::string(SAMPLES_DIR) + 
 
 namespace {
 
-// The bytes of one process-wide variable.
-struct Region {
-    void* at;
-    size_t bytes;
-};
-
-template <typename T>
-constexpr Region region(T& variable) {
-    return {&variable, sizeof variable};
-}
-
-// The scalars of tavrim.h; their starting values are copied before any test runs.
-const Region kScalars[] = {
-    region(mode), region(opt), region(dither), region(errordiffusion), region(pixpal), region(ispreview),
-    region(shiftpixels), region(ligneX3), region(verbose), region(addcolors), region(dist_newcolor), region(arg),
-    region(seed), region(nb_loop_fast_init), region(dithoutA), region(dithoutB), region(power_temperature),
-    region(power_temperature_mini), region(power_quality),
-    region(height), region(bis_method),
-    region(largeur), region(debutlimit), region(limit),
-    region(hauteurdebut), region(hhh_minus), region(hhh_maxus), region(hauteursegment), region(hauteurfinale),
-    region(start), region(finish), region(duration), region(timer1), region(timer2), region(timer3), region(timer4),
-    region(timer5), region(timer6), region(timer7), region(timer8), region(timer9), region(timer10),
-    region(timer11), region(bestdistancemoyenneall), region(secouru_nb), region(secouru_nb0), region(secouru_nb1),
-    region(secouru_nb2_9), region(secouru_nb10), region(secouru_nbf), region(secouru_nb0f), region(secouru_nb1f),
-    region(secouru_nb2_9f), region(secouru_nb10f),
-    region(nbbitsround), region(nbbitsroundint),
-    region(max1_id), region(max1_nb), region(max2_id), region(max2_nb),
-};
-
-// The arrays of tavrim.h, all zero when the program starts.
-const Region kArrays[] = {
-    region(paletteactive), region(paletteFinale), region(paletteactive_id), region(paletteactive_idnb),
-    region(paletteactiveoverride), region(paletteactiveoverride_deb), region(paletteactiveoverride_fin),
-    region(paletteOriginaleR), region(paletteOriginaleV), region(paletteOriginaleB), region(paletteOriginaleR2),
-    region(paletteOriginaleV2), region(paletteOriginaleB2), region(paletteOriginale), region(paletteOriginaleOld),
-    region(vecteurinit), region(paletteFloyd), region(paletteOriginalePreDith),
-    region(vecteur12bcount), region(vecteur12bbyligne), region(vecteur12bbligne), region(vecteurglobalbest),
-    region(palette1ereOptimisation),
-    region(palettesaved), region(vecteurfinalsaved),
-};
-
-std::vector<unsigned char> copy_scalars() {
-    std::vector<unsigned char> bytes;
-    for (const Region& r : kScalars) {
-        const auto* from = static_cast<const unsigned char*>(r.at);
-        bytes.insert(bytes.end(), from, from + r.bytes);
-    }
-    return bytes;
-}
-
-const std::vector<unsigned char> kStartingScalars = copy_scalars();
-
 // An optimiser state as the program starts: every member zero but those with an
 // initial value in its declaration. It is copied byte by byte.
 OptimiserState starting_state;
@@ -119,12 +68,18 @@ void restore_pages(void* to, const void* from, size_t bytes) {
 }  // namespace
 
 void reset_encoder_state() {
-    const unsigned char* from = kStartingScalars.data();
-    for (const Region& r : kScalars) {
-        std::memcpy(r.at, from, r.bytes);
-        from += r.bytes;
-    }
-    for (const Region& r : kArrays) restore_pages(r.at, nullptr, r.bytes);
+#define RESET_SCALAR(type, name, starting) name = starting;
+#define RESET_ARRAY(type, name, dimensions) restore_pages(&name, nullptr, sizeof name);
+#define RESET_BUFFER(name) \
+    std::free(name);       \
+    name = nullptr;
+    TAVRIM_SCALARS(RESET_SCALAR)
+    TAVRIM_ARRAYS(RESET_ARRAY)
+    TAVRIM_OUTPUT_ARRAYS(RESET_ARRAY)
+    TAVRIM_OUTPUT_BUFFERS(RESET_BUFFER)
+#undef RESET_SCALAR
+#undef RESET_ARRAY
+#undef RESET_BUFFER
     std::free(st->distance_precalcHL2);  // the copy puts back its null pointer
     restore_pages(st, &starting_state, sizeof *st);
 }

@@ -30,10 +30,11 @@ RunResult run_tavrim(const std::string& dir, const std::string& args);
 // Path of a bundled sample picture.
 std::string sample(const std::string& name);
 
-// Puts every process-wide array and scalar of the encoder (tavrim.h) and the
-// optimiser's state behind `st` back as they are when the program starts, so that
-// a test sees what a run sees, whatever ran before it in the same process. The
-// phase-cost table is given back; its first user allocates it again.
+// Puts every process-wide variable of the encoder (the lists of tavrim.h and
+// output.h) and the optimiser's state behind `st` back as they are when the
+// program starts, so that a test sees what a run sees, whatever ran before it in
+// the same process. The phase-cost table and the output buffers are given back;
+// their first users allocate them again.
 void reset_encoder_state();
 
 }  // namespace testsupport
