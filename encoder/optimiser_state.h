@@ -25,6 +25,10 @@ constexpr int kBucketColumns = 18;
 constexpr int kMissingReportCells = 1 << 15;  // above twice the 2000 x 7 neighbours a segment may try
 constexpr int kNoRecord = 999999999;   // bestdistancemoyenne of a block without a record
 constexpr int kFarDistance = 99999999; // start of a running minimum
+constexpr int kRefineRounds = 20;      // most rounds of a refinement series, and most sweeps
+// Totals a refinement can record: the start, one series of rounds, and per sweep
+// its own total and a further series.
+constexpr int kRefineTrail = 1 + kRefineRounds + kRefineRounds * (1 + kRefineRounds);
 
 struct CodeIndex {
     int code;
@@ -95,6 +99,22 @@ struct OptimiserState {
     double temperature_ratio = 0;
     double temperaturedec = 0;
     double exploration_local_todo = 0;
+
+    // refinement of the block record (--refine): the block's targets, pixel slots
+    // and true distances by [block line][column], the slots' colours on the 0..255
+    // scale, each colour's saving while one slot is re-chosen and the codes whose
+    // saving is not zero, the global entry of each code, and the block's true
+    // totals, one per step that lowered them
+    int refine_target[kBlockLines][kEvalColumns][3];
+    int refine_slot[kBlockLines][kEvalColumns];
+    int refine_distance[kBlockLines][kEvalColumns];
+    int refine_rgb[kSlotArray][3];
+    long long refine_gain[kCodes];
+    int refine_touched[kCodes];
+    int refine_touched_nb = 0;
+    int refine_entry_of_code[kCodes];
+    long long refine_trail[kRefineTrail];
+    int refine_trail_nb = 0;
 
     // Phase-cost table [block line][column][2n + phase]. Rows are sized by the
     // block's global list: hl2_row = 2 * (N + 1) cells per (line, column).

@@ -70,6 +70,7 @@ struct SlotDistance {
     S(int, power_temperature, 0)                                                               \
     S(double, power_temperature_mini, 0)                                                       \
     S(double, power_quality, 0)                                                                \
+    S(int, refine, 0)             /* --refine=: 0 none, 1 or 2 (refine_block_record) */        \
     /* picture input: read_pictures (frontend) */                                              \
     S(int, height, 0)     /* picture lines 1..height */                                        \
     S(int, bis_method, 0) /* 1 when the companion picture was read */                          \
@@ -156,9 +157,14 @@ struct SlotDistance {
     A(int, vecteurglobalbest, [kFields]) /* elements 3, 6, 9: levels of the most frequent colour */ \
     /* first-pass palette table: fill_first_pass_table (prep), after the blocks */             \
     A(int, palette1ereOptimisation, [kColumns][kLines][kChannels][kRegisters])                 \
-    /* block record: save_block_line (optimiser), for the first record and the walk's */       \
+    /* block record: save_block_line (optimiser), for the first record, the walk's and */      \
+    /* the refined one */                                                                      \
     A(SlotDistance, palettesaved, [kSavedColumns][kLines]) /* [x][y] */                        \
-    A(int, vecteurfinalsaved, [kSegments][kLines][kFields]) /* [slot][y][1..12] */
+    A(int, vecteurfinalsaved, [kSegments][kLines][kFields]) /* [slot][y][1..12] */          \
+    /* with --refine, refine_block_record (optimiser): each picture line's sum of squared */   \
+    /* channel errors of the first-pass choice against vecteurinit, before and after */        \
+    A(long long, refine_error_before, [kLines])                                                \
+    A(long long, refine_error_after, [kLines])
 
 #define TAVRIM_DECLARE_SCALAR(type, name, starting) extern type name;
 #define TAVRIM_DECLARE_ARRAY(type, name, dimensions) extern type name dimensions;

@@ -1,6 +1,7 @@
 // The run driver: the steps of the program in order, then inside convert the
 // picture preparation, one optimiser call per line block, the first-pass table,
 // the run report and the output stage.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,6 +51,14 @@ void optimise_blocks() {
     progress.erase();
 }
 
+// PSNR of the first-pass picture against the targets, from each line's squared errors.
+double first_pass_psnr(const long long* line_errors) {
+    long long sum = 0;
+    for (int y = 1; y <= height; ++y) sum += line_errors[y];
+    double mean = static_cast<double>(sum) / (3.0 * largeur * height);
+    return 10.0 * std::log10(255.0 * 255.0 / mean);
+}
+
 void print_report() {
     refresh_duration();
     // The walk keeps its five move timers in clock ticks, the others are in seconds.
@@ -64,6 +73,9 @@ void print_report() {
            secouru_nb1, secouru_nb2_9, secouru_nb10);
     printf("saved_nbfailed=%d saved_nb0ffailed=%d saved_nb1failed=%d saved_nb2_9failed=%d saved_nb10failed=%d \n",
            secouru_nbf, secouru_nb0f, secouru_nb1f, secouru_nb2_9f, secouru_nb10f);
+    if (refine > 0)
+        printf("refine=%d first pass %.2f dB -> %.2f dB\n", refine, first_pass_psnr(refine_error_before),
+               first_pass_psnr(refine_error_after));
 }
 
 }  // namespace

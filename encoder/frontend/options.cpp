@@ -37,6 +37,7 @@ static const char kHelpText[] =
     "  --preview=VALUE\t\t0=no preview (defalt) 1=make a preview picture\n"
     "  --shiftpixels=VALUE\t0 to 9, 5 (default) is centered, decrease to shift left, increase to shift right\n"
     "  --blockoflines=VALUE\t1 (default) to 6\n"
+    "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true colour distance\n"
     "\n";
 
 int usage(const char* program) {
@@ -70,6 +71,7 @@ const ValueOption kValueOptions[] = {
     {"--preview=", 0, 1, &ispreview},
     {"--shiftpixels=", 0, 9, &raw_shift},
     {"--blockoflines=", 0, 9, &ligneX3},
+    {"--refine=", 0, 2, &refine},
 };
 
 bool starts_with(const char* text, const char* prefix) {
@@ -93,6 +95,7 @@ void reset_parameters() {
     ligneX3 = 1;
     verbose = 0;
     seed = 42;
+    refine = 0;
     arg = nullptr;
 }
 
@@ -142,6 +145,22 @@ void derive_parameters() {
     power_quality = 1 - quality_gap;
 }
 
+// The refinement measures the true distance of one colour per pixel: the
+// two-palette modes mix two frames, and dithering modes 2, 3 and 5 make their
+// pattern from the dither phases that it would flatten. Returns the exit code.
+int refuse_refinement(const char* program) {
+    if (refine == 0) return 0;
+    if (pixpal != 1)
+        std::fprintf(stderr, "%s: --refine=%d: --pixpal=%d mixes two frames; the refinement needs one palette (--pixpal=1)\n",
+                     program, refine, pixpal);
+    else if (dithoutA != 0 || dithoutB != 0)
+        std::fprintf(stderr, "%s: --refine=%d: dithering mode %d makes its pattern from the dither phases; the refinement needs mode 0, 1 or 4\n",
+                     program, refine, dither);
+    else
+        return 0;
+    return 1;
+}
+
 }  // namespace
 
 int read_options(int argc, char** argv) {
@@ -156,6 +175,7 @@ int read_options(int argc, char** argv) {
     mode = &modes[mode_number];
     shiftpixels = raw_shift - 5;
     derive_parameters();
+    if (int rc = refuse_refinement(program)) return rc;
     if (verbose == 1)
         std::printf("debug opt=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d \n",
                     opt, dither, nb_loop_fast_init, power_quality, power_temperature);

@@ -151,6 +151,7 @@ int annealVek() {
     evaluate_random_palette();
     store_first_record();
     explore();
+    if (refine > 0) refine_block_record();
     o.nbiteration_moindrescarres = o.nbiteration_moindrescarres2;
     if (verbose == 1) {
         refresh_duration();

@@ -7,7 +7,8 @@
 // bestdistancemoyenneall, finish / duration through refresh_duration, the timers
 // (the candidate builders timer7, timer8, timer9 and timer10, the kernels' time;
 // the walk timer1 .. timer5 in clock ticks, timer6 and timer8 in seconds) and the
-// counters secouru_nb and secouru_nb0, one per improving move.
+// counters secouru_nb and secouru_nb0, one per improving move; with --refine the
+// refined record and the block's lines of refine_error_before / refine_error_after.
 //
 // Standard output, always: "bE y=..." and the "f color not found ..." lines of the
 // pair builder, and the "debug add ..." line of the dormant midpoint step; the
@@ -19,6 +20,12 @@
 // Optimises the block around st->hhhh: candidates, costs, random start palette,
 // first record, local exploration. Always returns 0.
 int annealVek();
+// With --refine=1 or 2, after the exploration: rewrites the block's record
+// (palettesaved with true distances, vecteurfinalsaved fields 1..3 and 12, for the
+// block's lines only) and st->bestdistancemoyenne, from vecteurinit fields 1..3,
+// the timing tables and the block's global list; writes the block's lines of
+// refine_error_before / refine_error_after and the refinement part of st.
+void refine_block_record();
 // Candidate colours of every segment for pixpal 1 and 2; ends with the kernel.
 void build_candidates_one_palette();
 // Candidate colour pairs of every segment for pixpal 3; ends with the kernel.

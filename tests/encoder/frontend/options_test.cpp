@@ -43,6 +43,7 @@ const char kExpectedHelp[] =
     "  --preview=VALUE\t\t0=no preview (defalt) 1=make a preview picture\n"
     "  --shiftpixels=VALUE\t0 to 9, 5 (default) is centered, decrease to shift left, increase to shift right\n"
     "  --blockoflines=VALUE\t1 (default) to 6\n"
+    "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true colour distance\n"
     "\n";
 
 std::string expected_help() {

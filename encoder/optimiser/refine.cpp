@@ -1,0 +1,276 @@
+// Refinement of a block's record under the true weighted colour distance
+// 3 dR^2 + 6 dG^2 + dB^2 (--refine). The phase-cost table charges a quarter of the
+// distance to a candidate darker than the pixel, so the explored record leans dark;
+// here every pixel takes its truly nearest visible slot and every slot the colour
+// that suits its pixels best, until the true total stops falling.
+//
+// The work runs on copies of the block's targets and choices laid out by line and
+// column (the pixel records are column-major), written back into the record once.
+#include <cstdio>
+
+#include "optimiser.h"
+
+namespace {
+
+constexpr int kNoOtherSlot = kFarDistance;  // a pixel that only slot s can show
+
+int weighted(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
+
+int block_lines() { return hhh_maxus - hhh_minus + 1; }
+int picture_line(int l) { return st->hhhh + hhh_minus + l; }
+// The block's lines inside the picture, the only ones anybody sees: l_first .. l_end-1.
+int shown_first() { return picture_line(0) < 1 ? 1 - picture_line(0) : 0; }
+int shown_end() {
+    const int beyond = picture_line(block_lines() - 1) - height;
+    return beyond > 0 ? block_lines() - beyond : block_lines();
+}
+
+int span_first(int s) { return paletteactive[largeur + 1][s]; }
+int span_end(int s) { return paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s]; }
+
+int slot_distance(int s, const int* target) {
+    const int* rgb = st->refine_rgb[s];
+    return weighted(rgb[0] - target[0], rgb[1] - target[1], rgb[2] - target[2]);
+}
+
+// Sum of squared channel errors of each shown line as the working copy shows it.
+void measure_lines(long long* errors) {
+    OptimiserState& o = *st;
+    for (int l = shown_first(); l < shown_end(); ++l) {
+        long long sum = 0;
+        for (int x = 1; x <= largeur; ++x)
+            for (int c = 0; c < 3; ++c) {
+                long long d = o.refine_rgb[o.refine_slot[l][x]][c] - o.refine_target[l][x][c];
+                sum += d * d;
+            }
+        errors[picture_line(l)] = sum;
+    }
+}
+
+// Targets, pixel slots and slot colours of the record (slots 0 and 1, which the
+// record never writes, are black).
+void load_block() {
+    OptimiserState& o = *st;
+    for (int l = 0; l < block_lines(); ++l) {
+        const int y = picture_line(l);
+        for (int x = 1; x <= largeur; ++x) {
+            for (int c = 0; c < 3; ++c) o.refine_target[l][x][c] = vecteurinit[x][y][1 + c];
+            o.refine_slot[l][x] = palettesaved[x][y].segment;
+        }
+    }
+    for (int s = 0; s <= limit + 1; ++s)
+        for (int c = 0; c < 3; ++c) o.refine_rgb[s][c] = vecteurfinalsaved[s][o.hhhh][1 + c];
+}
+
+long long shown_total() {
+    long long total = 0;
+    for (int l = shown_first(); l < shown_end(); ++l)
+        for (int x = 1; x <= largeur; ++x) total += st->refine_distance[l][x];
+    return total;
+}
+
+void push_total(long long total) { st->refine_trail[st->refine_trail_nb++] = total; }
+
+// Each pixel of lines l_first .. l_end-1 and columns first .. end-1 takes its
+// nearest visible optimised slot, ties to the lower slot; a column without one
+// keeps the fixed slot it shows.
+void assign_pixels(int l_first, int l_end, int first, int end) {
+    OptimiserState& o = *st;
+    for (int l = l_first; l < l_end; ++l)
+        for (int x = first; x < end; ++x) {
+            const int* target = o.refine_target[l][x];
+            int best = kNoOtherSlot + 1, best_slot = o.refine_slot[l][x];
+            if (paletteactive_idnb[x] == 0) best = slot_distance(best_slot, target);
+            for (const int* t = paletteactive_id[x]; *t >= 0; ++t) {
+                const int d = slot_distance(*t, target);
+                if (d < best) {
+                    best = d;
+                    best_slot = *t;
+                }
+            }
+            o.refine_slot[l][x] = best_slot;
+            o.refine_distance[l][x] = best;
+        }
+}
+
+void assign_shown_pixels() { assign_pixels(shown_first(), shown_end(), 1, largeur + 1); }
+
+// Level nearest to the mean sum / n on the 0..255 scale, halves up, clamped to 0..15.
+int mean_level(long long sum, long long n) {
+    const long long m = nbbitsroundint;
+    const long long level = (2 * sum + n * m) / (2 * n * m);
+    return level < 0 ? 0 : (level > 15 ? 15 : static_cast<int>(level));
+}
+
+// Every optimised slot takes, channel by channel, the level nearest to the mean of
+// its pixels' targets: the distance is separable, so that minimises its total.
+// A slot without pixels keeps its colour.
+void recolour_slots() {
+    OptimiserState& o = *st;
+    long long sum[kSlotArray][3] = {};
+    long long count[kSlotArray] = {};
+    for (int l = shown_first(); l < shown_end(); ++l)
+        for (int x = 1; x <= largeur; ++x) {
+            const int s = o.refine_slot[l][x];
+            ++count[s];
+            for (int c = 0; c < 3; ++c) sum[s][c] += o.refine_target[l][x][c];
+        }
+    for (int s = debutlimit; s <= limit + 1; ++s) {
+        if (count[s] == 0) continue;
+        for (int c = 0; c < 3; ++c) o.refine_rgb[s][c] = mean_level(sum[s][c], count[s]) * nbbitsroundint;
+    }
+}
+
+void rescore_pixels(int l_first, int l_end) {
+    OptimiserState& o = *st;
+    for (int l = l_first; l < l_end; ++l)
+        for (int x = 1; x <= largeur; ++x)
+            o.refine_distance[l][x] = slot_distance(o.refine_slot[l][x], o.refine_target[l][x]);
+}
+
+// Rounds of (a) pixels to their nearest slot, (b) slots to their pixels' mean, while
+// the true total falls, at most kRefineRounds of them.
+void refine_rounds() {
+    for (int round = 0; round < kRefineRounds; ++round) {
+        assign_shown_pixels();
+        recolour_slots();
+        rescore_pixels(shown_first(), shown_end());
+        const long long total = shown_total();
+        if (total >= st->refine_trail[st->refine_trail_nb - 1]) return;
+        push_total(total);
+    }
+}
+
+// Adds, for every colour closer to the target than `other`, what the pixel would
+// save by taking it. The levels are scanned channel by channel and a partial
+// distance already at `other` ends its branch.
+void add_gains(const int* target, int other) {
+    OptimiserState& o = *st;
+    const int m = nbbitsroundint;
+    for (int r = 0; r < kLevels; ++r) {
+        const int dr = r * m - target[0], er = 3 * dr * dr;
+        if (er >= other) continue;
+        for (int g = 0; g < kLevels; ++g) {
+            const int dg = g * m - target[1], eg = er + 6 * dg * dg;
+            if (eg >= other) continue;
+            for (int b = 0; b < kLevels; ++b) {
+                const int db = b * m - target[2], e = eg + db * db;
+                if (e >= other) continue;
+                const int code = r * 256 + g * 16 + b;
+                if (o.refine_gain[code] == 0) o.refine_touched[o.refine_touched_nb++] = code;
+                o.refine_gain[code] += other - e;
+            }
+        }
+    }
+}
+
+// The pixel's cost under the best visible slot other than s.
+int other_distance(int s, int x, const int* target) {
+    int best = kNoOtherSlot;
+    for (const int* t = paletteactive_id[x]; *t >= 0; ++t) {
+        if (*t == s) continue;
+        const int d = slot_distance(*t, target);
+        if (d < best) best = d;
+    }
+    return best;
+}
+
+int code_of_slot(int s) {
+    const int* rgb = st->refine_rgb[s];
+    const int m = nbbitsroundint;
+    return rgb[0] / m * 256 + rgb[1] / m * 16 + rgb[2] / m;
+}
+
+// Tries every colour for slot s with the pixels of its span choosing again: the
+// span's cost under colour c is the sum of the other slots' costs less c's gain, so
+// the best colour is the one of the highest gain (the current one on a tie, else the
+// lowest code). Returns true when s changed.
+bool best_colour_for(int s) {
+    OptimiserState& o = *st;
+    const int first = span_first(s), end = span_end(s);
+    if (end <= first) return false;
+    for (int l = shown_first(); l < shown_end(); ++l)
+        for (int x = first; x < end; ++x) add_gains(o.refine_target[l][x], other_distance(s, x, o.refine_target[l][x]));
+    const int current = code_of_slot(s);
+    int best = current;
+    for (int i = 0; i < o.refine_touched_nb; ++i) {
+        const int c = o.refine_touched[i];
+        const long long g = o.refine_gain[c], gb = o.refine_gain[best];
+        if (g > gb || (g == gb && best != current && c < best)) best = c;
+    }
+    for (int i = 0; i < o.refine_touched_nb; ++i) o.refine_gain[o.refine_touched[i]] = 0;
+    o.refine_touched_nb = 0;
+    if (best == current) return false;
+    const int m = nbbitsroundint;
+    o.refine_rgb[s][0] = (best >> 8) * m;
+    o.refine_rgb[s][1] = ((best >> 4) & 15) * m;
+    o.refine_rgb[s][2] = (best & 15) * m;
+    assign_pixels(shown_first(), shown_end(), first, end);
+    return true;
+}
+
+// Sweeps of every optimised slot through the whole grid, each followed by the
+// rounds again, until a sweep changes nothing (at most kRefineRounds sweeps).
+void refine_sweeps() {
+    for (int sweep = 0; sweep < kRefineRounds; ++sweep) {
+        bool changed = false;
+        for (int s = debutlimit; s <= limit + 1; ++s) changed = best_colour_for(s) || changed;
+        if (!changed) return;
+        push_total(shown_total());
+        refine_rounds();
+    }
+}
+
+// Global entry of each code of the block's list (0: not in the list).
+void index_global_list() {
+    OptimiserState& o = *st;
+    for (int& e : o.refine_entry_of_code) e = 0;
+    for (int n = o.unik_colors_segment_nb[limit + 2]; n >= 1; --n)
+        o.refine_entry_of_code[o.unik_colors_global_id[limit + 2][n]] = n;
+}
+
+// The refined colours go to every line of the block; field 12 names the colour's
+// entry in the block's global list, 0 when the list does not hold it. Lines of the
+// block below the picture take their nearest slots too. The record's total is the
+// true one.
+void store_record() {
+    OptimiserState& o = *st;
+    assign_pixels(shown_end(), block_lines(), 1, largeur + 1);
+    index_global_list();
+    long long total = 0;
+    for (int l = 0; l < block_lines(); ++l) {
+        const int y = picture_line(l);
+        for (int s = debutlimit; s <= limit + 1; ++s) {
+            for (int c = 0; c < 3; ++c) vecteurfinalsaved[s][y][1 + c] = o.refine_rgb[s][c];
+            vecteurfinalsaved[s][y][12] = o.refine_entry_of_code[code_of_slot(s)];
+        }
+        for (int x = 1; x <= largeur; ++x) {
+            palettesaved[x][y] = {o.refine_slot[l][x], o.refine_distance[l][x]};
+            total += o.refine_distance[l][x];
+        }
+    }
+    o.bestdistancemoyenne = total;
+}
+
+void print_trail() {
+    if (verbose != 1) return;
+    printf("refine y=%d totals", st->hhhh);
+    for (int i = 0; i < st->refine_trail_nb; ++i) printf(" %lld", st->refine_trail[i]);
+    printf(" \n");
+}
+
+}  // namespace
+
+void refine_block_record() {
+    OptimiserState& o = *st;
+    load_block();
+    measure_lines(refine_error_before);
+    rescore_pixels(0, block_lines());
+    o.refine_trail_nb = 0;
+    push_total(shown_total());
+    refine_rounds();
+    if (refine == 2) refine_sweeps();
+    store_record();
+    measure_lines(refine_error_after);
+    print_trail();
+}
