@@ -184,7 +184,7 @@ int code_of_slot(int s) {
 // Tries every colour for slot s with the pixels of its span choosing again: the
 // span's cost under colour c is the sum of the other slots' costs less c's gain, so
 // the best colour is the one of the highest gain (the current one on a tie, else the
-// lowest code). Returns true when s changed.
+// first one reached). Returns true when s changed.
 bool best_colour_for(int s) {
     OptimiserState& o = *st;
     const int first = span_first(s), end = span_end(s);
@@ -195,8 +195,7 @@ bool best_colour_for(int s) {
     int best = current;
     for (int i = 0; i < o.refine_touched_nb; ++i) {
         const int c = o.refine_touched[i];
-        const long long g = o.refine_gain[c], gb = o.refine_gain[best];
-        if (g > gb || (g == gb && best != current && c < best)) best = c;
+        if (o.refine_gain[c] > o.refine_gain[best]) best = c;
     }
     for (int i = 0; i < o.refine_touched_nb; ++i) o.refine_gain[o.refine_touched[i]] = 0;
     o.refine_touched_nb = 0;
