@@ -100,14 +100,12 @@ struct OptimiserState {
     double temperaturedec = 0;
     double exploration_local_todo = 0;
 
-    // refinement of the block record (--refine): the block's targets, pixel slots
-    // and true distances by [block line][column], the slots' colours on the 0..255
-    // scale, each colour's saving while one slot is re-chosen and the codes whose
-    // saving is not zero, the global entry of each code, and the block's true
-    // totals, one per step that lowered them
+    // refinement of the block record (--refine), which works on paletteres02 /
+    // paletteres12 and vecteurfinal: the block's targets by [block line][column],
+    // the slots' colours on the 0..255 scale, each colour's saving while one slot
+    // is re-chosen and the codes whose saving is not zero, the global entry of each
+    // code, and the block's true totals, one per step that lowered them
     int refine_target[kBlockLines][kEvalColumns][3];
-    int refine_slot[kBlockLines][kEvalColumns];
-    int refine_distance[kBlockLines][kEvalColumns];
     int refine_rgb[kSlotArray][3];
     long long refine_gain[kCodes];
     int refine_touched[kCodes];

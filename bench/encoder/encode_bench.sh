@@ -4,11 +4,12 @@
 #   Encodes the picture once per level of LEVELS (default "-3 -5") with the extra
 #   options, RUNS times each (default 3), in a scratch folder, and prints the
 #   fastest run's elapsed and user seconds, its peak resident memory and the run
-#   report's total. PICTURE (default samples/chelsea.bmp) picks another picture.
+#   report's total (and with --refine its first-pass PSNR line). PICTURE (default
+#   samples/chelsea.bmp) picks another picture.
 # Example: encode_bench.sh build/encoder/tavrim --pixpal=3   or   LEVELS=-3 ... --dith=5
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,9p' "$0" >&2; exit 1; }
+[ $# -ge 1 ] || { sed -n '2,10p' "$0" >&2; exit 1; }
 tavrim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift
 picture=${PICTURE:-$here/../../samples/chelsea.bmp}
 levels=${LEVELS:-"-3 -5"}
@@ -22,10 +23,11 @@ for level in $levels; do
     (cd "$work" && /usr/bin/time -f "%e %U %M" -o time.txt "$tavrim" "$level" "$@" bench.bmp >report.txt 2>/dev/null)
     read -r elapsed user rss <"$work/time.txt"
     total=$(sed -n 's/^bestdistancemoyenneall=\([0-9.]*\) in.*/\1/p' "$work/report.txt")
+    refined=$(sed -n 's/^refine=[0-9]* \(first pass .*\)/, \1/p' "$work/report.txt")
     if [ -z "$best_elapsed" ] || awk "BEGIN{exit !($elapsed < $best_elapsed)}"; then
       best_elapsed=$elapsed best_user=$user best_rss=$rss
     fi
   done
-  printf '%s %s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s\n' "$(basename "$picture")" "$level" "$*" \
-    "$best_elapsed" "$best_user" "$(awk "BEGIN{print $best_rss / 1024}")" "$total"
+  printf '%s %s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s\n' "$(basename "$picture")" "$level" "$*" \
+    "$best_elapsed" "$best_user" "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined"
 done

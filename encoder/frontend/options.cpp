@@ -37,7 +37,8 @@ static const char kHelpText[] =
     "  --preview=VALUE\t\t0=no preview (defalt) 1=make a preview picture\n"
     "  --shiftpixels=VALUE\t0 to 9, 5 (default) is centered, decrease to shift left, increase to shift right\n"
     "  --blockoflines=VALUE\t1 (default) to 6\n"
-    "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true colour distance\n"
+    "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true "
+    "colour distance\n"
     "\n";
 
 int usage(const char* program) {
@@ -151,11 +152,11 @@ void derive_parameters() {
 int refuse_refinement(const char* program) {
     if (refine == 0) return 0;
     if (pixpal != 1)
-        std::fprintf(stderr, "%s: --refine=%d: --pixpal=%d mixes two frames; the refinement needs one palette (--pixpal=1)\n",
-                     program, refine, pixpal);
+        std::fprintf(stderr, "%s: --refine=%d: --pixpal=%d mixes two frames; the refinement needs one palette "
+                     "(--pixpal=1)\n", program, refine, pixpal);
     else if (dithoutA != 0 || dithoutB != 0)
-        std::fprintf(stderr, "%s: --refine=%d: dithering mode %d makes its pattern from the dither phases; the refinement needs mode 0, 1 or 4\n",
-                     program, refine, dither);
+        std::fprintf(stderr, "%s: --refine=%d: dithering mode %d makes its pattern from the dither phases; the "
+                     "refinement needs mode 0, 1 or 4\n", program, refine, dither);
     else
         return 0;
     return 1;

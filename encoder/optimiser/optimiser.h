@@ -20,11 +20,13 @@
 // Optimises the block around st->hhhh: candidates, costs, random start palette,
 // first record, local exploration. Always returns 0.
 int annealVek();
-// With --refine=1 or 2, after the exploration: rewrites the block's record
-// (palettesaved with true distances, vecteurfinalsaved fields 1..3 and 12, for the
-// block's lines only) and st->bestdistancemoyenne, from vecteurinit fields 1..3,
-// the timing tables and the block's global list; writes the block's lines of
-// refine_error_before / refine_error_after and the refinement part of st.
+// With --refine=1 or 2, after the exploration: refines the block's record under
+// the true colour distance. Reads the record, vecteurinit fields 1..3, the timing
+// tables and the block's global list; writes paletteres02 / paletteres12 (true
+// distances), vecteurfinal fields 1..3 and 12, the record through
+// save_block_record, st->bestdistancemoyenne, the refinement part of st, and the
+// block's lines of refine_error_before / refine_error_after. It touches no other
+// block's lines.
 void refine_block_record();
 // Candidate colours of every segment for pixpal 1 and 2; ends with the kernel.
 void build_candidates_one_palette();

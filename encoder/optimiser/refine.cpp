@@ -4,11 +4,14 @@
 // here every pixel takes its truly nearest visible slot and every slot the colour
 // that suits its pixels best, until the true total stops falling.
 //
-// The work runs on copies of the block's targets and choices laid out by line and
-// column (the pixel records are column-major), written back into the record once.
+// The work runs on the pixel choice under evaluation (paletteres02 / paletteres12)
+// and a copy of the block's targets laid out by line and column (the pixel records
+// are column-major); the result becomes the block's record through
+// save_block_record.
 #include <cstdio>
 
 #include "optimiser.h"
+#include "segments.h"
 
 namespace {
 
@@ -16,17 +19,12 @@ constexpr int kNoOtherSlot = kFarDistance;  // a pixel that only slot s can show
 
 int weighted(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
 
-int block_lines() { return hhh_maxus - hhh_minus + 1; }
-int picture_line(int l) { return st->hhhh + hhh_minus + l; }
 // The block's lines inside the picture, the only ones anybody sees: l_first .. l_end-1.
-int shown_first() { return picture_line(0) < 1 ? 1 - picture_line(0) : 0; }
+int shown_first() { return block_picture_line(0) < 1 ? 1 - block_picture_line(0) : 0; }
 int shown_end() {
-    const int beyond = picture_line(block_lines() - 1) - height;
+    const int beyond = block_picture_line(block_lines() - 1) - height;
     return beyond > 0 ? block_lines() - beyond : block_lines();
 }
-
-int span_first(int s) { return paletteactive[largeur + 1][s]; }
-int span_end(int s) { return paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s]; }
 
 int slot_distance(int s, const int* target) {
     const int* rgb = st->refine_rgb[s];
@@ -40,32 +38,34 @@ void measure_lines(long long* errors) {
         long long sum = 0;
         for (int x = 1; x <= largeur; ++x)
             for (int c = 0; c < 3; ++c) {
-                long long d = o.refine_rgb[o.refine_slot[l][x]][c] - o.refine_target[l][x][c];
+                long long d = o.refine_rgb[o.paletteres02[l][x]][c] - o.refine_target[l][x][c];
                 sum += d * d;
             }
-        errors[picture_line(l)] = sum;
+        errors[block_picture_line(l)] = sum;
     }
 }
 
-// Targets, pixel slots and slot colours of the record (slots 0 and 1, which the
-// record never writes, are black).
+// Targets, pixel slots and palette of the record (slots 0 and 1, which the record
+// never writes, are black).
 void load_block() {
     OptimiserState& o = *st;
     for (int l = 0; l < block_lines(); ++l) {
-        const int y = picture_line(l);
+        const int y = block_picture_line(l);
         for (int x = 1; x <= largeur; ++x) {
             for (int c = 0; c < 3; ++c) o.refine_target[l][x][c] = vecteurinit[x][y][1 + c];
-            o.refine_slot[l][x] = palettesaved[x][y].segment;
+            o.paletteres02[l][x] = palettesaved[x][y].segment;
         }
     }
     for (int s = 0; s <= limit + 1; ++s)
         for (int c = 0; c < 3; ++c) o.refine_rgb[s][c] = vecteurfinalsaved[s][o.hhhh][1 + c];
+    for (int s = debutlimit; s <= limit + 1; ++s)
+        for (int f = 1; f <= kRecordFields; ++f) o.vecteurfinal[s][f] = vecteurfinalsaved[s][o.hhhh][f];
 }
 
 long long shown_total() {
     long long total = 0;
     for (int l = shown_first(); l < shown_end(); ++l)
-        for (int x = 1; x <= largeur; ++x) total += st->refine_distance[l][x];
+        for (int x = 1; x <= largeur; ++x) total += st->paletteres12[l][x];
     return total;
 }
 
@@ -79,7 +79,7 @@ void assign_pixels(int l_first, int l_end, int first, int end) {
     for (int l = l_first; l < l_end; ++l)
         for (int x = first; x < end; ++x) {
             const int* target = o.refine_target[l][x];
-            int best = kNoOtherSlot + 1, best_slot = o.refine_slot[l][x];
+            int best = kNoOtherSlot + 1, best_slot = o.paletteres02[l][x];
             if (paletteactive_idnb[x] == 0) best = slot_distance(best_slot, target);
             for (const int* t = paletteactive_id[x]; *t >= 0; ++t) {
                 const int d = slot_distance(*t, target);
@@ -88,8 +88,8 @@ void assign_pixels(int l_first, int l_end, int first, int end) {
                     best_slot = *t;
                 }
             }
-            o.refine_slot[l][x] = best_slot;
-            o.refine_distance[l][x] = best;
+            o.paletteres02[l][x] = best_slot;
+            o.paletteres12[l][x] = best;
         }
 }
 
@@ -98,8 +98,7 @@ void assign_shown_pixels() { assign_pixels(shown_first(), shown_end(), 1, largeu
 // Level nearest to the mean sum / n on the 0..255 scale, halves up, clamped to 0..15.
 int mean_level(long long sum, long long n) {
     const long long m = nbbitsroundint;
-    const long long level = (2 * sum + n * m) / (2 * n * m);
-    return level < 0 ? 0 : (level > 15 ? 15 : static_cast<int>(level));
+    return clamp_level((2 * sum + n * m) / (2 * n * m));
 }
 
 // Every optimised slot takes, channel by channel, the level nearest to the mean of
@@ -111,7 +110,7 @@ void recolour_slots() {
     long long count[kSlotArray] = {};
     for (int l = shown_first(); l < shown_end(); ++l)
         for (int x = 1; x <= largeur; ++x) {
-            const int s = o.refine_slot[l][x];
+            const int s = o.paletteres02[l][x];
             ++count[s];
             for (int c = 0; c < 3; ++c) sum[s][c] += o.refine_target[l][x][c];
         }
@@ -125,7 +124,7 @@ void rescore_pixels(int l_first, int l_end) {
     OptimiserState& o = *st;
     for (int l = l_first; l < l_end; ++l)
         for (int x = 1; x <= largeur; ++x)
-            o.refine_distance[l][x] = slot_distance(o.refine_slot[l][x], o.refine_target[l][x]);
+            o.paletteres12[l][x] = slot_distance(o.paletteres02[l][x], o.refine_target[l][x]);
 }
 
 // Rounds of (a) pixels to their nearest slot, (b) slots to their pixels' mean, while
@@ -156,7 +155,7 @@ void add_gains(const int* target, int other) {
             for (int b = 0; b < kLevels; ++b) {
                 const int db = b * m - target[2], e = eg + db * db;
                 if (e >= other) continue;
-                const int code = r * 256 + g * 16 + b;
+                const int code = code_of(r, g, b);
                 if (o.refine_gain[code] == 0) o.refine_touched[o.refine_touched_nb++] = code;
                 o.refine_gain[code] += other - e;
             }
@@ -178,7 +177,7 @@ int other_distance(int s, int x, const int* target) {
 int code_of_slot(int s) {
     const int* rgb = st->refine_rgb[s];
     const int m = nbbitsroundint;
-    return rgb[0] / m * 256 + rgb[1] / m * 16 + rgb[2] / m;
+    return code_of(rgb[0] / m, rgb[1] / m, rgb[2] / m);
 }
 
 // Tries every colour for slot s with the pixels of its span choosing again: the
@@ -228,26 +227,22 @@ void index_global_list() {
         o.refine_entry_of_code[o.unik_colors_global_id[limit + 2][n]] = n;
 }
 
-// The refined colours go to every line of the block; field 12 names the colour's
-// entry in the block's global list, 0 when the list does not hold it. Lines of the
-// block below the picture take their nearest slots too. The record's total is the
-// true one.
+// The refined palette and pixel choice become the block's record; field 12 names
+// each colour's entry in the block's global list, 0 when the list does not hold it.
+// Lines of the block below the picture take their nearest slots too. The record's
+// total is the true one.
 void store_record() {
     OptimiserState& o = *st;
     assign_pixels(shown_end(), block_lines(), 1, largeur + 1);
     index_global_list();
-    long long total = 0;
-    for (int l = 0; l < block_lines(); ++l) {
-        const int y = picture_line(l);
-        for (int s = debutlimit; s <= limit + 1; ++s) {
-            for (int c = 0; c < 3; ++c) vecteurfinalsaved[s][y][1 + c] = o.refine_rgb[s][c];
-            vecteurfinalsaved[s][y][12] = o.refine_entry_of_code[code_of_slot(s)];
-        }
-        for (int x = 1; x <= largeur; ++x) {
-            palettesaved[x][y] = {o.refine_slot[l][x], o.refine_distance[l][x]};
-            total += o.refine_distance[l][x];
-        }
+    for (int s = debutlimit; s <= limit + 1; ++s) {
+        for (int c = 0; c < 3; ++c) o.vecteurfinal[s][1 + c] = o.refine_rgb[s][c];
+        o.vecteurfinal[s][kRecordFields] = o.refine_entry_of_code[code_of_slot(s)];
     }
+    save_block_record();
+    long long total = 0;
+    for (int l = 0; l < block_lines(); ++l)
+        for (int x = 1; x <= largeur; ++x) total += o.paletteres12[l][x];
     o.bestdistancemoyenne = total;
 }
 

@@ -43,7 +43,8 @@ const char kExpectedHelp[] =
     "  --preview=VALUE\t\t0=no preview (defalt) 1=make a preview picture\n"
     "  --shiftpixels=VALUE\t0 to 9, 5 (default) is centered, decrease to shift left, increase to shift right\n"
     "  --blockoflines=VALUE\t1 (default) to 6\n"
-    "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true colour distance\n"
+    "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true "
+    "colour distance\n"
     "\n";
 
 std::string expected_help() {
@@ -116,6 +117,50 @@ TEST(CommandLine, HelpTextAndExitCodes) {
     std::filesystem::remove_all(dir);
 }
 
+// The refinement is refused where it would measure the wrong thing: one line on
+// the standard error naming the reason, exit code 1, and no file written. Values
+// outside 0..2 are no refinement level at all and print the help text.
+TEST(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
+    struct Case {
+        const char* args;
+        int exit_code;
+        const char* err_has;  // "" for a run
+    } cases[] = {
+        {"--refine=1 --pixpal=2", 1, "--refine=1: --pixpal=2 mixes two frames"},
+        {"--pixpal=3 --refine=2", 1, "--refine=2: --pixpal=3 mixes two frames"},
+        {"--refine=1 --dith=2", 1, "--refine=1: dithering mode 2 makes its pattern from the dither phases"},
+        {"--refine=2 --dith=3", 1, "--refine=2: dithering mode 3 makes its pattern"},
+        {"--dith=5 --refine=1", 1, "--refine=1: dithering mode 5 makes its pattern"},
+        {"--refine=0 --pixpal=3 --dith=5", 0, ""},
+        {"--refine=1 --dith=1", 0, ""},
+        {"--refine=2 --dith=4", 0, ""},
+        {"--refine=3", 1, "usage:"},
+        {"--refine=-1", 1, "usage:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string dir = testsupport::make_temp_dir();
+        testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) { return testsupport::Rgb{x % 256, y, 9}; });
+        const testsupport::RunResult r = testsupport::run_tavrim(dir, std::string("-0 ") + c.args + " pic.bmp");
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.path().filename() != "pic.bmp";
+        if (c.exit_code == 0) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_GT(files, 0);
+        } else {
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+            EXPECT_EQ(files, 0);
+            EXPECT_EQ(r.out, "");
+        }
+        if (c.exit_code == 1 && std::string(c.err_has) != "usage:") {
+            EXPECT_EQ(r.err.rfind(TAVRIM_BINARY ": ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
 // read_options called in the test process, on a list of arguments.
 int read(std::vector<std::string> args) {
     static std::vector<std::string> keep;  // arg points into the list after the call
@@ -148,12 +193,13 @@ TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {
     EXPECT_EQ(verbose, 0);
     EXPECT_EQ(seed, 42u);
     EXPECT_EQ(dist_newcolor, 0);
+    EXPECT_EQ(refine, 0);
 }
 
 TEST_F(ReadOptions, ValuesReachTheirParameters) {
     testing::internal::CaptureStdout();  // the debug line of --verbose
     ASSERT_EQ(read({"-7", "--mode=3", "--dith=4", "--ed=2", "--pixpal=3", "--preview=1", "--shiftpixels=9",
-                    "--blockoflines=6", "--seed=1234", "--verbose", "in.bmp", "ignored"}),
+                    "--blockoflines=6", "--seed=1234", "--verbose", "--refine=0", "in.bmp", "ignored"}),
               0);
     testing::internal::GetCapturedStdout();
     EXPECT_STREQ(arg, "in.bmp");

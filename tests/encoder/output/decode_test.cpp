@@ -26,11 +26,13 @@ struct Case {
     int block_lines;
     int pixpal_value;
     bool grid16;       // a picture on the grid of 16 makes the run's colour step 16
+    int refine_level = 0;  // --refine=
 };
 
 std::string describe(const Case& c) {
     return "mode" + std::to_string(c.mode_record) + "_shift" + std::to_string(c.shift_option) + "_blocks" +
-           std::to_string(c.block_lines) + "_pixpal" + std::to_string(c.pixpal_value) + (c.grid16 ? "_step16" : "_step17");
+           std::to_string(c.block_lines) + "_pixpal" + std::to_string(c.pixpal_value) + (c.grid16 ? "_step16" : "_step17") +
+           (c.refine_level ? "_refine" + std::to_string(c.refine_level) : "");
 }
 
 std::string case_name(const testing::TestParamInfo<Case>& info) { return describe(info.param); }
@@ -142,7 +144,8 @@ TEST_P(AtariDecode, FilesShowWhatThePreviewsShow) {
                              [&](int x, int y) { return picture(x, y, c.grid16); });
     std::string options = "-0 --preview=1 --shiftpixels=" + std::to_string(c.shift_option) +
                           " --blockoflines=" + std::to_string(c.block_lines) +
-                          " --pixpal=" + std::to_string(c.pixpal_value) + " ";
+                          " --pixpal=" + std::to_string(c.pixpal_value) +
+                          " --refine=" + std::to_string(c.refine_level) + " ";
     auto run = testsupport::run_tavrim(dir, options + "--mode=" + std::to_string(c.mode_record) + " pic.bmp");
     ASSERT_EQ(run.exit_code, 0) << run.err;
 
@@ -211,6 +214,12 @@ std::vector<Case> all_cases() {
     cases.push_back({3, 0, 3, 3, false});
     // The last reference line lies below the picture (blocks of 6: lines 3 and 9).
     for (int blocks : {2, 4, 5, 6}) cases.push_back({blocks % 4, 9, blocks, 1, blocks == 4});
+    // Refined records: the palettes and pixel choices no longer come from the lists.
+    cases.push_back({0, 5, 1, 1, false, 1});
+    cases.push_back({1, 9, 3, 1, true, 2});
+    cases.push_back({2, 0, 6, 1, false, 1});
+    cases.push_back({3, 9, 1, 1, false, 2});
+    cases.push_back({4, 5, 1, 1, false, 2});
     return cases;
 }
 
