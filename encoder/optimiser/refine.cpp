@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kNoOtherSlot = kFarDistance;  // a pixel that only slot s can show
 
-int weighted(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
-
 // The block's lines inside the picture, the only ones anybody sees: l_first .. l_end-1.
 int shown_first() { return block_picture_line(0) < 1 ? 1 - block_picture_line(0) : 0; }
 int shown_end() {
@@ -28,7 +26,7 @@ int shown_end() {
 
 int slot_distance(int s, const int* target) {
     const int* rgb = st->refine_rgb[s];
-    return weighted(rgb[0] - target[0], rgb[1] - target[1], rgb[2] - target[2]);
+    return weighted_error(rgb[0] - target[0], rgb[1] - target[1], rgb[2] - target[2]);
 }
 
 // Sum of squared channel errors of each shown line as the working copy shows it.
@@ -199,10 +197,7 @@ bool best_colour_for(int s) {
     for (int i = 0; i < o.refine_touched_nb; ++i) o.refine_gain[o.refine_touched[i]] = 0;
     o.refine_touched_nb = 0;
     if (best == current) return false;
-    const int m = nbbitsroundint;
-    o.refine_rgb[s][0] = (best >> 8) * m;
-    o.refine_rgb[s][1] = ((best >> 4) & 15) * m;
-    o.refine_rgb[s][2] = (best & 15) * m;
+    for (int c = 0; c < 3; ++c) o.refine_rgb[s][c] = code_level(best, c) * nbbitsroundint;
     assign_pixels(shown_first(), shown_end(), first, end);
     return true;
 }
