@@ -1,5 +1,7 @@
-// C2 and C3 packing of a 1 MB mixed file (system programs, text and a picture, as
-// many as are found), and of a 64 KiB piece with the literal scans for comparison.
+// C2 and C3 packing, with the described scans and with the shortest parse (--best),
+// of a 1 MB mixed file (system programs, text and a picture, as many as are found) and
+// of 1 MB of 68000 code (the m68k C library of the Debian package libc6-m68k-cross);
+// and of a 64 KiB piece with the literal scans for comparison.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "best_parse.h"
 #include "packer_state.h"
 #include "reference_scans.h"
 
@@ -37,8 +40,19 @@ const Bytes& mixed_file() {
     return file;
 }
 
-void pack(benchmark::State& state, void (*packer)(), std::size_t size) {
-    const Bytes& input = mixed_file();
+const char* const m68k_code_path = "/usr/m68k-linux-gnu/lib/libc.so.6";
+
+const Bytes& m68k_code() {
+    static const Bytes file = [] {
+        std::ifstream f(m68k_code_path, std::ios::binary);
+        Bytes b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        b.resize(std::min(b.size(), mixed_size));
+        return b;
+    }();
+    return file;
+}
+
+void pack_bytes(benchmark::State& state, const Bytes& input, void (*packer)(), std::size_t size) {
     const std::size_t n = std::min(size, input.size());
     for (auto _ : state) {
         std::memcpy(sto, input.data(), n);
@@ -52,6 +66,16 @@ void pack(benchmark::State& state, void (*packer)(), std::size_t size) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
+void pack(benchmark::State& state, void (*packer)(), std::size_t size) { pack_bytes(state, mixed_file(), packer, size); }
+
+void pack_code(benchmark::State& state, void (*packer)()) {
+    if (m68k_code().empty()) {
+        state.SkipWithError((std::string(m68k_code_path) + " is missing: install libc6-m68k-cross").c_str());
+        return;
+    }
+    pack_bytes(state, m68k_code(), packer, mixed_size);
+}
+
 void reference(benchmark::State& state, Bytes (*packer)(const Bytes&)) {
     const Bytes& input = mixed_file();
     const Bytes piece(input.begin(), input.begin() + std::min(piece_size, input.size()));
@@ -61,6 +85,10 @@ void reference(benchmark::State& state, Bytes (*packer)(const Bytes&)) {
 
 BENCHMARK_CAPTURE(pack, c2_1mb, pacc2, mixed_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack, c3_1mb, pacc3, mixed_size)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack, c2_best_1mb, pacc2_best, mixed_size)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack, c3_best_1mb, pacc3_best, mixed_size)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_code, c3_m68k_code_1mb, pacc3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_code, c3_best_m68k_code_1mb, pacc3_best)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack, c2_64k, pacc2, piece_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack, c3_64k, pacc3, piece_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(reference, c2_64k_literal_scan, reference_c2)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 
@@ -18,6 +19,8 @@ const char* const usage_text =
     "                                        OutSt.PI1, STPIC and STP.FIC\n"
     "       packer unpack FILE.FIC [-o OUT]  unpack a packed file into OUT, or into the\n"
     "                                        name stored in it\n"
+    "       packer c2 --best FILE            as c2 and c3, with the shortest stream\n"
+    "       packer c3 --best FILE...         that the method's format allows (slower)\n"
     "       packer --help                    show this text\n"
     "Outputs go into the current directory. NAME is the input's name in upper case\n"
     "(at most its last 12 characters, the extension replaced); existing files are\n"
@@ -31,6 +34,7 @@ int usage_error(const char* program, const std::string& what) {
 // Prints what a command wrote and what went wrong; returns its exit code.
 int report(const char* program, const CommandResult& result) {
     for (const std::string& name : result.written) std::printf("wrote %s\n", name.c_str());
+    for (const std::string& note : result.notes) std::printf("%s\n", note.c_str());
     if (!result.message.empty()) std::fprintf(stderr, "%s: %s\n", program, result.message.c_str());
     return result.ok ? 0 : 1;
 }
@@ -40,12 +44,34 @@ int run_one(const char* program, int argc, char** argv, CommandResult (*command)
     return report(program, command(argv[2]));
 }
 
+// The files after a packing command, and whether --best stands among them.
+std::vector<std::string> packing_files(int argc, char** argv, Parse& parse) {
+    std::vector<std::string> files;
+    parse = Parse::greedy;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--best")
+            parse = Parse::best;
+        else
+            files.push_back(argv[i]);
+    }
+    return files;
+}
+
+int run_c2(const char* program, int argc, char** argv) {
+    Parse parse;
+    const std::vector<std::string> files = packing_files(argc, argv, parse);
+    if (files.size() != 1) return usage_error(program, "c2 takes one file");
+    return report(program, pack_file_c2(files.front(), parse));
+}
+
 // Every file is packed even when an earlier one failed.
 int run_c3(const char* program, int argc, char** argv) {
-    if (argc < 3) return usage_error(program, "c3 needs at least one file");
+    Parse parse;
+    const std::vector<std::string> files = packing_files(argc, argv, parse);
+    if (files.empty()) return usage_error(program, "c3 needs at least one file");
     int code = 0;
-    for (int i = 2; i < argc; ++i)
-        if (report(program, pack_file_c3(argv[i])) != 0) code = 1;
+    for (const std::string& file : files)
+        if (report(program, pack_file_c3(file, parse)) != 0) code = 1;
     return code;
 }
 
@@ -65,7 +91,7 @@ int run_cli(int argc, char** argv) {
         std::fputs(usage_text, stdout);
         return 0;
     }
-    if (command == "c2") return run_one(program, argc, argv, pack_file_c2);
+    if (command == "c2") return run_c2(program, argc, argv);
     if (command == "pi1") return run_one(program, argc, argv, convert_bmp);
     if (command == "c3") return run_c3(program, argc, argv);
     if (command == "unpack") return run_unpack(program, argc, argv);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "best_parse.h"
 #include "big_endian.h"
 #include "file_io.h"
 #include "packer_state.h"
@@ -15,7 +16,7 @@ constexpr char pi1_name[] = "OutSt.PI1";
 constexpr char screen_name[] = "STPIC";
 constexpr char screen_packed_name[] = "STP.FIC";
 
-CommandResult failure(std::string message) { return {false, std::move(message), {}}; }
+CommandResult failure(std::string message) { return {false, std::move(message), {}, {}}; }
 
 std::string internal_error(const std::string& path) {
     return "Internal error! the packed stream of " + path + " does not unpack to the file again; nothing written";
@@ -51,7 +52,7 @@ CommandResult pack_and_write(const std::string& path, void (*pack)()) {
     if (std::string error = load_input(path); !error.empty()) return failure(error);
     pack();
     if (!depack_matches()) return failure(internal_error(path));
-    CommandResult result{true, "", {}};
+    CommandResult result{true, "", {}, {}};
     write_packed(result, savfn, path);
     return result;
 }
@@ -62,14 +63,14 @@ bool is_program() {
 
 // The self-extracting program of the program in sto, packed as its payload: the
 // program without its symbol table.
-void make_sfx(CommandResult& result, const std::string& path) {
+void make_sfx(CommandResult& result, const std::string& path, void (*pack)()) {
     if (const char* why = sfx_refusal()) {
         result.message = "No self-extracting program! " + path + ": " + why;
         return;
     }
     if (has_symbols()) {
         strip_symbols();
-        pacc3();
+        pack();
         if (!depack_matches()) {
             result.ok = false;
             result.message = internal_error(path);
@@ -77,8 +78,11 @@ void make_sfx(CommandResult& result, const std::string& path) {
         }
     }
     maksfx();
-    write_output(result, savfxn, {{sfxp, sizeof sfxp}, {cmhead, header_size}, {co, sfx_file_length() - sizeof sfxp - header_size}},
-                 path);
+    if (write_output(result, savfxn,
+                     {{sfxp, sizeof sfxp}, {cmhead, header_size}, {co, sfx_file_length() - sizeof sfxp - header_size}}, path))
+        result.notes.push_back(std::string(savfxn) + ": " + std::to_string(sfx_file_length()) + " bytes, needs " +
+                               std::to_string(sfx_memory()) + " bytes of memory above its base page (the program alone: " +
+                               std::to_string(program_memory()) + ")");
 }
 
 // What is wrong with the header in cmhead for a file of length bytes; nullptr when fine.
@@ -110,11 +114,14 @@ std::string printable(std::string text) {
 
 }  // namespace
 
-CommandResult pack_file_c2(const std::string& path) { return pack_and_write(path, pacc2); }
+CommandResult pack_file_c2(const std::string& path, Parse parse) {
+    return pack_and_write(path, parse == Parse::best ? pacc2_best : pacc2);
+}
 
-CommandResult pack_file_c3(const std::string& path) {
-    CommandResult result = pack_and_write(path, pacc3);
-    if (result.ok && is_program()) make_sfx(result, path);
+CommandResult pack_file_c3(const std::string& path, Parse parse) {
+    void (*pack)() = parse == Parse::best ? pacc3_best : pacc3;
+    CommandResult result = pack_and_write(path, pack);
+    if (result.ok && is_program()) make_sfx(result, path, pack);
     return result;
 }
 
@@ -126,7 +133,7 @@ CommandResult convert_bmp(const std::string& path) {
     set_opened(path);
     bmpconv();
     if (!depack_matches()) return failure(internal_error(path));
-    CommandResult result{true, "", {}};
+    CommandResult result{true, "", {}, {}};
     if (write_output(result, pi1_name, {{out, pi1_size}}, path) &&
         write_output(result, screen_name, {{sto, unclen}}, path))
         write_packed(result, screen_packed_name, path);
@@ -148,7 +155,7 @@ CommandResult unpack_file(const std::string& path, const std::string& out_path) 
     if (name.empty() && !stored_name(name))
         return failure(bad + "the name stored in it, \"" + printable(name) +
                        "\", is not a plain file name; name the output with -o");
-    CommandResult result{true, "", {}};
+    CommandResult result{true, "", {}, {}};
     write_output(result, name, {{unp, unclen}}, path);
     return result;
 }

@@ -9,14 +9,21 @@
 
 // ok: the command's main output was written. message: what went wrong or was left
 // out (also set with ok when a program got no self-extracting version).
+// notes: lines about what was written, for the command line's standard output.
 struct CommandResult {
     bool ok;
     std::string message;
     std::vector<std::string> written;
+    std::vector<std::string> notes;
 };
 
-CommandResult pack_file_c2(const std::string& path);  // "Pack any file with C2"
-CommandResult pack_file_c3(const std::string& path);  // one file of "Pack any file(s) with C3"
+// How the packing commands choose their tokens: the described scan, or the shortest
+// stream of the same format (the command line's --best).
+enum class Parse { greedy, best };
+
+CommandResult pack_file_c2(const std::string& path, Parse parse = Parse::greedy);  // "Pack any file with C2"
+// One file of "Pack any file(s) with C3"; its self-extracting program too.
+CommandResult pack_file_c3(const std::string& path, Parse parse = Parse::greedy);
 CommandResult convert_bmp(const std::string& path);   // "Convert BMP to PI1 and C2"
 // Unpacks a packed file to out_path, or, when out_path is empty, to the name stored
 // in its header in the current directory.

@@ -168,3 +168,9 @@ void maksfx_with_gap(int64_t g) {
 void maksfx() { maksfx_with_gap(sfx_gap()); }
 
 uint32_t sfx_file_length() { return upos; }
+
+uint32_t sfx_memory() {
+    return be32(sfxp + text_length_at) + be32(sfxp + data_length_at) + be32(sfxp + bss_length_at);
+}
+
+uint32_t program_memory() { return field(text_length_at) + field(data_length_at) + bss24(); }

@@ -21,18 +21,6 @@ constexpr std::uint32_t hash_size = 1u << hash_bits;
 constexpr std::uint32_t none = UINT32_MAX;
 constexpr std::uint64_t hash_mul = 0x9E3779B97F4A7C15ull;
 
-struct ScanRule {
-    std::uint32_t window, nearest, min_len, cap;
-    int entry_level;
-};
-// C2: 1023 back, 3 bytes, 35 ends the scan. C3 short: 255 back, 3 bytes, 67 ends.
-// C3 long: 190 to 65535 back, 4 bytes, 68 ends.
-constexpr ScanRule scan_rule[scan_count] = {
-    {1023, 3, 3, 35, 0},
-    {255, 3, 3, 67, 0},
-    {65535, 190, 4, 68, 1},
-};
-
 std::uint32_t nxt[level_count][sto_size];
 std::uint32_t head[scan_count][hash_size];
 std::uint32_t window_start[scan_count];  // oldest position the scan's heads still hold
@@ -60,18 +48,6 @@ std::uint32_t bucket(int level, std::uint32_t p) {
     return static_cast<std::uint32_t>(h >> (64 - hash_bits));
 }
 
-// Number of equal bytes at a and b, at most cap.
-std::uint32_t common_length(std::uint32_t a, std::uint32_t b, std::uint32_t cap) {
-    for (std::uint32_t n = 0; n < cap; n += 8) {
-        const std::uint64_t diff = load64(a + n) ^ load64(b + n);
-        if (diff != 0) {
-            const int bits = std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff);
-            return std::min(cap, n + static_cast<std::uint32_t>(bits) / 8);
-        }
-    }
-    return cap;
-}
-
 void build_level(int level) {
     std::fill_n(first_of_hash, hash_size, none);
     for (std::uint32_t p = unclen; p-- > 0;) {
@@ -93,11 +69,24 @@ void slide_window(MatchScan scan) {
 
 }  // namespace
 
+std::uint32_t common_length(std::uint32_t a, std::uint32_t b, std::uint32_t cap) {
+    for (std::uint32_t n = 0; n < cap; n += 8) {
+        const std::uint64_t diff = load64(a + n) ^ load64(b + n);
+        if (diff != 0) {
+            const int bits = std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff);
+            return std::min(cap, n + static_cast<std::uint32_t>(bits) / 8);
+        }
+    }
+    return cap;
+}
+
 void prepare_matches(MatchScan longest) {
     // A key as long as the cap is never reached: the search stops at the cap.
     for (int level = 0; level < level_count && level_key[level] < scan_rule[longest].cap; ++level) build_level(level);
     std::fill_n(window_start, scan_count, 0);
 }
+
+std::uint64_t match_steps;
 
 std::uint32_t find_match(MatchScan scan, std::uint32_t at_least, std::uint32_t& pos) {
     const ScanRule& rule = scan_rule[scan];
@@ -108,6 +97,7 @@ std::uint32_t find_match(MatchScan scan, std::uint32_t at_least, std::uint32_t& 
     std::uint32_t found = 0;
     int level = rule.entry_level;
     for (std::uint32_t q = head[scan][bucket(level, upos)]; q <= last; q = nxt[level][q]) {
+        ++match_steps;
         // A longer match must agree at offset best: one byte rules most candidates out.
         if (sto[q + best] != sto[upos + best]) continue;
         const std::uint32_t len = common_length(q, upos, rule.cap);

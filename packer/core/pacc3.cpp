@@ -12,15 +12,6 @@ Pacc3Hooks* pacc3_hooks = nullptr;
 
 namespace {
 
-constexpr std::uint32_t c3_opening = 4;
-// The two match tokens: length - min_len in the low six bits of the first byte,
-// then the distance in one or two bytes.
-struct MatchForm {
-    std::uint32_t min_len, longest, flag;
-    bool two_byte_distance;
-};
-constexpr MatchForm short_form = {3, 66, 0x80, false};
-constexpr MatchForm long_form = {4, 67, 0xC0, true};
 constexpr std::uint32_t long_search_from = 260;  // the long search starts once upos > 259
 
 void progress() {
@@ -36,11 +27,11 @@ void pump() {
 // so the long scan looks for nothing shorter; ff stays 0 when there is none.
 void search() {
     const std::uint32_t s = find_match(scan_c3_short, 0, c3::lgposs);
-    c3::ffs = static_cast<std::int8_t>(std::min(s, short_form.longest));
+    c3::ffs = static_cast<std::int8_t>(std::min(s, c3_short_form.longest));
     ff = 0;
-    if (s > short_form.longest || upos < long_search_from) return;
+    if (s > c3_short_form.longest || upos < long_search_from) return;
     const std::uint32_t l = find_match(scan_c3_long, static_cast<std::uint32_t>(c3::ffs) + 1, lgpos);
-    ff = static_cast<std::int8_t>(std::min(l, long_form.longest));
+    ff = static_cast<std::int8_t>(std::min(l, c3_long_form.longest));
 }
 
 void write_match(const MatchForm& form, std::int8_t length, std::uint32_t at) {
@@ -48,9 +39,7 @@ void write_match(const MatchForm& form, std::int8_t length, std::uint32_t at) {
     const std::uint32_t len = advance_match(static_cast<std::uint32_t>(length), form.min_len);
     if (len == 0) return;
     lpos = upos;
-    emit((len - form.min_len) | form.flag);
-    if (form.two_byte_distance) emit(lookbp >> 8);
-    emit(lookbp & 0xFF);
+    emit_c3_match(form, len, lookbp);
 }
 
 }  // namespace
@@ -68,9 +57,9 @@ void pacc3() {
         pump();
         if (litc > 0) flush_literals();
         if (ff > c3::ffs + 1)
-            write_match(long_form, ff, lgpos);
+            write_match(c3_long_form, ff, lgpos);
         else
-            write_match(short_form, c3::ffs, c3::lgposs);
+            write_match(c3_short_form, c3::ffs, c3::lgposs);
     }
     finish_packing(method_c3);
 }

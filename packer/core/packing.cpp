@@ -8,6 +8,8 @@
 namespace {
 
 constexpr std::int8_t longest_literal_run = 127;
+constexpr std::uint32_t c2_match_flag = 0x80;
+constexpr std::uint32_t c2_high_distance = 0x300;  // distance bits 9-8 go to token bits 6-5
 
 }  // namespace
 
@@ -66,4 +68,15 @@ void finish_packing(int method) {
     emit(0);
     clen = cpos;
     comphead(method);
+}
+
+void emit_c3_match(const MatchForm& form, std::uint32_t len, std::uint32_t distance) {
+    emit((len - form.min_len) | form.flag);
+    if (form.two_byte_distance) emit(distance >> 8);
+    emit(distance & 0xFF);
+}
+
+void emit_c2_match(std::uint32_t len, std::uint32_t distance) {
+    emit(c2_match_flag | ((distance & c2_high_distance) >> 3) | (len - c2_min_len));
+    emit(distance & 0xFF);
 }

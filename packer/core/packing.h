@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// Literal bytes every stream opens with: the first search comes after them.
+constexpr std::uint32_t c2_opening = 3;
+constexpr std::uint32_t c3_opening = 4;
+
 // Clears the tail of sto the search reads, resets the positions and opens the
 // first literal run of `opening` bytes. An input of no more than `opening` bytes is
 // written as one literal run; then false is returned and the stream is complete
@@ -20,3 +24,17 @@ bool add_literal();
 std::uint32_t advance_match(std::uint32_t len, std::uint32_t min_len);
 // Writes the end byte, sets clen and fills the header.
 void finish_packing(int method);
+
+// The C3 match tokens: length - min_len in the low six bits of the first byte, then
+// the distance in one or two bytes.
+struct MatchForm {
+    std::uint32_t min_len, longest, flag;
+    bool two_byte_distance;
+};
+constexpr MatchForm c3_short_form = {3, 66, 0x80, false};
+constexpr MatchForm c3_long_form = {4, 67, 0xC0, true};
+void emit_c3_match(const MatchForm& form, std::uint32_t len, std::uint32_t distance);
+// The C2 match token: length 3..34, distance bits 9-8 in the first byte.
+constexpr std::uint32_t c2_min_len = 3;
+constexpr std::uint32_t c2_longest = 34;
+void emit_c2_match(std::uint32_t len, std::uint32_t distance);

@@ -26,6 +26,10 @@ constexpr uint32_t stub_bss_length_field = 11;
 constexpr uint32_t stub_data_end_field = 0x25;
 constexpr uint32_t stub_moved_end_field = 0x2D;
 constexpr uint32_t stub_longwords_field = 0x35;
+// Memory above the base page, text + data + BSS from the program headers: of the
+// self-extracting program that maksfx patched, and of the program in sto.
+uint32_t sfx_memory();
+uint32_t program_memory();
 
 // The parts of maksfx, for checking its figures: L (the data segment: packed-file
 // header plus stream, a multiple of 4) and the three lower bounds of the distance G

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -55,6 +56,7 @@ TEST_F(Cli, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("Usage: packer", 0), 0u);
     EXPECT_NE(r.out.find("packer unpack FILE.FIC [-o OUT]"), std::string::npos);
+    EXPECT_NE(r.out.find("packer c3 --best FILE..."), std::string::npos);
     EXPECT_EQ(r.err, "");
 }
 
@@ -68,6 +70,8 @@ const UsageCase usage_cases[] = {
     {"bogus", "packer: unknown command 'bogus'; see 'packer --help'\n"},
     {"c2", "packer: c2 takes one file; see 'packer --help'\n"},
     {"c2 a b", "packer: c2 takes one file; see 'packer --help'\n"},
+    {"c2 --best", "packer: c2 takes one file; see 'packer --help'\n"},
+    {"c3 --best", "packer: c3 needs at least one file; see 'packer --help'\n"},
     {"pi1", "packer: pi1 takes one file; see 'packer --help'\n"},
     {"c3", "packer: c3 needs at least one file; see 'packer --help'\n"},
     {"unpack", "packer: unpack takes one packed file and an optional -o OUT; see 'packer --help'\n"},
@@ -161,6 +165,31 @@ TEST_F(Cli, NoSelfExtractingProgramForANonProgram) {
 TEST_F(Cli, C2NeverMakesASelfExtractingProgram) {
     write_file("x.tos", random_bytes(500, 256, 44));
     EXPECT_EQ(packer("c2 x.tos").out, "wrote X.FIC\n");
+}
+
+// --best, before or after the files, writes the shortest streams: the same header
+// but for the stream length, no longer than without it, unpacking to the file again.
+TEST_F(Cli, BestWritesShorterStreamsThatUnpack) {
+    const Bytes data = mixed_bytes(150000, 46);
+    write_file("data.bin", data);
+    write_file("more.bin", random_bytes(20000, 3, 47));
+    for (const char* method : {"c2", "c3"}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(packer(std::string(method) + " data.bin").code, 0);
+        const Bytes greedy = read_file("DATA.FIC");
+        const std::string files = std::string(method) == "c2" ? "data.bin" : "data.bin more.bin";
+        for (const std::string& args : {std::string(method) + " --best " + files, std::string(method) + " " + files + " --best"}) {
+            const Outcome r = packer(args);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, files == "data.bin" ? "wrote DATA.FIC\n" : "wrote DATA.FIC\nwrote MORE.FIC\n");
+            const Bytes best = read_file("DATA.FIC");
+            ASSERT_GE(best.size(), 32u);
+            EXPECT_LT(best.size(), greedy.size());
+            EXPECT_TRUE(std::equal(best.begin() + 6, best.begin() + 32, greedy.begin() + 6));
+            EXPECT_EQ(packer("unpack DATA.FIC -o back").code, 0);
+            EXPECT_TRUE(read_file("back") == data);
+        }
+    }
 }
 
 // Packed by each command and unpacked again: to the stored name, or to -o.

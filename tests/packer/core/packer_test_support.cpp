@@ -10,11 +10,15 @@
 #include "packer_state.h"
 
 Bytes core_pack(Method method, const Bytes& input, const std::string& path) {
+    return core_pack_with(method == Method::c2 ? pacc2 : pacc3, input, path);
+}
+
+Bytes core_pack_with(void (*pack)(), const Bytes& input, const std::string& path) {
     std::memset(sto, 0xA5, sizeof sto);
     std::copy(input.begin(), input.end(), sto);
     unclen = static_cast<std::uint32_t>(input.size());
     set_opened(path);
-    method == Method::c2 ? pacc2() : pacc3();
+    pack();
     return Bytes(co, co + clen);
 }
 

@@ -14,6 +14,8 @@ enum class Method { c2, c3 };
 // Packs input with pacc2 or pacc3 after filling sto with other bytes, so that a
 // stream that depended on what lies past the input would show. Returns the stream.
 Bytes core_pack(Method method, const Bytes& input, const std::string& path = "TEST.BIN");
+// The same with any packing routine (pacc2_best, pacc3_best ...).
+Bytes core_pack_with(void (*pack)(), const Bytes& input, const std::string& path = "TEST.BIN");
 // Unpacks a stream with depack; error is set to its fault (empty when none).
 Bytes core_unpack(Method method, const Bytes& stream, std::uint32_t length, std::string& error);
 

@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -71,6 +72,11 @@ struct AtariHooks {
                      ") at " + std::to_string(pc)});
     }
 
+    static void written(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
+        auto* m = static_cast<Atari*>(user);
+        m->write_end_ = std::max(m->write_end_, uint32_t(address + size));
+    }
+
     static void entry(uc_engine*, uint64_t, uint32_t, void* user) {
         auto* m = static_cast<Atari*>(user);
         if (m->stop_at_entry_ && ++m->entries_ == 2) stop(m, {Stop::Entry, 0, ""});
@@ -88,6 +94,9 @@ Atari::Atari() {
     check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&AtariHooks::entry), this,
                       kTextStart, kTextStart),
           "entry hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&AtariHooks::written), this, kTextStart,
+                      kHighTpa - kStackRoom - 1),
+          "write hook");
 }
 
 Atari::~Atari() { uc_close(uc_); }

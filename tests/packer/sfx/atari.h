@@ -12,6 +12,7 @@ constexpr uint32_t kBasePage = 0x2A300;  // not a round address, so a wrong relo
 constexpr uint32_t kBasePageSize = 256;
 constexpr uint32_t kTextStart = kBasePage + kBasePageSize;
 constexpr uint32_t kHighTpa = kRamSize - 0x1000;  // end of the program's memory; its stack is below
+constexpr uint32_t kStackRoom = 0x10000;  // below kHighTpa: the stack, not counted by write_end()
 constexpr uint8_t kRamFill = 0xA5;  // what memory holds before a program is loaded
 
 // Base-page fields (32-bit, big-endian).
@@ -44,6 +45,9 @@ public:
     std::vector<uint8_t> read(uint32_t at, uint32_t length) const;
     uint32_t read32(uint32_t at) const;
     uint32_t stack_pointer() const;
+    // One past the highest byte that a run wrote from the text start up to the
+    // stack's 64 KiB below kHighTpa; kTextStart when it wrote none there.
+    uint32_t write_end() const { return write_end_; }
     uint32_t initial_stack_pointer() const { return kHighTpa - 8; }
 
 private:
@@ -53,6 +57,7 @@ private:
     uc_struct* uc_ = nullptr;
     bool stop_at_entry_ = false;
     int entries_ = 0;
+    uint32_t write_end_ = kTextStart;
     RunResult result_{};
     bool stopped_ = false;
 

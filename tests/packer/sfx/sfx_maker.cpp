@@ -29,11 +29,11 @@ void load_sto(const std::vector<uint8_t>& file, const std::string& name) {
     std::copy(name.c_str(), name.c_str() + name.size() + 1, OpenedF);
 }
 
-std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg, const std::string& name) {
+std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg, const std::string& name, void (*pack)()) {
     load_sto(prg, name);
     if (const char* why = sfx_refusal()) throw std::invalid_argument(std::string("refused: ") + why);
     if (has_symbols()) strip_symbols();
-    pacc3();
+    pack();
     maksfx();
     return sfx_file();
 }

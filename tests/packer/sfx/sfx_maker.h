@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "packer_state.h"
+
 // Puts a file into sto as the commands do (unclen, OpenedF = name, the tail cleared).
 void load_sto(const std::vector<uint8_t>& file, const std::string& name = "TEST.PRG");
 // The .SFX bytes for a program that sfx_refusal() accepts; name goes into its header.
-std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg, const std::string& name = "TEST.PRG");
+// pack is the C3 packer to use (pacc3, pacc3_best).
+std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg, const std::string& name = "TEST.PRG",
+                              void (*pack)() = pacc3);
 std::vector<uint8_t> make_sfx_original(const std::vector<uint8_t>& prg);

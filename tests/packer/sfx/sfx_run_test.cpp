@@ -10,6 +10,7 @@
 #include <string>
 
 #include "atari.h"
+#include "best_parse.h"
 #include "packer_state.h"
 #include "sfx.h"
 #include "sfx_maker.h"
@@ -166,17 +167,41 @@ TEST(SfxRun, CheckerNoticesAWrongBasePage) {
     EXPECT_EQ(describe(m.run(false)), "Pterm " + std::to_string(0xFF00 | 0x02 | 0x04 | 0x08));
 }
 
+// With the streams of the scan and of the shortest parse (--best), whose tokens lead
+// the stream differently.
 TEST(SfxRun, ProgramsRunAfterUnpacking) {
-    for (const ProgramCase& c : kPrograms) {
-        SCOPED_TRACE(c.name);
-        TestProgram p = c.build();
-        std::vector<uint8_t> prg = p.file();
-        std::vector<uint8_t> sfx = make_sfx(prg);
-        EXPECT_EQ(sfx.size(), sfx_data_length() + 262);
-        int code = -1;
-        EXPECT_EQ(sfx_fault(sfx, prg, &code), "");
-        EXPECT_EQ(code, p.exit_code(kTextStart));
-    }
+    for (const ProgramCase& c : kPrograms)
+        for (void (*pack)() : {pacc3, pacc3_best}) {
+            SCOPED_TRACE(std::string(c.name) + (pack == pacc3 ? "" : ", best"));
+            TestProgram p = c.build();
+            std::vector<uint8_t> prg = p.file();
+            std::vector<uint8_t> sfx = make_sfx(prg, "TEST.PRG", pack);
+            EXPECT_EQ(sfx.size(), sfx_data_length() + 262);
+            int code = -1;
+            EXPECT_EQ(sfx_fault(sfx, prg, &code), "");
+            EXPECT_EQ(code, p.exit_code(kTextStart));
+        }
+}
+
+// The figures of the packer's memory line: what the .SFX and then the program it
+// unpacked write lies inside the memory the line states above the base page, and
+// "the program alone" is its text, data and BSS.
+TEST(SfxRun, StaysInsideTheMemoryItStates) {
+    for (const ProgramCase& c : kPrograms)
+        for (void (*pack)() : {pacc3, pacc3_best}) {
+            SCOPED_TRACE(std::string(c.name) + (pack == pacc3 ? "" : ", best"));
+            TestProgram p = c.build();
+            std::vector<uint8_t> sfx = make_sfx(p.file(), "TEST.PRG", pack);
+            EXPECT_EQ(program_memory(), p.text_length() + p.data_length() + p.bss_length());
+            const uint32_t needed = sfx_memory();
+            EXPECT_EQ(needed, be32(sfx, 2) + be32(sfx, 6) + be32(sfx, 10));
+            Atari m;
+            ASSERT_EQ(m.load(sfx), "");
+            EXPECT_EQ(describe(m.run(true)), "back at the text start");
+            EXPECT_EQ(describe(m.run(false)), describe({Stop::Pterm, p.exit_code(kTextStart), ""}));
+            EXPECT_GT(m.write_end(), kTextStart);
+            EXPECT_LE(m.write_end(), kTextStart + needed);
+        }
 }
 
 // What makes each of these programs a case: checked on the payload that was packed.
@@ -255,6 +280,15 @@ TEST(SfxRun, PackerCommandWritesRunningSfx) {
     EXPECT_EQ(sfx, make_sfx(prg, "SYMS.PRG"));
     int code = -1;
     EXPECT_EQ(sfx_fault(sfx, prg, &code), "");
+
+    TestProgram p = symbols();
+    const std::string memory_line = "SYMS.SFX: " + std::to_string(sfx.size()) + " bytes, needs " +
+                                    std::to_string(be32(sfx, 2) + be32(sfx, 6) + be32(sfx, 10)) +
+                                    " bytes of memory above its base page (the program alone: " +
+                                    std::to_string(p.text_length() + p.data_length() + p.bss_length()) + ")\n";
+    std::vector<uint8_t> out = read_file(dir / "out.txt");
+    EXPECT_EQ(std::string(out.begin(), out.end()),
+              "wrote SYMS.FIC\nwrote SYMS.SFX\n" + memory_line + "wrote NOTES.FIC\n");
 
     EXPECT_TRUE(fs::exists(dir / "NOTES.FIC"));
     EXPECT_FALSE(fs::exists(dir / "NOTES.SFX"));

@@ -1,0 +1,10 @@
+// The shortest stream of each method (the command line's --best): a dynamic program
+// over the input positions that weighs every literal run of 1..127 bytes and every
+// match length the format allows, with the longest match of each match form at each
+// position found by the binary-tree finder. Same header and end as pacc2 / pacc3;
+// never longer than their streams.
+#pragma once
+
+// Pack sto[0 .. unclen) into co / clen and fill the header, like pacc2 / pacc3.
+void pacc2_best();
+void pacc3_best();
