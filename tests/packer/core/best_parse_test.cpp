@@ -34,33 +34,21 @@ const Format* const formats[] = {&c2_format, &c3_format};
 
 // What in the stream of an input of `length` bytes breaks the format (empty if nothing).
 std::string format_fault(const Format& f, const Bytes& s, std::size_t length) {
+    const int method = f.method == Method::c2 ? method_c2 : method_c3;
     std::size_t rd = 0;
     for (bool first = true; rd < s.size() && s[rd] != 0; first = false) {
-        const std::uint8_t t = s[rd];
-        if (t < 0x80) {
-            if (first && t < std::min<std::size_t>(f.opening, length)) return "the opening literal run is too short";
-            rd += 1 + t;
+        const StreamToken t = read_token(method, s.data() + rd, static_cast<std::uint32_t>(s.size() - rd));
+        if (t.cut) return "the stream ends inside a token";
+        rd += t.size;
+        if (!t.match) {
+            if (first && t.length < std::min<std::size_t>(f.opening, length)) return "the opening literal run is too short";
             continue;
         }
         if (first) return "the stream opens with a match";
-        std::uint32_t form = 0, len = 0, dist = 0;
-        if (f.method == Method::c2) {
-            len = (t & 0x1F) + 3u;
-            dist = std::uint32_t(t & 0x60) << 3 | s[rd + 1];
-            rd += 2;
-        } else if (t & 0x40) {
-            form = 1;
-            len = (t & 0x3F) + 4u;
-            dist = std::uint32_t(s[rd + 1]) << 8 | s[rd + 2];
-            rd += 3;
-        } else {
-            len = (t & 0x3F) + 3u;
-            dist = s[rd + 1];
-            rd += 2;
-        }
-        const TokenLimits& lim = f.tokens[form];
-        if (len < lim.min_len || len > lim.max_len || dist < lim.min_dist || dist > lim.max_dist)
-            return "match " + std::to_string(len) + " at distance " + std::to_string(dist) + " is out of its form";
+        const TokenLimits& lim = f.tokens[t.size == 3 ? 1 : 0];  // C3's long form has two distance bytes
+        if (t.length < lim.min_len || t.length > lim.max_len || t.distance < lim.min_dist || t.distance > lim.max_dist)
+            return "match " + std::to_string(t.length) + " at distance " + std::to_string(t.distance) +
+                   " is out of its form";
     }
     return rd + 1 == s.size() ? "" : "the end byte is not last";
 }
