@@ -1,0 +1,147 @@
+// The test programs on a cycle-exact ST and STE (Hatari, without a TOS ROM): each
+// one as it is and as .SFX of the described scan's and of the shortest (--best) C3
+// stream, started by launcher.s at two memory layouts, must end with the exit code
+// that its own checks give at that layout's text start.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "best_parse.h"
+#include "program_cases.h"
+#include "sfx_maker.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testfiles::Bytes;
+
+// A machine and where the launcher puts the program: its base page (also in the
+// launcher's build, with the top of the program's memory below the RAM size here).
+struct Layout {
+    const char* name;
+    const char* machine;
+    int memory_mib;
+    std::uint32_t base_page;
+    const char* launcher;
+};
+const Layout layouts[] = {
+    {"st_1mib_base_page_0x1000", "st", 1, LOW_BASE_PAGE, LOW_LAUNCHER},
+    {"ste_4mib_base_page_high", "ste", 4, HIGH_BASE_PAGE, HIGH_LAUNCHER},
+};
+
+constexpr std::uint32_t base_page_size = 256;
+constexpr const char* pterm_line = "GEMDOS 0x4C Pterm(";
+// An exception ends Hatari through a Pterm(1) of its own, after this message.
+constexpr const char* exception_line = "Unhandled exception";
+
+struct HatariRun {
+    int exit_code;       // -1: no Pterm of the program's in the trace
+    std::string output;  // Hatari's output, for the failure message
+};
+
+// Starts the launcher on program in a folder of its own; the exit code is read from
+// the GEMDOS trace, which gives the whole 16-bit Pterm value (as a signed number).
+HatariRun run_on_hatari(const Layout& layout, const Bytes& program) {
+    const fs::path dir = testfiles::make_temp_dir("hatari");
+    fs::copy_file(layout.launcher, dir / "LAUNCH.PRG");
+    testfiles::write_file(dir / "TARGET.PRG", program);
+    testfiles::write_file(dir / "hatari.cfg", {});
+    const std::string command = "cd '" + dir.string() +
+                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" HATARI_BIN
+                                "' --configfile hatari.cfg --tos none --machine " +
+                                layout.machine + " --memsize " + std::to_string(layout.memory_mib) +
+                                " --conout 2 --fast-forward on --sound off --run-vbls 3000 --trace gemdos"
+                                " --log-level error LAUNCH.PRG >output.txt 2>&1";
+    std::system(command.c_str());
+    const Bytes text = testfiles::read_file(dir / "output.txt");
+    HatariRun run{-1, std::string(text.begin(), text.end())};
+    const std::size_t at = run.output.rfind(pterm_line);
+    if (at != std::string::npos && run.output.find(exception_line) == std::string::npos) run.exit_code = std::atoi(run.output.c_str() + at + std::strlen(pterm_line)) & 0xFFFF;
+    fs::remove_all(dir);
+    return run;
+}
+
+struct HatariCase {
+    const char* program;
+    std::function<Bytes()> file;
+    // The exit code at this text start; -1 when only the plain run can tell.
+    std::function<int(std::uint32_t text_start)> exit_code;
+};
+
+std::vector<HatariCase> hatari_cases() {
+    std::vector<HatariCase> cases;
+    for (const ProgramCase& c : kPrograms)
+        cases.push_back({c.name, [&c] { return c.build().file(); },
+                         [&c](std::uint32_t text_start) { return int(c.build().exit_code(text_start)); }});
+    cases.push_back({"RELOC.PRG", [] { return testfiles::read_file(fs::path(SFX_FIXTURES) / "RELOC.PRG"); },
+                     [](std::uint32_t) { return -1; }});
+    return cases;
+}
+
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
+class Hatari : public testing::TestWithParam<std::tuple<int, Layout>> {};
+
+TEST_P(Hatari, PlainAndSelfExtractingRunsEndAlike) {
+    if (!fs::exists(HATARI_BIN))
+        GTEST_SKIP() << "hatari is not installed (the Debian package hatari, which scripts/install-deps.sh "
+                        "installs): the programs are not run on an emulated ST";
+    const HatariCase c = hatari_cases()[std::get<0>(GetParam())];
+    const Layout& layout = std::get<1>(GetParam());
+    const Bytes prg = c.file();
+    const Bytes greedy = make_sfx(prg, "TARGET.PRG", pacc3);
+    const Bytes best = make_sfx(prg, "TARGET.PRG", pacc3_best);
+    auto plain_run = std::async(std::launch::async, run_on_hatari, layout, prg);
+    auto greedy_run = std::async(std::launch::async, run_on_hatari, layout, greedy);
+    auto best_run = std::async(std::launch::async, run_on_hatari, layout, best);
+    const HatariRun plain = plain_run.get();
+    int want = c.exit_code(layout.base_page + base_page_size);
+    if (want < 0) {
+        want = plain.exit_code;
+        EXPECT_EQ(want >> 8, 0) << "the program's own checks fail:\n" << plain.output;  // RELOC.PRG's checks
+    }
+    EXPECT_EQ(plain.exit_code, want) << "plain:\n" << plain.output;
+    for (auto* run : {&greedy_run, &best_run}) {
+        const HatariRun r = run->get();
+        EXPECT_EQ(r.exit_code, want) << (run == &greedy_run ? ".SFX:\n" : ".SFX of --best:\n") << r.output;
+    }
+}
+
+// The original design's .SFX (its G, the symbol table kept) of the programs that
+// show its faults ends differently on the ST too, so the runs above can fail.
+TEST(HatariOriginalDesign, FaultsShowOnTheSt) {
+    if (!fs::exists(HATARI_BIN)) GTEST_SKIP() << "hatari is not installed";
+    const Layout& layout = layouts[0];
+    const ProgramCase faulty[] = {
+        {"incompressible", incompressible}, {"large", large}, {"symbols", symbols}, {"big BSS", big_bss}};
+    std::vector<std::future<HatariRun>> runs;
+    for (const ProgramCase& c : faulty)
+        runs.push_back(std::async(std::launch::async, run_on_hatari, layout, make_sfx_original(c.build().file())));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const HatariRun r = runs[i].get();
+        EXPECT_NE(r.exit_code, int(faulty[i].build().exit_code(layout.base_page + base_page_size)))
+            << faulty[i].name << ":\n" << r.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Hatari,
+                         testing::Combine(testing::Range(0, int(hatari_cases().size())), testing::ValuesIn(layouts)),
+                         [](const auto& info) {
+                             std::string name = std::string(hatari_cases()[std::get<0>(info.param)].program) + "_" +
+                                                std::get<1>(info.param).name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+}  // namespace
