@@ -66,7 +66,8 @@ HatariRun run_on_hatari(const Layout& layout, const Bytes& program) {
     const Bytes text = testfiles::read_file(dir / "output.txt");
     HatariRun run{-1, std::string(text.begin(), text.end())};
     const std::size_t at = run.output.rfind(pterm_line);
-    if (at != std::string::npos && run.output.find(exception_line) == std::string::npos) run.exit_code = std::atoi(run.output.c_str() + at + std::strlen(pterm_line)) & 0xFFFF;
+    if (at != std::string::npos && run.output.find(exception_line) == std::string::npos)
+        run.exit_code = std::atoi(run.output.c_str() + at + std::strlen(pterm_line)) & 0xFFFF;
     fs::remove_all(dir);
     return run;
 }
