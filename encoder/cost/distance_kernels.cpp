@@ -18,13 +18,17 @@ int global_entries() { return st->unik_colors_segment_nb[limit + 2]; }
 struct Candidates {
     Expanded distinct[kCodes];
     int distinct_nb = 0;
+    int entries = 0;                   // of the global list
     int of_entry[kGlobalEntries + 1];  // entry -> its distinct code
 };
 
-void collect_candidates(Candidates& c, int n_entries) {
+// Decodes the global list's distinct codes and sizes the table's rows for it.
+void collect_candidates(Candidates& c) {
+    c.entries = global_entries();
+    set_distance_rows(c.entries);
     int seen[kCodes];
     for (int& v : seen) v = -1;
-    for (int n = 1; n <= n_entries; ++n) {
+    for (int n = 1; n <= c.entries; ++n) {
         int code = st->unik_colors_global_id[limit + 2][n];
         if (seen[code] < 0) {
             seen[code] = c.distinct_nb;
@@ -37,8 +41,8 @@ void collect_candidates(Candidates& c, int n_entries) {
 }
 
 // Copies the two phase cells of every distinct code to the entries that hold it.
-void scatter_cells(int* row, const Candidates& c, int n_entries, const int* phase0, const int* phase1) {
-    for (int n = 1; n <= n_entries; ++n) {
+void scatter_cells(int* row, const Candidates& c, const int* phase0, const int* phase1) {
+    for (int n = 1; n <= c.entries; ++n) {
         row[2 * n] = phase0[c.of_entry[n]];
         row[2 * n + 1] = phase1[c.of_entry[n]];
     }
@@ -94,9 +98,7 @@ void distance_1pix1pal() {
         fflush(stdout);
     }
     Candidates cand;
-    const int n_entries = global_entries();
-    collect_candidates(cand, n_entries);
-    set_distance_rows(n_entries);
+    collect_candidates(cand);
     if (verbose == 1) puts("debug step 1de ");
     const bool plain = dither == 1;
     int phase0[kCodes], phase1[kCodes];
@@ -107,19 +109,17 @@ void distance_1pix1pal() {
             phase0[u] = plain || c.overshoot <= 0 ? c.distance : quarter;
             phase1[u] = !plain && c.overshoot <= 0 ? quarter : c.distance;
         }
-        scatter_cells(row, cand, n_entries, phase0, phase1);
+        scatter_cells(row, cand, phase0, phase1);
     });
 }
 
 // pixpal 2: the pair distance in both phase cells of every block line.
 void distance_2pix2pal() {
     Candidates cand;
-    const int n_entries = global_entries();
-    collect_candidates(cand, n_entries);
-    set_distance_rows(n_entries);
+    collect_candidates(cand);
     int cells[kCodes];
     for_each_block_pixel([&](int* row, const int* target) {
         for (int u = 0; u < cand.distinct_nb; ++u) cells[u] = pair_cost(cand.distinct[u], target).distance;
-        scatter_cells(row, cand, n_entries, cells, cells);
+        scatter_cells(row, cand, cells, cells);
     });
 }

@@ -4,6 +4,7 @@
 
 #include "../cost/cost.h"
 #include "optimiser.h"
+#include "segments.h"
 
 namespace {
 
@@ -65,11 +66,7 @@ void evaluate_random_palette() {
     for (int s = debutlimit; s <= limit + 1; ++s) doubled[s] = 2 * o.vecteurfinal[s][12];
     o.distancemoyenne = 0;
     o.distancemoyennea = 0;
-    for (o.hhh2 = hhh_minus; o.hhh2 <= hhh_maxus; ++o.hhh2) {
-        o.hhh3 = o.hhhh + o.hhh2;
-        o.hhh4 = o.hhh2 - hhh_minus;
-        o.distancemoyenne += assign_spans(o.hhh4, doubled);
-    }
+    for_each_block_line([&] { o.distancemoyenne += assign_spans(o.hhh4, doubled); });
     for (int s = debutlimit; s <= limit + 1; ++s) set_slot_colours(s, o.vecteurfinal[s][12]);
 }
 
@@ -90,9 +87,7 @@ void store_first_record() {
                o.hhhh, o.nbtry_init, o.bestdistancemoyenne, o.distancemoyenne, o.distancemoyennea,
                o.nbiteration_moindrescarres2);
     long long saved = 0, current = 0;
-    for (o.hhh2 = hhh_minus; o.hhh2 <= hhh_maxus; ++o.hhh2) {
-        o.hhh3 = o.hhhh + o.hhh2;
-        o.hhh4 = o.hhh2 - hhh_minus;
+    for_each_block_line([&] {
         save_block_line(o.hhh4);
         // Reads the reference line's record, which the lines before it do not hold yet.
         if (verbose == 1)
@@ -102,7 +97,7 @@ void store_first_record() {
             saved += palettesaved[x][o.hhh3].distance;
             current += o.paletteres12[o.hhh4][x];
         }
-    }
+    });
     o.distancemoyenne = saved;
     o.distancemoyennea = current;
 }

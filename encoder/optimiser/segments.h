@@ -1,5 +1,5 @@
-// Helpers the candidate builders share: segment ranges, the block-line walk and
-// level arithmetic.
+// Helpers the optimiser's stages share: the global segment, the block-line walk
+// and level arithmetic.
 #pragma once
 
 #include "../optimiser_state.h"
@@ -7,14 +7,18 @@
 // Segment limit + 2: the whole line, whose list is the block's global list.
 inline int global_segment() { return limit + 2; }
 
-inline int clamp_level(long level) { return level < 0 ? 0 : (level > 15 ? 15 : static_cast<int>(level)); }
+inline int clamp_level(long level) {
+    return level < 0 ? 0 : (level > kLevels - 1 ? kLevels - 1 : static_cast<int>(level));
+}
 
-// Runs visit() once per line of the block, with hhh2 / hhh3 set for that line.
+// Runs visit() once per line of the block, with hhh2 / hhh3 / hhh4 (offset,
+// picture line, block line) set for that line.
 template <typename Visit>
 void for_each_block_line(Visit visit) {
     OptimiserState& o = *st;
     for (o.hhh2 = hhh_minus; o.hhh2 <= hhh_maxus; ++o.hhh2) {
         o.hhh3 = o.hhhh + o.hhh2;
+        o.hhh4 = o.hhh2 - hhh_minus;
         visit();
     }
 }

@@ -15,8 +15,8 @@ struct Place {
 
 void print_places(const Place& first, const Place& second) {
     printf("max1_id=%d (%d,%d,%d) max1_nb=%d vecteur12bbligne[t]=%d max2_id=%d max2_nb=%d ,vecteur12bbligne[max2_id]=%d \n",
-           first.id, code_level(first.id, 0), code_level(first.id, 1), code_level(first.id, 2), first.pixels, first.lines,
-           second.id, second.pixels, second.lines);
+           first.id, code_level(first.id, 0), code_level(first.id, 1), code_level(first.id, 2), first.pixels,
+           first.lines, second.id, second.pixels, second.lines);
 }
 
 void count_codes() {

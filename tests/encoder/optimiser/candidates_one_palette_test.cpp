@@ -74,7 +74,8 @@ TEST_F(CandidatesTest, MidpointsOfEntriesTwoLevelsApartWhenAsked) {
     // (5,5,5) and (6,4,5) give (6,5,5), halves rounding up; the reverse pair finds it present.
     EXPECT_EQ(codes(g), (std::vector<int>{code(1, 2, 3), code(1, 2, 3), code(4, 4, 4), code(4, 4, 4), code(5, 5, 5), 0,
                                           0, code(7, 8, 9), code(6, 4, 5), code(6, 5, 5)}));
-    EXPECT_EQ(codes(3), (std::vector<int>{code(4, 4, 4), code(4, 4, 4), code(5, 5, 5), 0, code(6, 4, 5), code(6, 5, 5)}));
+    EXPECT_EQ(codes(3),
+              (std::vector<int>{code(4, 4, 4), code(4, 4, 4), code(5, 5, 5), 0, code(6, 4, 5), code(6, 5, 5)}));
     EXPECT_EQ(global_indices(3).back(), 10);
     // Slot 2's colours lie 6 levels apart: nothing to add.
     EXPECT_EQ(codes(2), (std::vector<int>{code(1, 2, 3), code(1, 2, 3), code(4, 4, 4)}));

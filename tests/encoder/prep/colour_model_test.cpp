@@ -35,6 +35,22 @@ TEST_F(ColourModel, CodePacksRedGreenBlueLevels) {
     EXPECT_EQ(colour_code(255, 255, 255), 4095);
 }
 
+TEST_F(ColourModel, ColourAndPairCodesSplitBackIntoTheirLevels) {
+    // Channels 0..2: red, green, blue of the first colour; 3..5 of the second,
+    // which a pair code holds times 4096.
+    struct Case {
+        int code;
+        int levels[6];
+    } cases[] = {
+        {code_of(10, 11, 12), {10, 11, 12, 0, 0, 0}},
+        {code_of(10, 11, 12) + code_of(1, 2, 3) * 4096, {10, 11, 12, 1, 2, 3}},
+        {code_of(0, 0, 0) + code_of(15, 0, 15) * 4096, {0, 0, 0, 15, 0, 15}},
+        {0xFFFFFF, {15, 15, 15, 15, 15, 15}},
+    };
+    for (const Case& c : cases)
+        for (int ch = 0; ch < 6; ++ch) EXPECT_EQ(code_level(c.code, ch), c.levels[ch]) << c.code << " channel " << ch;
+}
+
 TEST_F(ColourModel, OnTheGridOf16EveryChannelCapsAt15) {
     set_step(16);
     EXPECT_EQ(colour_code(249, 0, 0), 15 * 256);
