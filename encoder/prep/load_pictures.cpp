@@ -1,7 +1,6 @@
 // Loading of the two pictures into the per-pixel records, and the colour step.
 #include <cstdio>
 
-#include "../optimiser_state.h"
 #include "prep.h"
 
 constexpr int kStepSamples = 49;
