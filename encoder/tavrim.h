@@ -71,6 +71,7 @@ struct SlotDistance {
     S(double, power_temperature_mini, 0)                                                       \
     S(double, power_quality, 0)                                                                \
     S(int, refine, 0)             /* --refine=: 0 none, 1 or 2 (refine_block_record) */        \
+    S(int, prg, 0)                /* --prg=: 0 none, 1 viewer of base.TVR, 2 of Fbase.TVR */   \
     /* picture input: read_pictures (frontend) */                                              \
     S(int, height, 0)     /* picture lines 1..height */                                        \
     S(int, bis_method, 0) /* 1 when the companion picture was read */                          \

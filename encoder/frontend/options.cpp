@@ -39,6 +39,7 @@ static const char kHelpText[] =
     "  --blockoflines=VALUE\t1 (default) to 6\n"
     "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true "
     "colour distance\n"
+    "  --prg=VALUE\t\t0=no viewer (default) 1=write base.PRG, an ST/STE program showing base.TVR 2=the same with Fbase.TVR (modes 0 and 2)\n"
     "\n";
 
 int usage(const char* program) {
@@ -73,6 +74,7 @@ const ValueOption kValueOptions[] = {
     {"--shiftpixels=", 0, 9, &raw_shift},
     {"--blockoflines=", 0, 9, &ligneX3},
     {"--refine=", 0, 2, &refine},
+    {"--prg=", 0, 2, &prg},
 };
 
 bool starts_with(const char* text, const char* prefix) {
@@ -94,6 +96,7 @@ void reset_parameters() {
     ispreview = 0;
     raw_shift = 5;
     ligneX3 = 1;
+    prg = 0;
     verbose = 0;
     seed = 42;
     refine = 0;

@@ -105,3 +105,24 @@ void write_preview(const char* name, PreviewColour colour, int field);
 
 // Writes every output file of the run (post error diffusion included).
 void write_output();
+
+// ---------------------------------------------------------------- viewer program
+// The 68000 viewer (output/viewer/viewer.s) as assembled, its text segment only.
+extern const unsigned char kViewerCode[];
+extern const size_t kViewerCodeBytes;
+// Where the viewer's text holds its parameters (big-endian words, then a longword).
+constexpr int kViewerLayoutAt = 4;      // timing layout, 0 or 2
+constexpr int kViewerFirstBlockAt = 6;  // lines of the first palette row
+constexpr int kViewerBlockLinesAt = 8;  // lines of every further row
+constexpr int kViewerShiftAt = 10;      // shiftpixels, layout 2 only
+constexpr int kViewerBssAt = 12;        // BSS bytes the viewer needs (read, not written)
+constexpr int kViewerLines = 200;       // lines the viewer shows
+constexpr int kViewerStep = 4;          // pixels between the moments a register can change
+constexpr int kProgramHeader = 28;      // GEMDOS program header
+extern char namePRG[kNameBuffer];       // base.PRG
+
+// Refuses --prg for a run whose picture the viewer cannot show (reads prg, mode,
+// pixpal, shiftpixels, height): the message with file_error, exit code 1; else 0.
+int check_viewer_request(const char* program);
+// Writes base.PRG from "bitmap" (prg 1) or "bitmapFloyd" (prg 2) and "palette".
+void write_viewer_program();

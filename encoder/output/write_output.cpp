@@ -71,5 +71,6 @@ void write_output() {
     if (two_palettes()) write_second_palette(tvr, ftvr);
     close_output(tvr);
     close_output(ftvr);
+    if (prg) write_viewer_program();
     print_time("files %2.3f seconds\n");
 }

@@ -45,6 +45,8 @@ const char kExpectedHelp[] =
     "  --blockoflines=VALUE\t1 (default) to 6\n"
     "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true "
     "colour distance\n"
+    "  --prg=VALUE\t\t0=no viewer (default) 1=write base.PRG, an ST/STE program showing base.TVR 2=the same with "
+    "Fbase.TVR (modes 0 and 2)\n"
     "\n";
 
 std::string expected_help() {
@@ -95,6 +97,9 @@ TEST(CommandLine, HelpTextAndExitCodes) {
         {"--seed=abc pic.bmp", false, ""},
         {"--seed=-7 pic.bmp", false, ""},
         {"--unknown pic.bmp", true, ""},
+        {"--prg=0 pic.bmp", false, ""},
+        {"--prg=3 pic.bmp", true, ""},
+        {"--prg=-1 pic.bmp", true, ""},
     };
     const std::string dir = testsupport::make_temp_dir();
     testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) {
@@ -190,6 +195,7 @@ TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {
     EXPECT_EQ(ispreview, 0);
     EXPECT_EQ(shiftpixels, 0);
     EXPECT_EQ(ligneX3, 1);
+    EXPECT_EQ(prg, 0);
     EXPECT_EQ(verbose, 0);
     EXPECT_EQ(seed, 42u);
     EXPECT_EQ(dist_newcolor, 0);
@@ -199,7 +205,7 @@ TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {
 TEST_F(ReadOptions, ValuesReachTheirParameters) {
     testing::internal::CaptureStdout();  // the debug line of --verbose
     ASSERT_EQ(read({"-7", "--mode=3", "--dith=4", "--ed=2", "--pixpal=3", "--preview=1", "--shiftpixels=9",
-                    "--blockoflines=6", "--seed=1234", "--verbose", "--refine=0", "in.bmp", "ignored"}),
+                    "--blockoflines=6", "--prg=2", "--seed=1234", "--verbose", "--refine=0", "in.bmp", "ignored"}),
               0);
     testing::internal::GetCapturedStdout();
     EXPECT_STREQ(arg, "in.bmp");
@@ -211,6 +217,7 @@ TEST_F(ReadOptions, ValuesReachTheirParameters) {
     EXPECT_EQ(ispreview, 1);
     EXPECT_EQ(shiftpixels, 4);
     EXPECT_EQ(ligneX3, 6);
+    EXPECT_EQ(prg, 2);
     EXPECT_EQ(verbose, 1);
     EXPECT_EQ(seed, 1234u);
 }

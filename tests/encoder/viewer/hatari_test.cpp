@@ -1,0 +1,124 @@
+// The viewer programs tavrim writes, run on an emulated STE: the frame it shows must be
+// the preview, pixel for pixel, in every mode the viewer supports, with the shifts
+// that move layout 2's changes, with blocks of lines, with the error-diffused picture,
+// and once packed into a self-extracting program; and a key press must end it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "hatari.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrame = 50;  // frames are identical from the sixth on
+
+struct ViewerCase {
+    const char* name;
+    const char* sample;
+    const char* options;  // besides --preview=1
+    bool diffused;        // --prg=2, compared with the error-diffused preview
+};
+
+const ViewerCase kCases[] = {
+    {"mode2", "chelsea.bmp", "-0 --mode=2", false},
+    {"mode2_shift_left", "coffee.bmp", "-0 --mode=2 --shiftpixels=1", false},
+    {"mode2_shift_right", "chelsea.bmp", "-0 --mode=2 --shiftpixels=9", false},
+    {"mode2_blocks_of_5", "coffee.bmp", "-0 --mode=2 --blockoflines=5", false},
+    {"mode2_diffused", "coffee.bmp", "-0 --mode=2", true},
+    {"mode0", "coffee.bmp", "-0", false},
+    {"mode0_blocks_of_3", "chelsea.bmp", "-0 --blockoflines=3", false},
+    {"mode0_diffused", "chelsea.bmp", "-0", true},
+};
+
+void PrintTo(const ViewerCase& c, std::ostream* os) { *os << c.sample << " " << c.options; }
+
+class ViewerOnSte : public ::testing::TestWithParam<ViewerCase> {
+protected:
+    void SetUp() override {
+        if (!hatari::installed()) GTEST_SKIP() << "hatari is not installed (Debian package hatari): the viewer is not run";
+        dir_ = testsupport::make_temp_dir("viewer");
+    }
+    void TearDown() override {
+        if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+    }
+
+    // Encodes a sample as pic.bmp with the viewer; returns false when tavrim fails.
+    bool encode(const ViewerCase& c) {
+        fs::copy_file(testsupport::sample(c.sample), dir_ + "/pic.bmp");
+        std::string args = std::string(c.options) + " --preview=1 --prg=" + (c.diffused ? "2" : "1") + " pic.bmp";
+        testsupport::RunResult r = testsupport::run_tavrim(dir_, args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return r.exit_code == 0;
+    }
+
+    void expect_preview(const std::string& program, int frame, bool diffused) {
+        const std::string shot = dir_ + "/frame.bmp";
+        const std::string log = hatari::take_frame(dir_, program, shot, frame);
+        ASSERT_TRUE(fs::exists(shot)) << log;
+        const std::string preview = dir_ + (diffused ? "/Fpic_preview.bmp" : "/pic_preview.bmp");
+        hatari::Difference d = hatari::compare_frames(shot, preview);
+        EXPECT_EQ(d.pixels, 0) << "pixels differ: " << d.where << " (kept in " << dir_ << ")";
+    }
+
+    std::string dir_;
+};
+
+TEST_P(ViewerOnSte, FrameIsThePreview) {
+    const ViewerCase& c = GetParam();
+    if (!encode(c)) return;
+    expect_preview(dir_ + "/pic.PRG", kFrame, c.diffused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ViewerOnSte, ::testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ViewerCase>& info) { return info.param.name; });
+
+class PackedViewerOnSte : public ViewerOnSte {};
+
+// The packer turns the viewer program into a self-extracting one, which unpacks it and
+// hands over; the viewer then finds its data through the base page the stub fills.
+TEST_F(PackedViewerOnSte, SelfExtractingProgramShowsThePreview) {
+    const ViewerCase c{"packed", "chelsea.bmp", "-0 --mode=2", false};
+    if (!encode(c)) return;
+    const std::string command = "cd '" + dir_ + "' && '" PACKER_BIN "' c3 pic.PRG >packer.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string sfx = dir_ + "/PIC.SFX";  // the packer writes upper-case names
+    ASSERT_TRUE(fs::exists(sfx));
+    ASSERT_LT(fs::file_size(sfx), fs::file_size(dir_ + "/pic.PRG"));
+    expect_preview(sfx, kFrame + 20, false);
+}
+
+// Offset of a label of the viewer's text, from the listing's symbols.
+unsigned viewer_label(const std::string& label) {
+    std::ifstream in(VIEWER_SYMBOLS);
+    std::string value, type, name;
+    while (in >> value >> type >> name)
+        if (name == label) return static_cast<unsigned>(std::stoul(value, nullptr, 16));
+    ADD_FAILURE() << "no label " << label;
+    return 0;
+}
+
+class KeyOnSte : public ViewerOnSte {};
+
+// A key press ends the program: it gets back to user mode and calls Pterm0, which
+// ends the emulator when it runs without a TOS.
+TEST_F(KeyOnSte, KeyPressEndsTheProgramInUserMode) {
+    const ViewerCase c{"key", "coffee.bmp", "-0", false};
+    if (!encode(c)) return;
+    char line[64], reached[32];
+    const unsigned pterm = hatari::kTextStart + viewer_label("pterm0");
+    std::snprintf(line, sizeof line, "b pc = $%x && sr & $2000 = 0 :lock\n", pterm);
+    std::snprintf(reached, sizeof reached, "CPU=$%x,", pterm);
+    hatari::KeyRun run = hatari::press_key(dir_, dir_ + "/pic.PRG", dir_ + "/frame.bmp", kFrame, line);
+    ASSERT_TRUE(run.shot) << run.log;
+    EXPECT_TRUE(run.ended) << "still running after the key press";
+    EXPECT_NE(run.log.find(reached), std::string::npos)
+        << "Pterm0 not reached in user mode:\n" << run.log.substr(run.log.size() > 2000 ? run.log.size() - 2000 : 0);
+}
+
+}  // namespace
