@@ -127,18 +127,19 @@ Difference compare_frames(const std::string& shot, const std::string& preview) {
         return {-1, "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size())};
     Difference d{0, ""};
     std::map<int, int> columns;
+    std::ostringstream where;
     for (int row = 0; row < kHeight; ++row)
         for (int x = 0; x < kWidth; ++x) {
             const size_t at = kBmpHeader + (row * kWidth + x) * 3;
             if (std::equal(a.begin() + at, a.begin() + at + 3, b.begin() + at)) continue;
-            ++d.pixels;
             ++columns[x];
-            if (d.pixels <= 5) d.where += "(" + std::to_string(x) + "," + std::to_string(kHeight - 1 - row) + ") ";
+            if (++d.pixels <= 5) where << "(" << x << "," << kHeight - 1 - row << ") ";
         }
     if (d.pixels) {
-        d.where += "columns:";
-        for (const auto& [x, n] : columns) d.where += " " + std::to_string(x) + "x" + std::to_string(n);
+        where << "columns:";
+        for (const auto& [x, n] : columns) where << " " << x << "x" << n;
     }
+    d.where = where.str();
     return d;
 }
 
