@@ -29,8 +29,9 @@ namespace {
 constexpr int kWidth = 320, kHeight = 200, kBmpHeader = 54;
 constexpr auto kPatience = std::chrono::seconds(60);
 
-std::vector<std::string> arguments(const std::string& commands, const std::string& program) {
-    return {HATARI_BIN, "--tos", "none", "--machine", "ste", "--memsize", "1", "--fast-forward", "on",
+std::vector<std::string> arguments(const std::string& commands, const std::string& program, Machine machine) {
+    return {HATARI_BIN, "--tos", "none", "--machine", machine == Machine::St ? "st" : "ste", "--memsize", "1",
+            "--fast-forward", "on",
             "--sound", "off", "--borders", "off", "--statusbar", "off", "--zoom", "1", "--max-width", "320",
             "--max-height", "200", "--parse", commands, program};
 }
@@ -63,11 +64,11 @@ std::string quoted(const std::vector<std::string>& args) {
 bool installed() { return std::string(HATARI_BIN).size() > 0 && fs::exists(HATARI_BIN); }
 
 std::string take_frame(const std::string& dir, const std::string& program, const std::string& shot, int frame,
-                       const std::string& debugger_lines) {
-    const std::string commands = write_commands(dir, shot, frame, debugger_lines, "quit");
+                       Machine machine) {
+    const std::string commands = write_commands(dir, shot, frame, "", "quit");
     const std::string log = dir + "/hatari.log";
     const std::string line = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 " +
-                             quoted(arguments(commands, program)) + " >'" + log + "' 2>&1 </dev/null";
+                             quoted(arguments(commands, program, machine)) + " >'" + log + "' 2>&1 </dev/null";
     std::system(line.c_str());
     return slurp(log);
 }
@@ -76,7 +77,7 @@ KeyRun press_key(const std::string& dir, const std::string& program, const std::
                  const std::string& debugger_lines) {
     const std::string commands = write_commands(dir, shot, frame, debugger_lines, "c");
     const std::string fifo = dir + "/commands.fifo", log = dir + "/hatari.log";
-    std::vector<std::string> args = arguments(commands, program);
+    std::vector<std::string> args = arguments(commands, program, Machine::Ste);
     args.insert(args.end() - 1, {"--cmd-fifo", fifo});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -120,7 +121,7 @@ KeyRun press_key(const std::string& dir, const std::string& program, const std::
     return run;
 }
 
-Difference compare_frames(const std::string& shot, const std::string& preview) {
+Difference compare_frames(const std::string& shot, const std::string& preview, Machine machine) {
     const std::vector<uint8_t> a = testsupport::read_file(shot), b = testsupport::read_file(preview);
     const size_t bytes = kBmpHeader + kWidth * kHeight * 3;
     if (a.size() != bytes || b.size() != bytes)
@@ -131,7 +132,10 @@ Difference compare_frames(const std::string& shot, const std::string& preview) {
     for (int row = 0; row < kHeight; ++row)
         for (int x = 0; x < kWidth; ++x) {
             const size_t at = kBmpHeader + (row * kWidth + x) * 3;
-            if (std::equal(a.begin() + at, a.begin() + at + 3, b.begin() + at)) continue;
+            auto same = [&](uint8_t shown, uint8_t wanted) {
+                return machine == Machine::Ste ? shown == wanted : shown / 34 == wanted / 17 / 2;
+            };
+            if (std::equal(a.begin() + at, a.begin() + at + 3, b.begin() + at, same)) continue;
             ++columns[x];
             if (++d.pixels <= 5) where << "(" << x << "," << kHeight - 1 - row << ") ";
         }

@@ -1,6 +1,6 @@
-// Atari programs run on an emulated STE: Hatari headless, without a TOS ROM (the
-// program starts in user mode with its base page at 0x1000 and its text at 0x1100),
-// 1 MiB, 50 Hz, the 320x200 display without borders.
+// Atari programs run on an emulated STE (or plain ST): Hatari headless, without a TOS
+// ROM (the program starts in user mode with its base page at 0x1000 and its text at
+// 0x1100), 1 MiB, 50 Hz, the 320x200 display without borders.
 #pragma once
 
 #include <string>
@@ -12,11 +12,13 @@ constexpr unsigned kTextStart = 0x1100;
 
 bool installed();
 
+enum class Machine { Ste, St };
+
 // Runs `program` and saves display frame `frame` (counted from the start) as a 24-bit
-// 320x200 BMP at `shot`; further debugger lines may be given. Returns what the
-// emulator printed; empty `shot` when no frame was taken.
+// 320x200 BMP at `shot`. Returns what the emulator printed; no `shot` when no frame
+// was taken.
 std::string take_frame(const std::string& dir, const std::string& program, const std::string& shot, int frame,
-                       const std::string& debugger_lines = "");
+                       Machine machine = Machine::Ste);
 
 struct KeyRun {
     bool shot;         // the frame before the key was taken
@@ -28,12 +30,15 @@ struct KeyRun {
 KeyRun press_key(const std::string& dir, const std::string& program, const std::string& shot, int frame,
                  const std::string& debugger_lines);
 
-// Pixels that differ between two 24-bit 320x200 BMPs (headers apart): their count,
-// and a description of the first ones and of the columns they lie in.
+// Pixels of a frame taken on `machine` that differ from a preview (24-bit 320x200 BMPs,
+// headers apart): their count, and a description of the first ones and of the columns
+// they lie in. The emulator shows STE level L as 17 L and a plain ST's level l (the
+// STE level without its lowest bit) as 34 l; the preview holds 17 L (a picture on the
+// grid of 17, as the samples are).
 struct Difference {
     long pixels;
     std::string where;
 };
-Difference compare_frames(const std::string& shot, const std::string& preview);
+Difference compare_frames(const std::string& shot, const std::string& preview, Machine machine = Machine::Ste);
 
 }  // namespace hatari

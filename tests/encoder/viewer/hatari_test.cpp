@@ -23,6 +23,7 @@ struct ViewerCase {
     const char* sample;
     const char* options;  // besides --preview=1
     bool diffused;        // --prg=2, compared with the error-diffused preview
+    hatari::Machine machine = hatari::Machine::Ste;
 };
 
 const ViewerCase kCases[] = {
@@ -34,9 +35,14 @@ const ViewerCase kCases[] = {
     {"mode0", "coffee.bmp", "-0", false},
     {"mode0_blocks_of_3", "chelsea.bmp", "-0 --blockoflines=3", false},
     {"mode0_diffused", "chelsea.bmp", "-0", true},
+    // A plain ST has the same timing and drops the lowest bit of every level.
+    {"mode2_plain_st", "coffee.bmp", "-0 --mode=2", false, hatari::Machine::St},
+    {"mode0_plain_st", "chelsea.bmp", "-0 --blockoflines=2", false, hatari::Machine::St},
 };
 
-void PrintTo(const ViewerCase& c, std::ostream* os) { *os << c.sample << " " << c.options; }
+void PrintTo(const ViewerCase& c, std::ostream* os) {
+    *os << c.sample << " " << c.options << (c.machine == hatari::Machine::St ? " on a plain ST" : "");
+}
 
 class ViewerOnSte : public ::testing::TestWithParam<ViewerCase> {
 protected:
@@ -57,12 +63,12 @@ protected:
         return r.exit_code == 0;
     }
 
-    void expect_preview(const std::string& program, int frame, bool diffused) {
+    void expect_preview(const std::string& program, int frame, const ViewerCase& c) {
         const std::string shot = dir_ + "/frame.bmp";
-        const std::string log = hatari::take_frame(dir_, program, shot, frame);
+        const std::string log = hatari::take_frame(dir_, program, shot, frame, c.machine);
         ASSERT_TRUE(fs::exists(shot)) << log;
-        const std::string preview = dir_ + (diffused ? "/Fpic_preview.bmp" : "/pic_preview.bmp");
-        hatari::Difference d = hatari::compare_frames(shot, preview);
+        const std::string preview = dir_ + (c.diffused ? "/Fpic_preview.bmp" : "/pic_preview.bmp");
+        hatari::Difference d = hatari::compare_frames(shot, preview, c.machine);
         EXPECT_EQ(d.pixels, 0) << "pixels differ: " << d.where << " (kept in " << dir_ << ")";
     }
 
@@ -72,7 +78,7 @@ protected:
 TEST_P(ViewerOnSte, FrameIsThePreview) {
     const ViewerCase& c = GetParam();
     if (!encode(c)) return;
-    expect_preview(dir_ + "/pic.PRG", kFrame, c.diffused);
+    expect_preview(dir_ + "/pic.PRG", kFrame, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ViewerOnSte, ::testing::ValuesIn(kCases),
@@ -90,7 +96,7 @@ TEST_F(PackedViewerOnSte, SelfExtractingProgramShowsThePreview) {
     const std::string sfx = dir_ + "/PIC.SFX";  // the packer writes upper-case names
     ASSERT_TRUE(fs::exists(sfx));
     ASSERT_LT(fs::file_size(sfx), fs::file_size(dir_ + "/pic.PRG"));
-    expect_preview(sfx, kFrame + 20, false);
+    expect_preview(sfx, kFrame + 20, c);
 }
 
 // Offset of a label of the viewer's text, from the listing's symbols.
