@@ -82,6 +82,10 @@ struct OptimiserState {
     int paletteres12[kEvalLines][kEvalColumns];
     int palettecurr02[kEvalLines][kEvalColumns];
     int palettecurr12[kEvalLines][kEvalColumns];
+    // A trial move's choices over the moved slot's span, taken into paletteres02
+    // and paletteres12 only when the move stays.
+    int trialres02[kBlockLines][kEvalColumns];
+    int trialres12[kBlockLines][kEvalColumns];
     int modeDitheringA = 0;
     int modeDithering = 0;
 
@@ -114,14 +118,21 @@ struct OptimiserState {
     long long refine_trail[kRefineTrail];
     int refine_trail_nb = 0;
 
-    // Phase-cost table [block line][column][2n + phase]. Rows are sized by the
-    // block's global list: hl2_row = 2 * (N + 1) cells per (line, column).
+    // Phase-cost table [block line][row][column]: the cost of a global entry at
+    // column x in that pixel's own dither phase (the other phase is never read), so
+    // that a move reads consecutive columns. Entries whose costs are alike share a
+    // row: entry n reads row hl2_row_of[n]. Sized by the block: hl2_rows rows per
+    // line, hl2_columns cells per row.
     int* distance_precalcHL2 = nullptr;
-    int hl2_row = 0;
+    int hl2_rows = 0;
+    int hl2_columns = 0;
+    int hl2_row_of[kCandidateCap + 1];
 
-    int& hl2(int line, int x, int cell) {
-        return distance_precalcHL2[(static_cast<long>(line) * kEvalColumns + x) * hl2_row + cell];
+    int* hl2_table_row(int line, int row) {
+        return distance_precalcHL2 + (static_cast<long>(line) * hl2_rows + row) * hl2_columns;
     }
+    int* hl2_row(int line, int n) { return hl2_table_row(line, hl2_row_of[n]); }
+    int& hl2(int line, int n, int x) { return hl2_row(line, n)[x]; }
 };
 
 extern OptimiserState* st;

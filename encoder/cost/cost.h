@@ -2,25 +2,31 @@
 //
 // The kernels read the block's global candidate list (unik_colors_global_id or,
 // for pairs, tab_colors_unique), vecteurinit, the colour step, dither and
-// bis_method, and fill the phase-cost table st->distance_precalcHL2; the pair
-// kernel draws from the generator without dithering. The evaluations read that
-// table, the timing tables and the dither phase and write the pixel choice
-// (paletteres02 / paletteres12, bestdist_i2, modeDithering*); set_slot_colours
-// writes vecteurfinal[s][1..6]. The optimiser calls them; nothing here calls back
-// into the optimiser. Standard output: verbose lines only.
+// bis_method, and fill the phase-cost table st->distance_precalcHL2 with each
+// pixel's cost in its own dither phase; the pair kernel draws from the generator
+// without dithering. The evaluations read that table and the timing tables and
+// write the pixel choice (paletteres02 / paletteres12, bestdist_i2,
+// modeDithering*), a trial move its own choice (trialres02 / trialres12);
+// set_slot_colours writes vecteurfinal[s][1..6]. The optimiser calls them; nothing
+// here calls back into the optimiser. Standard output: verbose lines only.
 #pragma once
 
 #include "../optimiser_state.h"
 
-constexpr int kGlobalEntries = kCandidateCap + 1;      // global list entries 0 .. 4000
-constexpr int kMaxRowCells = 2 * kGlobalEntries + 2;    // phase cells per (line, column)
+constexpr int kGlobalEntries = kCandidateCap + 1;  // global list entries 0 .. 4000
+constexpr int kRowAlign = 16;                        // cells per cache line: rows start on one
 
-// Allocates the phase-cost table once (largest block, longest list); a failure
-// ends the run with the allocation-failure report.
+// Allocates the phase-cost table once (largest block, longest list, widest line);
+// a failure ends the run with the allocation-failure report.
 void allocate_distance_table();
-// Sizes the table's rows for a global list of `entries` entries (two cells each,
-// pair 0 unused); allocates the table when that has not happened yet.
-void set_distance_rows(int entries);
+// Sizes the table for `rows` rows per block line on lines of `largeur` columns;
+// allocates it when that has not happened yet. The caller maps the entries to rows.
+void set_distance_rows(int rows);
+// One row per entry of a global list of `entries` entries (row 0 for entry 0).
+void set_entry_rows(int entries);
+// Dither phase of column x on picture line y: which of a candidate's two costs the
+// pixel shows.
+inline int dither_phase(int x, int y) { return (dithoutA * y + dithoutB * x) & 1; }
 
 // The two colours of a candidate code on the 0..255 scale (levels times the
 // colour step): first red, green, blue (bits 8-11, 4-7, 0-3), then second
@@ -34,15 +40,17 @@ void distance_1pix1pal();
 void distance_2pix2pal();
 void distance_1pix2pal();
 
-// Evaluations of a palette given as doubled global indices by slot (the phase
-// cell is the stored value plus the phase); ties keep the lower slot, and columns
+// Evaluations of a palette given as doubled global indices by slot, the form the
+// working palette keeps; ties keep the lower slot, and columns
 // without a visible optimised slot show slot 0 at no cost.
 // assign_spans: block line l, slot by slot over each visible span; returns the line's total.
 long long assign_spans(int l, const int* doubled);
 // evaluate_palette: every block line, column by column; returns the block's total.
 long long evaluate_palette(const int* doubled);
-// One trial move of slot s to the doubled index `doubled` (already stored in
-// vecteurfinal12[s]): the pixels that used s choose again among their visible
-// slots, every other pixel of s's span takes s when it is now strictly cheaper.
-// Returns the change of the block's total.
-long long try_move(int s, int doubled);
+// One trial move of slot s to global entry n (already stored, doubled, in
+// vecteurfinal12[s]), into trialres02 / trialres12 over s's span: the pixels that
+// used s choose again among their visible slots, every other pixel of the span
+// takes s when it is now strictly cheaper. Returns the change of the block's total.
+long long try_move(int s, int n);
+// The trial of a move of slot s becomes the current pixel choice.
+void keep_trial(int s);

@@ -14,21 +14,18 @@ struct Expanded {
 int global_entries() { return st->unik_colors_segment_nb[limit + 2]; }
 
 // The global list repeats a code once per pixel: each distinct code is decoded
-// (levels times the colour step) and costed once per pixel.
+// (levels times the colour step) and costed once per block line into a row of its
+// own, rows 1 .. distinct_nb, that every entry holding the code reads.
 struct Candidates {
     Expanded distinct[kCodes];
     int distinct_nb = 0;
-    int entries = 0;                   // of the global list
-    int of_entry[kGlobalEntries + 1];  // entry -> its distinct code
 };
 
-// Decodes the global list's distinct codes and sizes the table's rows for it.
+// Decodes the global list's distinct codes and sizes the table's rows for them.
 void collect_candidates(Candidates& c) {
-    c.entries = global_entries();
-    set_distance_rows(c.entries);
     int seen[kCodes];
     for (int& v : seen) v = -1;
-    for (int n = 1; n <= c.entries; ++n) {
+    for (int n = 1; n <= global_entries(); ++n) {
         int code = st->unik_colors_global_id[limit + 2][n];
         if (seen[code] < 0) {
             seen[code] = c.distinct_nb;
@@ -36,35 +33,48 @@ void collect_candidates(Candidates& c) {
             candidate_colours(code, v);
             c.distinct[c.distinct_nb++] = {v[0], v[1], v[2], v[3], v[4], v[5]};
         }
-        c.of_entry[n] = seen[code];
+        st->hl2_row_of[n] = seen[code] + 1;
     }
+    st->hl2_row_of[0] = 0;
+    set_distance_rows(c.distinct_nb + 1);
 }
 
-// Copies the two phase cells of every distinct code to the entries that hold it.
-void scatter_cells(int* row, const Candidates& c, const int* phase0, const int* phase1) {
-    for (int n = 1; n <= c.entries; ++n) {
-        row[2 * n] = phase0[c.of_entry[n]];
-        row[2 * n + 1] = phase1[c.of_entry[n]];
-    }
-}
-
-struct PairCost {
-    int distance;   // both colours' weighted errors
-    int overshoot;  // how much more the second colour overshoots its target than the first
+// One block line's targets channel by channel (vecteurinit fields 1..6) and the
+// dither phase of every column, so that a row of costs is one loop over columns.
+struct LineTargets {
+    int t[kChannels][kEvalColumns];
+    int phase[kEvalColumns];
 };
 
-PairCost pair_cost(const Expanded& c, const int* target) {
-    int dr1 = c.r1 - target[1], dg1 = c.g1 - target[2], db1 = c.b1 - target[3];
-    int dr2 = c.r2 - target[4], dg2 = c.g2 - target[5], db2 = c.b2 - target[6];
-    return {weighted_error(dr1, dg1, db1) + weighted_error(dr2, dg2, db2), dr2 + dg2 + db2 - dr1 - dg1 - db1};
+void load_line(LineTargets& lt, int y) {
+    for (int x = 1; x <= largeur; ++x) {
+        for (int i = 0; i < kChannels; ++i) lt.t[i][x] = vecteurinit[x][y][1 + i];
+        lt.phase[x] = dither_phase(x, y);
+    }
 }
 
-// Runs fill(row, target) for every block line j and column x, x outermost.
-template <typename Fill>
-void for_each_block_pixel(Fill fill) {
-    for (int x = 1; x <= largeur; ++x)
-        for (int j = 0; j < block_lines(); ++j)
-            fill(&st->hl2(j, x, 0), vecteurinit[x][block_picture_line(j)]);
+// The costs of candidate c at every column of a line: Cell(distance, overshoot,
+// phase) picks the cost of the pixel's phase from the pair distance (both colours'
+// weighted errors) and how much more the second colour overshoots its target
+// than the first.
+template <typename Cell>
+void fill_row(int* row, const Expanded& c, const LineTargets& lt, Cell cell) {
+    for (int x = 1; x <= largeur; ++x) {
+        int dr1 = c.r1 - lt.t[0][x], dg1 = c.g1 - lt.t[1][x], db1 = c.b1 - lt.t[2][x];
+        int dr2 = c.r2 - lt.t[3][x], dg2 = c.g2 - lt.t[4][x], db2 = c.b2 - lt.t[5][x];
+        int distance = weighted_error(dr1, dg1, db1) + weighted_error(dr2, dg2, db2);
+        row[x] = cell(distance, dr2 + dg2 + db2 - dr1 - dg1 - db1, lt.phase[x]);
+    }
+}
+
+// Every block line j, code by code.
+template <typename Cell>
+void fill_table(const Candidates& cand, Cell cell) {
+    LineTargets lt;
+    for (int j = 0; j < block_lines(); ++j) {
+        load_line(lt, block_picture_line(j));
+        for (int u = 0; u < cand.distinct_nb; ++u) fill_row(st->hl2_table_row(j, u + 1), cand.distinct[u], lt, cell);
+    }
 }
 
 }  // namespace
@@ -79,19 +89,26 @@ void set_slot_colours(int s, int index) {
 
 void allocate_distance_table() {
     if (st->distance_precalcHL2) return;
-    // calloc: the pages a small list never reaches cost nothing.
-    size_t cells = static_cast<size_t>(kBlockLines) * kEvalColumns * kMaxRowCells;
+    // calloc: the pages a small list or a narrow line never reaches cost nothing.
+    size_t cells = static_cast<size_t>(kBlockLines) * kGlobalEntries * kEvalColumns;
     st->distance_precalcHL2 = static_cast<int*>(std::calloc(cells, sizeof(int)));
     if (!st->distance_precalcHL2) allocation_failure(__LINE__, "distance_precalcHL2");
 }
 
-void set_distance_rows(int entries) {
+void set_distance_rows(int rows) {
     allocate_distance_table();
-    st->hl2_row = 2 * (entries + 1);
+    st->hl2_rows = rows;
+    st->hl2_columns = (largeur + 1 + kRowAlign - 1) / kRowAlign * kRowAlign;
 }
 
-// pixpal 1: without dithering both phases cost D; otherwise the phase that the
-// candidate's overshoot favours costs a quarter.
+void set_entry_rows(int entries) {
+    for (int n = 0; n <= entries; ++n) st->hl2_row_of[n] = n;
+    set_distance_rows(entries + 1);
+}
+
+// pixpal 1: without dithering a pixel costs D; otherwise D in one phase and a
+// quarter in the other: phase 0 is the cheap one for a candidate darker than the
+// target in the sum of its channels (overshoot above 0), phase 1 otherwise.
 void distance_1pix1pal() {
     if (verbose == 1) {
         puts("debug step 1dd ");
@@ -100,26 +117,18 @@ void distance_1pix1pal() {
     Candidates cand;
     collect_candidates(cand);
     if (verbose == 1) puts("debug step 1de ");
-    const bool plain = dither == 1;
-    int phase0[kCodes], phase1[kCodes];
-    for_each_block_pixel([&](int* row, const int* target) {
-        for (int u = 0; u < cand.distinct_nb; ++u) {
-            PairCost c = pair_cost(cand.distinct[u], target);
-            int quarter = c.distance >> 2;
-            phase0[u] = plain || c.overshoot <= 0 ? c.distance : quarter;
-            phase1[u] = !plain && c.overshoot <= 0 ? quarter : c.distance;
-        }
-        scatter_cells(row, cand, phase0, phase1);
+    if (dither == 1) {
+        fill_table(cand, [](int distance, int, int) { return distance; });
+        return;
+    }
+    fill_table(cand, [](int distance, int overshoot, int phase) {
+        return (overshoot > 0) != (phase == 1) ? distance >> 2 : distance;
     });
 }
 
-// pixpal 2: the pair distance in both phase cells of every block line.
+// pixpal 2: the pair distance in both phases of every block line.
 void distance_2pix2pal() {
     Candidates cand;
     collect_candidates(cand);
-    int cells[kCodes];
-    for_each_block_pixel([&](int* row, const int* target) {
-        for (int u = 0; u < cand.distinct_nb; ++u) cells[u] = pair_cost(cand.distinct[u], target).distance;
-        scatter_cells(row, cand, cells, cells);
-    });
+    fill_table(cand, [](int distance, int, int) { return distance; });
 }

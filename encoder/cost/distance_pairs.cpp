@@ -61,21 +61,23 @@ DistanceRule distance_rule() {
     return rules[bis_method == 0][own];
 }
 
-// Splits the costs over the two phase cells of every pair: alike with dither 1;
-// without dithering one generator draw per cell pair picks the phase that costs a
-// third; otherwise the phase the pair leans to costs a quarter.
-void store_phases(int* row, const int* d, const PairTable& p, int entries) {
+// Splits the cost between the two phases of every pair and stores the one of
+// column x's phase p: alike with dither 1; without dithering one generator draw
+// per pair picks the phase that costs a third; otherwise the phase the pair leans
+// to costs a quarter.
+void store_phases(int j, int x, int p, const int* d, const PairTable& pairs, int entries) {
     const int mode = dither;
+    int* cell = &st->hl2(j, 0, x);
+    const int stride = st->hl2_columns;
     for (int n = 1; n <= entries; ++n) {
-        int* cells = row + 2 * n;
+        cell += stride;
         if (mode == 1) {
-            cells[0] = cells[1] = d[n];
+            *cell = d[n];
             continue;
         }
-        const bool first_cheap = mode == 0 ? tavrim_rand() % 2 != 0 : p.second_brighter[n];
+        const bool first_cheap = mode == 0 ? tavrim_rand() % 2 != 0 : pairs.second_brighter[n];
         const int cheap = mode == 0 ? d[n] / kRandomSplit : d[n] / kLeaningSplit;
-        cells[0] = first_cheap ? cheap : d[n];
-        cells[1] = first_cheap ? d[n] : cheap;
+        *cell = first_cheap != (p == 1) ? cheap : d[n];
     }
 }
 
@@ -88,12 +90,13 @@ void distance_1pix2pal() {
     int d[kGlobalEntries + 1];
     const int entries = st->unik_colors_segment_nb[limit + 2];
     expand_pairs(pairs, entries);
-    set_distance_rows(entries);
+    set_entry_rows(entries);
     const DistanceRule rule = distance_rule();
     for (int x = 1; x <= largeur; ++x) {
         for (int j = 0; j < block_lines(); ++j) {
-            rule(pairs, entries, vecteurinit[x][block_picture_line(j)], d);
-            store_phases(&st->hl2(j, x, 0), d, pairs, entries);
+            const int y = block_picture_line(j);
+            rule(pairs, entries, vecteurinit[x][y], d);
+            store_phases(j, x, dither_phase(x, y), d, pairs, entries);
         }
     }
 }

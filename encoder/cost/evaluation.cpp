@@ -2,12 +2,11 @@
 // assignment over the visible spans, a column-by-column evaluation, and the
 // change of the total when one slot takes another candidate.
 #include <cstdio>
+#include <cstring>
 
 #include "cost.h"
 
 namespace {
-
-int phase(int x, int y) { return (dithoutA * y + dithoutB * x) % 2; }
 
 long long line_total(int l) {
     long long total = 0;
@@ -29,45 +28,57 @@ void clear_uncovered(int l) {
 // A pixel shows s only inside s's span, and each pixel's choice depends on its
 // own costs alone, so one pass over the span both lets the pixels that used s
 // choose again and lets the others take s when it is now strictly cheaper.
-long long try_move(int s, int doubled) {
+long long try_move(int s, int n) {
     OptimiserState& o = *st;
-    const int first = span_first(s), end = span_end(s), stride = o.hl2_row;
-    const int phase_x = dithoutB;
-    const int* slots = o.vecteurfinal12;
+    const int first = span_first(s), end = span_end(s), columns = o.hl2_columns;
+    const int *slots = o.vecteurfinal12, *row_of = o.hl2_row_of;
     long long delta = 0;
     for (int l = 0; l < block_lines(); ++l) {
-        const int phase_y = dithoutA * block_picture_line(l);
-        int* slot = o.paletteres02[l];
-        int* cost = o.paletteres12[l];
-        const int* row = &o.hl2(l, first, 0);
-        for (int x = first; x < end; ++x, row += stride) {
-            const int p = (phase_y + phase_x * x) & 1;  // both terms are never negative
-            const int c = row[doubled + p];
-            if (slot[x] != s) {
-                if (c < cost[x]) {
-                    delta += c - cost[x];
-                    slot[x] = s;
-                    cost[x] = c;
-                }
-                continue;
-            }
-            // Strictly below the old minimum, s stays the only cheapest slot.
-            int best = c, best_slot = s;
-            if (c >= cost[x]) {
-                best = kNoRecord;
-                for (const int* t = paletteactive_id[x]; *t >= 0; ++t) {
-                    const int ct = row[slots[*t] + p];
-                    const bool lower = ct < best;
-                    best = lower ? ct : best;
-                    best_slot = lower ? *t : best_slot;
-                }
+        const int* slot = o.paletteres02[l];
+        const int* cost = o.paletteres12[l];
+        int* trial_slot = o.trialres02[l];
+        int* trial_cost = o.trialres12[l];
+        const int* row = o.hl2_row(l, n);
+        // Strictly below the old cost s takes the pixel (a pixel that used s keeps
+        // it). Written with masks so that the loop vectorises; `losing` counts the
+        // pixels that used s and lose it.
+        int losing = 0;
+        for (int x = first; x < end; ++x) {
+            const int c = row[x], old = cost[x], was = slot[x];
+            const int lower = -static_cast<int>(c < old);
+            trial_cost[x] = (c & lower) | (old & ~lower);
+            trial_slot[x] = (s & lower) | (was & ~lower);
+            delta += (c - old) & lower;
+            losing += (was == s) & ~lower;
+        }
+        // Those take their cheapest visible slot, ties to the earlier one.
+        const int* line = o.hl2_table_row(l, 0);
+        for (int x = first; losing > 0; ++x) {
+            if (slot[x] != s || row[x] < cost[x]) continue;
+            --losing;
+            int best = kNoRecord, best_slot = s;
+            for (const int* t = paletteactive_id[x]; *t >= 0; ++t) {
+                const int ct = line[row_of[slots[*t] >> 1] * columns + x];
+                const bool lower = ct < best;
+                best = lower ? ct : best;
+                best_slot = lower ? *t : best_slot;
             }
             delta += best - cost[x];
-            slot[x] = best_slot;
-            cost[x] = best;
+            trial_slot[x] = best_slot;
+            trial_cost[x] = best;
         }
     }
     return delta;
+}
+
+void keep_trial(int s) {
+    OptimiserState& o = *st;
+    const int first = span_first(s), end = span_end(s);
+    if (end <= first) return;
+    for (int l = 0; l < block_lines(); ++l) {
+        std::memcpy(&o.paletteres02[l][first], &o.trialres02[l][first], sizeof(int) * (end - first));
+        std::memcpy(&o.paletteres12[l][first], &o.trialres12[l][first], sizeof(int) * (end - first));
+    }
 }
 
 long long assign_spans(int l, const int* doubled) {
@@ -78,15 +89,16 @@ long long assign_spans(int l, const int* doubled) {
     o.modeDitheringA = y * dithoutA;
     for (int s = debutlimit; s <= limit + 1; ++s) {
         if (verbose == 1) printf("%d=%d ", s, doubled[s] / 2);
+        const int* row = o.hl2_row(l, doubled[s] >> 1);
         for (int x = span_first(s); x < span_end(s); ++x) {
-            o.modeDithering = (x * dithoutB + o.modeDitheringA) % 2;
-            int d = o.hl2(l, x, doubled[s] + o.modeDithering);
+            int d = row[x];
             if (d < o.bestdist_i2[l][x]) {
                 o.bestdist_i2[l][x] = d;
                 o.paletteres02[l][x] = s;
                 o.paletteres12[l][x] = d;
             }
         }
+        if (span_end(s) > span_first(s)) o.modeDithering = dither_phase(span_end(s) - 1, y);
     }
     return line_total(l);
 }
@@ -95,13 +107,11 @@ long long evaluate_palette(const int* doubled) {
     OptimiserState& o = *st;
     long long total = 0;
     for (int l = 0; l < block_lines(); ++l) {
-        int y = block_picture_line(l);
         clear_uncovered(l);
         for (int x = 1; x <= largeur; ++x) {
             int best = kNoRecord;
-            int p = phase(x, y);
             for (const int* s = paletteactive_id[x]; *s >= 0; ++s) {
-                int c = o.hl2(l, x, doubled[*s] + p);
+                int c = o.hl2(l, doubled[*s] >> 1, x);
                 if (c < best) {
                     best = c;
                     o.paletteres02[l][x] = *s;

@@ -89,7 +89,7 @@ struct Walk {
 Walk start_walk() {
     OptimiserState& o = *st;
     o.nbiteration_moindrescarres2 = o.nbiteration_moindrescarres;
-    // Doubled, so that the phase cell is the stored value plus the phase.
+    // The working palette keeps doubled global indices.
     for (int s = debutlimit; s <= limit + 1; ++s) o.vecteurfinal12[s] = 2 * o.vecteurfinal[s][12];
     long long span_total = 0;
     for (int l = 0; l < block_lines(); ++l) span_total += assign_spans(l, o.vecteurfinal12);
@@ -149,6 +149,15 @@ bool accepted(Walk& w) {
     return p > u;
 }
 
+// The move of slot s stays: its trial becomes the current state.
+void take_trial(Walk& w, int s) {
+    keep_trial(s);
+    w.mark_dirty(s);
+    w.current_total = st->distancemoyennea;
+}
+
+// A rejected trial never reached the current state: only the moves kept since
+// the snapshot (the dirty columns) and the moved slot's choice go back.
 void restore_snapshot(Walk& w) {
     OptimiserState& o = *st;
     std::memcpy(o.vecteurfinal12, o.vecteurfinaltmp, sizeof(int) * (limit + 2));
@@ -171,21 +180,23 @@ void make_move(Walk& w, int k, int& mark) {
     const int n = draw_move(s);
     lap(timer1, mark);
 
-    w.mark_dirty(s);
-    o.distancemoyennea = w.current_total + try_move(s, 2 * n);
-    w.current_total = o.distancemoyennea;
+    o.distancemoyennea = w.current_total + try_move(s, n);
     lap(timer2, mark);
     print_diag_total("debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
                      static_cast<double>(o.distancemoyennea));
 
     if (o.distancemoyennea < o.bestdistancemoyenne) {
+        take_trial(w, s);
         keep_improvement(w, k);
         lap(timer4, mark);
         return;
     }
     const bool keep = accepted(w);
     lap(timer5, mark);
-    if (keep) return;
+    if (keep) {
+        take_trial(w, s);
+        return;
+    }
     restore_snapshot(w);
     lap(timer3, mark);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "../optimiser/tiny_block.h"
 
@@ -21,7 +22,22 @@ protected:
         st->unik_colors_segment_nb[limit + 2] = n;
     }
 
-    static int cell(int line, int x, int n, int phase) { return st->hl2(line, x, 2 * n + phase); }
+    static int cell(int line, int x, int n) { return st->hl2(line, n, x); }
+
+    // Runs `kernel` with every pixel in phase 0 and then with the phase of the
+    // column's parity, and gives cell (line, x, n) of both runs: its costs in
+    // phases 0 and 1 when x is odd.
+    template <typename Kernel>
+    static std::pair<int, int> both_phases(Kernel kernel, int line, int x, int n) {
+        dithoutA = 0;
+        int phase[2];
+        for (int b = 0; b < 2; ++b) {
+            dithoutB = b;
+            kernel();
+            phase[b] = cell(line, x, n);
+        }
+        return {phase[0], phase[1]};
+    }
 };
 
 TEST_F(DistanceKernelsTest, OnePaletteCellsFollowTheOvershootAndTheDitherMode) {
@@ -44,13 +60,12 @@ TEST_F(DistanceKernelsTest, OnePaletteCellsFollowTheOvershootAndTheDitherMode) {
         global_list({tiny::code(5, 5, 5), tiny::code(7, 6, 6), tiny::code(5, 6, 6), tiny::code(6, 6, 6)});
         tiny::set_pixel(1, 4, 100, 100, 100);
         tiny::set_pixel(2, 4, 102, 102, 102);
-        distance_1pix1pal();
         for (int n = 1; n <= 3; ++n) {
-            EXPECT_EQ(cell(0, 1, n, 0), c.cells[n - 1][0]) << "candidate " << n;
-            EXPECT_EQ(cell(0, 1, n, 1), c.cells[n - 1][1]) << "candidate " << n;
+            auto [phase0, phase1] = both_phases(distance_1pix1pal, 0, 1, n);
+            EXPECT_EQ(phase0, c.cells[n - 1][0]) << "candidate " << n;
+            EXPECT_EQ(phase1, c.cells[n - 1][1]) << "candidate " << n;
         }
-        EXPECT_EQ(cell(0, 2, 4, 0), c.cells[3][0]);
-        EXPECT_EQ(cell(0, 2, 4, 1), c.cells[3][1]);
+        EXPECT_EQ(cell(0, 2, 4), c.cells[3][0]);  // an even column: phase 0 in both runs
     }
 }
 
@@ -60,9 +75,9 @@ TEST_F(DistanceKernelsTest, SecondColourErrorCountsAgainstABlackSecondColour) {
     global_list({tiny::code(5, 5, 5)});
     tiny::set_pixel(1, 4, 85, 85, 85);
     vecteurinit[1][4][4] = 17;
-    distance_1pix1pal();
-    EXPECT_EQ(cell(0, 1, 1, 0), 867);
-    EXPECT_EQ(cell(0, 1, 1, 1), 867 / 4);
+    auto [phase0, phase1] = both_phases(distance_1pix1pal, 0, 1, 1);
+    EXPECT_EQ(phase0, 867);
+    EXPECT_EQ(phase1, 867 / 4);
 }
 
 TEST_F(DistanceKernelsTest, EveryBlockLineGetsItsOwnTarget) {
@@ -87,16 +102,15 @@ TEST_F(DistanceKernelsTest, EveryBlockLineGetsItsOwnTarget) {
     for (const Case& c : cases) {
         SCOPED_TRACE("pixpal " + std::to_string(c.pixpal) + " line " + std::to_string(c.line) + " candidate " +
                      std::to_string(c.n));
-        if (c.pixpal == 1) distance_1pix1pal();
-        else distance_2pix2pal();
-        EXPECT_EQ(cell(c.line, 1, c.n, 0), c.phase0);
-        EXPECT_EQ(cell(c.line, 1, c.n, 1), c.phase1);
+        auto [phase0, phase1] = both_phases(c.pixpal == 1 ? distance_1pix1pal : distance_2pix2pal, c.line, 1, c.n);
+        EXPECT_EQ(phase0, c.phase0);
+        EXPECT_EQ(phase1, c.phase1);
     }
 }
 
-TEST_F(DistanceKernelsTest, RowsHoldTwoCellsForEveryEntryOfTheLongestList) {
-    // Six block lines and a global list of 4000 entries (codes 1 .. 4000): no row
-    // overlaps its neighbours, so the last entry of the last line keeps its own cost.
+TEST_F(DistanceKernelsTest, RowsHoldEveryCodeOfTheLongestList) {
+    // Six block lines and a global list of 4000 distinct codes (1 .. 4000): no row
+    // overlaps its neighbours, so the last code of the last line keeps its own cost.
     tiny::set_block(4, -2, 3);
     for (int y = 2; y <= 7; ++y) {
         tiny::set_pixel(1, y, 0, 0, 0);
@@ -105,17 +119,24 @@ TEST_F(DistanceKernelsTest, RowsHoldTwoCellsForEveryEntryOfTheLongestList) {
     tiny::set_pixel(1, 7, 255, 255, 255);
     st->unik_colors_segment_nb[limit + 2] = kCandidateCap;
     for (int n = 1; n <= kCandidateCap; ++n) st->unik_colors_global_id[limit + 2][n] = n;
-    distance_1pix1pal();
-    EXPECT_EQ(st->hl2_row, 2 * (kCandidateCap + 1));
-    // Code 4000 is (15, 10, 0), (255, 170, 0) on black: D = 3 x 255^2 + 6 x 170^2, lighter.
-    const int d = 3 * 255 * 255 + 6 * 170 * 170;
-    EXPECT_EQ(cell(5, 2, kCandidateCap, 0), d);
-    EXPECT_EQ(cell(5, 2, kCandidateCap, 1), d / 4);
-    // Code 1, blue 17, on white: D = 3 x 255^2 + 6 x 255^2 + 238^2, darker.
-    const int white = 9 * 255 * 255 + 238 * 238;
-    EXPECT_EQ(cell(5, 1, 1, 0), white / 4);
-    EXPECT_EQ(cell(5, 1, 1, 1), white);
-    EXPECT_EQ(cell(4, 1, 1, 0), 17 * 17);  // line 6 is black: blue 17 is lighter
+    struct Case {
+        int line, n, phase0, phase1;
+    } cases[] = {
+        // Code 4000 is (15, 10, 0), (255, 170, 0): on white D = 6 x 85^2 + 255^2, darker.
+        {5, kCandidateCap, (6 * 85 * 85 + 255 * 255) / 4, 6 * 85 * 85 + 255 * 255},
+        // Code 1, blue 17, on white: D = 3 x 255^2 + 6 x 255^2 + 238^2, darker.
+        {5, 1, (9 * 255 * 255 + 238 * 238) / 4, 9 * 255 * 255 + 238 * 238},
+        // On black (line 6) code 4000 and blue 17 are lighter.
+        {4, kCandidateCap, 3 * 255 * 255 + 6 * 170 * 170, (3 * 255 * 255 + 6 * 170 * 170) / 4},
+        {4, 1, 17 * 17, 17 * 17 / 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + " candidate " + std::to_string(c.n));
+        auto [phase0, phase1] = both_phases(distance_1pix1pal, c.line, 1, c.n);
+        EXPECT_EQ(phase0, c.phase0);
+        EXPECT_EQ(phase1, c.phase1);
+    }
+    EXPECT_EQ(st->hl2_rows, kCandidateCap + 1);
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ protected:
         for (int c = 0; c < 6; ++c) vecteurinit[x][y][1 + c] = v[c];
     }
 
-    static int cell(int j, int x, int n, int phase) { return st->hl2(j, x, 2 * n + phase); }
+    static int& cell_ref(int j, int x, int n) { return st->hl2(j, n, x); }
+    static int cell(int j, int x, int n) { return cell_ref(j, x, n); }
 };
 
 // Pair 1 is (8,8,8 | 9,9,9), brighter in its second colour; pair 2 the reverse.
@@ -69,12 +70,16 @@ TEST_F(DistancePairsTest, CellsByDitherModeAndCompanion) {
         largeur = 2;
         global_list({kDarkThenLight, kLightThenDark});
         for (int x = 1; x <= 2; ++x) target(x, 1, kTarget);
-        distance_1pix2pal();
-        EXPECT_EQ(st->hl2_row, 2 * (2 + 1));
-        for (int x = 1; x <= 2; ++x) {
-            for (int p = 0; p < 2; ++p) {
-                EXPECT_EQ(cell(0, x, 1, p), c.pair1[p]) << "x=" << x << " phase " << p;
-                EXPECT_EQ(cell(0, x, 2, p), c.pair2[p]) << "x=" << x << " phase " << p;
+        // Every pixel in phase 0, then the phase of the column's parity.
+        for (int by_column = 0; by_column < 2; ++by_column) {
+            dithoutA = 0;
+            dithoutB = by_column;
+            distance_1pix2pal();
+            EXPECT_EQ(st->hl2_rows, 2 + 1);
+            for (int x = 1; x <= 2; ++x) {
+                const int p = by_column * (x % 2);
+                EXPECT_EQ(cell(0, x, 1), c.pair1[p]) << "x=" << x << " phase " << p;
+                EXPECT_EQ(cell(0, x, 2), c.pair2[p]) << "x=" << x << " phase " << p;
             }
         }
     }
@@ -101,9 +106,9 @@ TEST_F(DistancePairsTest, EveryBlockLineReadsItsOwnTarget) {
         for (int x = 1; x <= 3; ++x)
             for (int n = 1; n <= 3; ++n) {
                 if (n == j + 1) {
-                    EXPECT_EQ(cell(j, x, n, 0), 0) << "line " << j << " x=" << x;
+                    EXPECT_EQ(cell(j, x, n), 0) << "line " << j << " x=" << x;
                 } else {
-                    EXPECT_GT(cell(j, x, n, 0), 0) << "line " << j << " x=" << x << " pair " << n;
+                    EXPECT_GT(cell(j, x, n), 0) << "line " << j << " x=" << x << " pair " << n;
                 }
             }
 }
@@ -117,18 +122,19 @@ TEST_F(DistancePairsTest, CompanionAndSierraGiveAllZeroCells) {
     global_list({kDarkThenLight, kLightThenDark, 0, 4095 + 4095 * 4096});
     for (int y = 1; y <= 2; ++y)
         for (int x = 1; x <= 5; ++x) target(x, y, {x * 40, y * 50, 255 - x, 3 * x, 7, 200});
-    set_distance_rows(4);
+    set_entry_rows(4);
     for (int j = 0; j < 2; ++j)
         for (int x = 1; x <= 5; ++x)
-            for (int c = 2; c < 10; ++c) st->hl2(j, x, c) = -1;
+            for (int n = 1; n <= 4; ++n) cell_ref(j, x, n) = -1;
     distance_1pix2pal();
     for (int j = 0; j < 2; ++j)
         for (int x = 1; x <= 5; ++x)
-            for (int c = 2; c < 10; ++c) ASSERT_EQ(st->hl2(j, x, c), 0);
+            for (int n = 1; n <= 4; ++n) ASSERT_EQ(cell(j, x, n), 0);
 }
 
-// Without dithering each cell pair takes one draw, in the order x, line, pair:
-// an even draw puts the full cost in phase 1, an odd one in phase 0.
+// Without dithering each pair takes one draw per pixel, in the order x, line,
+// pair: an even draw puts the full cost in phase 1, an odd one in phase 0. The
+// (x + y) mod 2 phases show both.
 TEST_F(DistancePairsTest, NoDitheringSplitsByOneDrawPerCellPairInOrder) {
     dither = 0;
     largeur = 3;
@@ -139,6 +145,7 @@ TEST_F(DistancePairsTest, NoDitheringSplitsByOneDrawPerCellPairInOrder) {
         for (int x = 1; x <= 3; ++x) target(x, y, kTarget);
     const int full[2] = {5500, 6792};
 
+    dithoutA = dithoutB = 1;
     tavrim_srand(2394);
     distance_1pix2pal();
     const int after = tavrim_rand();
@@ -148,9 +155,9 @@ TEST_F(DistancePairsTest, NoDitheringSplitsByOneDrawPerCellPairInOrder) {
         for (int j = 0; j < 2; ++j)
             for (int n = 1; n <= 2; ++n) {
                 const bool even = tavrim_rand() % 2 == 0;
+                const bool phase1 = (x + 1 + j) % 2 == 1;
                 const int d = full[n - 1];
-                EXPECT_EQ(cell(j, x, n, 0), even ? d : d / 3) << "x=" << x << " line " << j << " pair " << n;
-                EXPECT_EQ(cell(j, x, n, 1), even ? d / 3 : d) << "x=" << x << " line " << j << " pair " << n;
+                EXPECT_EQ(cell(j, x, n), even != phase1 ? d : d / 3) << "x=" << x << " line " << j << " pair " << n;
             }
     EXPECT_EQ(tavrim_rand(), after) << "one draw per cell pair, no more";
 }

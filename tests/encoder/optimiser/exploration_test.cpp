@@ -19,12 +19,10 @@ protected:
         tiny::default_parameters();
         tiny::set_layout(kWidth, {{1, kWidth}});
         tiny::set_block(kLine);
-        set_distance_rows(2);
+        set_entry_rows(2);
         for (int x = 1; x <= kWidth; ++x) {
-            for (int p = 0; p < 2; ++p) {
-                st->hl2(0, x, 2 * kBad + p) = 5;
-                st->hl2(0, x, 2 * kGood + p) = 0;
-            }
+            st->hl2(0, kBad, x) = 5;
+            st->hl2(0, kGood, x) = 0;
         }
         st->unik_colors_segment_nb[limit + 2] = 2;
         st->unik_colors_global_id[limit + 2][kBad] = tiny::code(1, 2, 3);
