@@ -5,13 +5,16 @@
 // the newcomer being nearer for every length. Positions that have left the window
 // are cut off wherever a path meets them; all below them are older still.
 // The hash chains of match_finder are just as exact and faster on most input, but
-// on input of few distinct bytes they walk thousands of candidates per position in
-// a long window; there the tree keeps its paths short. Input whose newer positions
-// keep landing ever closer to the one searched (a counter, say) makes the tree's
-// paths as long as the window, where the chains are fast again. So a long window is
-// scanned with the chains, then with the tree, each within a budget of steps, and
-// at last with the chains whatever they cost. The short windows (C2, C3 short) hold
-// too few candidates for a chain to grow long and always use the chains.
+// on input of few distinct bytes they walk hundreds of candidates per position in a
+// long window; there the tree keeps its paths short. Input whose newer positions
+// keep landing ever closer to the one searched (a counter, a table of addresses)
+// makes the tree's paths as long as the window, where the chains are fast again.
+// So a long window is scanned stretch by stretch: with the chains while they keep
+// to their budget of steps in the stretch, then with the tree (brought up to date
+// first) while it keeps to its own, then with the chains whatever they cost until
+// the stretch ends. A way that held goes on into the next stretch. Both give the
+// same lengths, so the way taken never shows in the stream. The short windows (C2,
+// C3 short) hold too few candidates for a chain to grow long and use the chains.
 #include "tree_matches.h"
 
 #include <algorithm>
@@ -19,21 +22,26 @@
 namespace {
 
 constexpr std::uint32_t none = UINT32_MAX;
-// Candidates and tree nodes visited per position, on average, before giving up: m68k
-// code takes 8 to 25 candidates, bytes of two or four values 160 to 170, a counter
-// up to 1000 nodes.
-constexpr std::uint64_t chain_steps_per_position = 32;
-constexpr std::uint64_t tree_steps_per_position = 64;
-constexpr std::uint32_t chain_window = 1023;      // windows up to this size are scanned with the chains
-constexpr std::uint64_t unlimited = UINT64_MAX;
+// Candidates and tree nodes (both paths) visited per position in a stretch before a
+// way gives up: m68k code takes 8 to 40 candidates and about 40 nodes, bytes of two
+// or four values 160 to 170 candidates and 40 nodes, a counter up to 2000 nodes.
+constexpr std::uint64_t chain_steps_per_position = 64;
+constexpr std::uint64_t tree_steps_per_position = 128;
+constexpr std::uint32_t stretch = 65536;
+constexpr std::uint32_t chain_window = 1023;  // windows up to this size are scanned with the chains
+constexpr std::uint64_t unlimited = UINT64_MAX / stretch;
 
-std::uint32_t smaller[sto_size];  // the subtree of positions ordered before this one
-std::uint32_t larger[sto_size];   // and after it
+// child[2p]: the subtree of positions ordered before p, child[2p + 1]: after it; side
+// by side, as a path reads both.
+std::uint32_t child[2 * sto_size];
+std::uint32_t& smaller(std::uint32_t p) { return child[2 * p]; }
+std::uint32_t& larger(std::uint32_t p) { return child[2 * p + 1]; }
 std::uint32_t root;
 
 struct Tree {
     std::uint32_t longest;  // key length: the scan's longest match
     std::uint32_t oldest;   // first position still inside the window
+    std::uint32_t next;     // next position to insert
     std::uint64_t steps;    // nodes visited so far
 };
 
@@ -43,26 +51,26 @@ std::uint32_t agree(std::uint32_t a, std::uint32_t b, std::uint32_t known, std::
 }
 
 void insert(Tree& t, std::uint32_t q) {
-    std::uint32_t* before = &smaller[q];  // where the next position ordered before q goes
-    std::uint32_t* after = &larger[q];
+    std::uint32_t* before = &smaller(q);  // where the next position ordered before q goes
+    std::uint32_t* after = &larger(q);
     std::uint32_t known_before = 0, known_after = 0;
     std::uint32_t node = root;
     root = q;
     for (; node != none && node >= t.oldest; ++t.steps) {
         const std::uint32_t len = agree(node, q, std::min(known_before, known_after), t.longest);
         if (len == t.longest) {
-            *before = smaller[node];
-            *after = larger[node];
+            *before = smaller(node);
+            *after = larger(node);
             return;
         }
         if (sto[node + len] < sto[q + len]) {
             *before = node;
-            before = &larger[node];
+            before = &larger(node);
             node = *before;
             known_before = len;
         } else {
             *after = node;
-            after = &smaller[node];
+            after = &smaller(node);
             node = *after;
             known_after = len;
         }
@@ -84,10 +92,10 @@ void search(Tree& t, std::uint32_t p, std::uint32_t& len_out, std::uint32_t& dis
         }
         if (sto[node + len] < sto[p + len]) {
             known_before = len;
-            node = larger[node];
+            node = larger(node);
         } else {
             known_after = len;
-            node = smaller[node];
+            node = smaller(node);
         }
     }
     len_out = best;
@@ -101,44 +109,88 @@ void record(MatchScan scan, std::uint32_t p, std::uint32_t len, std::uint32_t di
     longest_dist[scan][p] = dist;
 }
 
+// The tree of the window at p, for a scan starting at position 0.
+Tree new_tree(MatchScan scan) {
+    root = none;
+    return Tree{scan_rule[scan].cap - 1, 0, 0, 0};
+}
+
+// Inserts what has come `nearest` bytes behind p since the tree was last used, then
+// searches p.
+void tree_step(MatchScan scan, Tree& t, std::uint32_t p) {
+    const ScanRule& rule = scan_rule[scan];
+    std::uint32_t len = 0, dist = 0;
+    if (p >= rule.nearest) {
+        t.oldest = p > rule.window ? p - rule.window : 0;
+        for (std::uint32_t q = std::max(t.next, t.oldest); q <= p - rule.nearest; ++q) insert(t, q);
+        t.next = p - rule.nearest + 1;
+        search(t, p, len, dist);
+    }
+    record(scan, p, len, dist);
+}
+
+// find_match, like the packers, at positions that only increase.
+void chain_step(MatchScan scan, std::uint32_t p) {
+    upos = p;
+    std::uint32_t pos = 0;
+    const std::uint32_t len = find_match(scan, 0, pos);
+    record(scan, p, len, len == 0 ? 0 : p - pos);
+}
+
+// A way's steps since the stretch of p began, once p starts a stretch.
+struct StretchCount {
+    std::uint64_t at_start = 0;
+    std::uint64_t since(std::uint32_t p, std::uint64_t steps) {
+        if (p % stretch == 0) at_start = steps;
+        return steps - at_start;
+    }
+};
+
 }  // namespace
 
 std::uint8_t longest_len[scan_count][sto_size];
 std::uint32_t longest_dist[scan_count][sto_size];
 
-bool find_longest_by_tree(MatchScan scan, std::uint64_t budget) {
-    const ScanRule& rule = scan_rule[scan];
-    Tree t{rule.cap - 1, 0, 0};
-    root = none;
+bool find_longest_by_tree(MatchScan scan, std::uint64_t steps_per_position) {
+    Tree t = new_tree(scan);
+    StretchCount count;
     for (std::uint32_t p = 0; p < unclen; ++p) {
-        std::uint32_t len = 0, dist = 0;
-        if (p >= rule.nearest) {
-            t.oldest = p > rule.window ? p - rule.window : 0;
-            insert(t, p - rule.nearest);
-            search(t, p, len, dist);
-            if (t.steps > budget) return false;
-        }
-        record(scan, p, len, dist);
+        tree_step(scan, t, p);
+        if (count.since(p, t.steps) > steps_per_position * stretch) return false;
     }
     return true;
 }
 
-bool find_longest_by_chains(MatchScan scan, std::uint64_t budget) {
+bool find_longest_by_chains(MatchScan scan, std::uint64_t steps_per_position) {
     prepare_matches(scan);
     match_steps = 0;
-    for (upos = 0; upos < unclen; ++upos) {
-        std::uint32_t pos = 0;
-        const std::uint32_t len = find_match(scan, 0, pos);
-        record(scan, upos, len, len == 0 ? 0 : upos - pos);
-        if (match_steps > budget) return false;
+    StretchCount count;
+    for (std::uint32_t p = 0; p < unclen; ++p) {
+        chain_step(scan, p);
+        if (count.since(p, match_steps) > steps_per_position * stretch) return false;
     }
     return true;
 }
 
 void find_longest(MatchScan scan) {
-    const bool long_window = scan_rule[scan].window > chain_window;
-    if (long_window && (find_longest_by_chains(scan, chain_steps_per_position * unclen) ||
-                        find_longest_by_tree(scan, tree_steps_per_position * unclen)))
+    if (scan_rule[scan].window <= chain_window) {
+        find_longest_by_chains(scan, unlimited);
         return;
-    find_longest_by_chains(scan, unlimited);
+    }
+    enum Way { chains, tree, chains_at_any_cost } way = chains;
+    prepare_matches(scan);
+    match_steps = 0;
+    Tree t = new_tree(scan);
+    StretchCount chain_count, tree_count;
+    for (std::uint32_t p = 0; p < unclen; ++p) {
+        if (p % stretch == 0 && way == chains_at_any_cost) way = chains;
+        const std::uint64_t chain_steps = chain_count.since(p, match_steps);
+        const std::uint64_t tree_steps = tree_count.since(p, t.steps);
+        if (way == chains && chain_steps > chain_steps_per_position * stretch) way = tree;
+        if (way == tree && tree_steps > tree_steps_per_position * stretch) way = chains_at_any_cost;
+        if (way == tree)
+            tree_step(scan, t, p);
+        else
+            chain_step(scan, p);
+    }
 }

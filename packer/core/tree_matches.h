@@ -1,11 +1,10 @@
-// The longest match at every input position, for the optimal parse: one binary
-// search tree per scan over the positions inside its window, ordered by the bytes
-// that follow them (up to the scan's longest length) and with newer positions above
-// older ones. The search path of a position then passes, for every length, the
-// nearest earlier position that matches it at least that far, so the longest match
-// in the window is found exactly, and repetitive input keeps the paths short. The
-// short windows, and input that makes the paths long, are scanned with the hash
-// chains of match_finder.
+// The longest match at every input position, for the optimal parse, found with the
+// hash chains of match_finder or, where those walk too many candidates, with a
+// binary search tree over the positions inside the window, ordered by the bytes that
+// follow them (up to the scan's longest length) and with newer positions above older
+// ones. The search path of a position then passes, for every length, the nearest
+// earlier position that matches it at least that far, so the longest match in the
+// window is found exactly, and repetitive input keeps the paths short.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +21,7 @@ extern std::uint32_t longest_dist[scan_count][sto_size];
 // sto must be cleared.
 void find_longest(MatchScan scan);
 // The two ways find_longest has, for checking each: they fill the same arrays and
-// give false when they visited more than `budget` tree nodes or chain candidates
-// (leaving the arrays partly filled).
-bool find_longest_by_tree(MatchScan scan, std::uint64_t budget);
-bool find_longest_by_chains(MatchScan scan, std::uint64_t budget);
+// give false when they visited more tree nodes or chain candidates per position
+// than given, over 64 KiB of input (leaving the arrays partly filled).
+bool find_longest_by_tree(MatchScan scan, std::uint64_t steps_per_position);
+bool find_longest_by_chains(MatchScan scan, std::uint64_t steps_per_position);

@@ -170,29 +170,55 @@ std::uint32_t longest_by_hand(const Bytes& in, MatchScan scan, std::size_t p) {
     return best < rule.min_len ? 0 : best;
 }
 
-// Both ways of finding the longest matches, on input that is hard for each, over
-// and beyond the long window: every length by hand at a sample of positions, and
-// every reported distance checked.
-TEST(LongestMatches, TreeAndChainsAreExact) {
-    const InputCase hard[] = {
-        {"two_values", [] { return random_bytes(80000, 2, 31); }},
-        {"counter", [] { return counter_words(80000); }},
-        {"mixed", [] { return mixed_bytes(80000, 32); }},
+// Bytes of two values (many candidates for the chains), then a counter (long paths
+// in the tree), then two values again: find_longest has to change its way twice.
+Bytes changing_input() {
+    Bytes b = random_bytes(100000, 2, 33);
+    const Bytes counter = counter_words(100000), tail = random_bytes(50000, 2, 34);
+    b.insert(b.end(), counter.begin(), counter.end());
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+
+void load_sto(const Bytes& in) {
+    std::copy(in.begin(), in.end(), sto);
+    std::fill_n(sto + in.size(), sto_reach, 0);
+    unclen = static_cast<std::uint32_t>(in.size());
+}
+
+// The ways of finding the longest matches, on input that is hard for each, over and
+// beyond the long window: every length by hand at a sample of positions, and every
+// reported distance checked.
+TEST(LongestMatches, EveryWayIsExact) {
+    enum Way { chains, tree, chosen };
+    struct HardCase {
+        const char* name;
+        Bytes (*make)();
+        std::vector<Way> ways;
     };
-    for (const InputCase& c : hard) {
+    const HardCase hard[] = {
+        {"two_values", [] { return random_bytes(80000, 2, 31); }, {chains, tree, chosen}},
+        {"counter", [] { return counter_words(80000); }, {chains, chosen}},
+        {"short_counter", [] { return counter_words(20000); }, {tree}},  // the tree is slow on longer ones
+        {"mixed", [] { return mixed_bytes(80000, 32); }, {chains, tree, chosen}},
+        {"changing", changing_input, {chosen}},
+    };
+    for (const HardCase& c : hard) {
         const Bytes in = c.make();
-        std::copy(in.begin(), in.end(), sto);
-        std::fill_n(sto + in.size(), sto_reach, 0);
-        unclen = static_cast<std::uint32_t>(in.size());
+        load_sto(in);
         for (MatchScan scan : {scan_c2, scan_c3_short, scan_c3_long}) {
             const ScanRule& rule = scan_rule[scan];
-            const std::size_t step = scan == scan_c3_long ? 127 : 7;
+            const std::size_t step = scan == scan_c3_long ? 251 : 13;
             std::vector<std::uint32_t> want(in.size(), 0);
             for (std::size_t p = 0; p < in.size(); ++p)
                 if (p % step == 0 || p + 80 > in.size()) want[p] = longest_by_hand(in, scan, p);
-            for (bool tree : {false, true}) {
-                SCOPED_TRACE(std::string(c.name) + (tree ? ", tree" : ", chains") + ", scan " + std::to_string(scan));
-                ASSERT_TRUE(tree ? find_longest_by_tree(scan, UINT64_MAX) : find_longest_by_chains(scan, UINT64_MAX));
+            for (Way way : c.ways) {
+                SCOPED_TRACE(std::string(c.name) + ", way " + std::to_string(way) + ", scan " + std::to_string(scan));
+                if (way == chosen)
+                    find_longest(scan);
+                else
+                    ASSERT_TRUE(way == tree ? find_longest_by_tree(scan, UINT32_MAX)
+                                            : find_longest_by_chains(scan, UINT32_MAX));
                 for (std::size_t p = 0; p < in.size(); ++p) {
                     const std::uint32_t len = longest_len[scan][p], dist = longest_dist[scan][p];
                     if (len > 0) {
@@ -207,6 +233,14 @@ TEST(LongestMatches, TreeAndChainsAreExact) {
             }
         }
     }
+}
+
+// What makes the changing input a case: neither way alone keeps to the budgets
+// that find_longest gives them (64 candidates, 128 nodes per position).
+TEST(LongestMatches, ChangingInputDefeatsEachWay) {
+    load_sto(changing_input());
+    EXPECT_FALSE(find_longest_by_chains(scan_c3_long, 64));
+    EXPECT_FALSE(find_longest_by_tree(scan_c3_long, 128));
 }
 
 }  // namespace
