@@ -12,8 +12,9 @@
 // So a long window is scanned stretch by stretch: with the chains while they keep
 // to their budget of steps in the stretch, then with the tree (brought up to date
 // first) while it keeps to its own, then with the chains whatever they cost until
-// the stretch ends. A way that held goes on into the next stretch. Both give the
-// same lengths, so the way taken never shows in the stream. The short windows (C2,
+// the stretch ends. A chain step costs far less than a tree step, so every stretch
+// starts with the chains again, on a small budget after a stretch that needed
+// more. Both give the same lengths, so the way taken never shows in the size. The short windows (C2,
 // C3 short) hold too few candidates for a chain to grow long and use the chains.
 #include "tree_matches.h"
 
@@ -28,6 +29,9 @@ constexpr std::uint32_t none = UINT32_MAX;
 constexpr std::uint64_t chain_steps_per_position = 64;
 constexpr std::uint64_t tree_steps_per_position = 128;
 constexpr std::uint32_t stretch = 65536;
+// After a stretch that needed the tree, the chains get the budget of this many
+// positions only: enough to tell code, where they pass, from what they cannot do.
+constexpr std::uint32_t probe_positions = 4096;
 constexpr std::uint32_t chain_window = 1023;  // windows up to this size are scanned with the chains
 constexpr std::uint64_t unlimited = UINT64_MAX / stretch;
 
@@ -178,15 +182,20 @@ void find_longest(MatchScan scan) {
         return;
     }
     enum Way { chains, tree, chains_at_any_cost } way = chains;
+    bool probe = false;  // the stretch before needed another way
     prepare_matches(scan);
     match_steps = 0;
     Tree t = new_tree(scan);
     StretchCount chain_count, tree_count;
     for (std::uint32_t p = 0; p < unclen; ++p) {
-        if (p % stretch == 0 && way == chains_at_any_cost) way = chains;
+        if (p % stretch == 0) {
+            probe = way != chains;
+            way = chains;
+        }
         const std::uint64_t chain_steps = chain_count.since(p, match_steps);
         const std::uint64_t tree_steps = tree_count.since(p, t.steps);
-        if (way == chains && chain_steps > chain_steps_per_position * stretch) way = tree;
+        const std::uint64_t chain_budget = chain_steps_per_position * (probe ? probe_positions : stretch);
+        if (way == chains && chain_steps > chain_budget) way = tree;
         if (way == tree && tree_steps > tree_steps_per_position * stretch) way = chains_at_any_cost;
         if (way == tree)
             tree_step(scan, t, p);
