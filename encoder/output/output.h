@@ -105,6 +105,8 @@ void write_preview(const char* name, PreviewColour colour, int field);
 
 // Writes every output file of the run (post error diffusion included).
 void write_output();
+// The runs with a second palette section (and a second error-diffused bitmap).
+bool two_palettes();
 
 // ---------------------------------------------------------------- viewer program
 // The 68000 viewer (output/viewer/viewer.s) as assembled, its text segment only.
@@ -116,6 +118,8 @@ constexpr int kViewerFirstBlockAt = 6;  // lines of the first palette row
 constexpr int kViewerBlockLinesAt = 8;  // lines of every further row
 constexpr int kViewerShiftAt = 10;      // shiftpixels, layout 2 only
 constexpr int kViewerBssAt = 12;        // BSS bytes the viewer needs (read, not written)
+constexpr int kViewerPalettesAt = 16;   // palette sets shown in turn, 1 or 2
+constexpr int kViewerFirstRowsAt = 18;  // rows of the first set
 constexpr int kViewerLines = 200;       // lines the viewer shows
 constexpr int kViewerStep = 4;          // pixels between the moments a register can change
 constexpr int kProgramHeader = 28;      // GEMDOS program header
@@ -124,5 +128,6 @@ extern char namePRG[kNameBuffer];       // base.PRG
 // Refuses --prg for a run whose picture the viewer cannot show (reads prg, mode,
 // pixpal, shiftpixels, height): the message with file_error, exit code 1; else 0.
 int check_viewer_request(const char* program);
-// Writes base.PRG from "bitmap" (prg 1) or "bitmapFloyd" (prg 2) and "palette".
+// Writes base.PRG from "bitmap" (prg 1) or "bitmapFloyd" (prg 2) and the palette
+// sections, which it fills into "palette" again.
 void write_viewer_program();

@@ -29,7 +29,8 @@ uint32_t be32(const uint8_t* at) {
 // The reason the viewer cannot show this run's picture, or null.
 const char* viewer_refusal() {
     if ((mode->id != 0 && mode->id != 2) || mode->colors == 0) return "--prg: the viewer shows modes 0 and 2 only";
-    if (pixpal != 1) return "--prg: the viewer shows one bitmap and one palette (--pixpal=1) only";
+    if (pixpal == 2 && prg == 2)
+        return "--prg: with --pixpal=2 the second error-diffused bitmap is in another file; use --prg=1";
     if (mode->id == 2 && shiftpixels % kViewerStep != 0)
         return "--prg: the palette registers change every 4 pixels only (--shiftpixels=1, 5 or 9)";
     if (height != kViewerLines) return "--prg: the viewer shows pictures of 200 lines only";
@@ -45,7 +46,8 @@ int check_viewer_request(const char* program) {
 }
 
 // The palette row of line y is that of its block: the first row covers lines 1 up to
-// the first reference line's last line, every further row hauteursegment lines.
+// the first reference line's last line, every further row hauteursegment lines. A
+// second palette set, shown every other frame, has one row per line.
 void write_viewer_program() {
     output_name(namePRG, "", ".PRG");
     std::vector<uint8_t> text(kViewerCode, kViewerCode + kViewerCodeBytes);
@@ -54,13 +56,16 @@ void write_viewer_program() {
     put_be16(&text[kViewerFirstBlockAt], hauteurdebut + hhh_maxus);
     put_be16(&text[kViewerBlockLinesAt], hauteursegment);
     put_be16(&text[kViewerShiftAt], mode->id == 2 ? shiftpixels : 0);
+    put_be16(&text[kViewerPalettesAt], two_palettes() ? 2 : 1);
+    put_be16(&text[kViewerFirstRowsAt], block_count());
 
     const uint8_t* pixels = prg == 2 ? bitmapFloyd : bitmap;
-    const size_t palette_bytes = first_palette_file_words() * 2;
+    const size_t first_bytes = first_palette_file_words() * 2;
+    const size_t second_bytes = two_palettes() ? static_cast<size_t>(height) * palette_words() * 2 : 0;
     uint8_t header[kProgramHeader] = {};
     put_be16(header, kProgramMagic);
     put_be32(header + 2, static_cast<uint32_t>(text.size()));
-    put_be32(header + 6, static_cast<uint32_t>(bitmap_bytes() + palette_bytes));
+    put_be32(header + 6, static_cast<uint32_t>(bitmap_bytes() + first_bytes + second_bytes));
     put_be32(header + 10, be32(kViewerCode + kViewerBssAt));
     const uint8_t no_relocation[4] = {};
 
@@ -68,7 +73,12 @@ void write_viewer_program() {
     write_output_bytes(out, header, sizeof header);
     write_output_bytes(out, text.data(), text.size());
     write_output_bytes(out, pixels, bitmap_bytes());
-    write_output_bytes(out, palette, palette_bytes);
+    fill_first_palette();
+    write_output_bytes(out, palette, first_bytes);
+    if (two_palettes()) {
+        fill_second_palette();
+        write_output_bytes(out, palette, second_bytes);
+    }
     write_output_bytes(out, no_relocation, sizeof no_relocation);
     close_output(out);
 }

@@ -3,7 +3,7 @@
 #include "../prep/prep.h"
 #include "output.h"
 
-static bool two_palettes() { return pixpal == 2 || pixpal == 3; }
+bool two_palettes() { return pixpal == 2 || pixpal == 3; }
 
 static void print_time(const char* format) {
     if (verbose) std::printf(format, seconds_since_start());

@@ -1,7 +1,9 @@
 | Hicolor picture viewer for the ST/STE. Its data segment holds a 200-line bitmap in
 | the low-resolution bitplane layout followed by one row of palette words per block of
-| lines. It rewrites the palette registers at fixed cycles of every display line and
-| shows the picture until a key is pressed, then puts the machine back and ends.
+| lines, and for pictures with two palette sets a second section of one row per line.
+| It rewrites the palette registers at fixed cycles of every display line, the two sets
+| in turn frame by frame, and shows the picture until a key is pressed, then puts the
+| machine back and ends.
 |
 | The display runs fully unrolled: one chunk of code per line, 512 cycles each, built at
 | start-up in the BSS from a template of the timing layout, so that lines sharing a
@@ -22,13 +24,15 @@
         .text
 start:  bra.w   main
 
-| Parameters written by the encoder (offsets 4 .. 11 of the text).
+| Parameters written by the encoder (offsets 4 .. 11 and 16 .. 19 of the text).
 layout:         .word   2       | timing layout, 0 or 2
 firstblock:     .word   1       | lines that the first palette row covers
 blocklines:     .word   1       | lines that every further row covers
 shift:          .word   0       | pixel shift of the layout-2 changes, -4, 0 or 4
-| BSS that the program needs (offset 12), the larger of the two layouts.
-bsslength:      .long   SLACK+STACK+(entry2end-entry2)+(chunk2end-border2)+LINES*(chunk2end-chunk2)+6
+| BSS that the program needs (offset 12): two palette sets of the larger layout.
+bsslength:      .long   SLACK+STACK+2*((entry2end-entry2)+(chunk2end-border2)+LINES*(chunk2end-chunk2)+20)
+palettes:       .word   1       | palette sets shown in turn, frame by frame (offset 16)
+firstrows:      .word   200     | rows of the first set; the second has one per line
 
         .equ    LINES, 200
         .equ    PALETTE, 0xFFFF8240
@@ -53,8 +57,9 @@ bsslength:      .long   SLACK+STACK+(entry2end-entry2)+(chunk2end-border2)+LINES
 | palette row, the delay counts of the frame tail and of the first frame, the extra
 | half cycles of the synchronising shift, and where the part of the chunk starts that
 | loads and writes the border colours (the entry ends with it too).
-| The delays count 12-cycle loop turns. The tail's makes the tail, the entry and the
-| jumps 160256 - 200 * 512 cycles long (the entry of layout 0 is 24 cycles shorter);
+| The delays count 12-cycle loop turns. The tail's makes the hand-over at the end of
+| the chunks, the tail and the entry 160256 - 200 * 512 cycles long (the entry of
+| layout 0 is 24 cycles shorter);
 | the first frame's and the shift's put the first chunk at cycle 104 (layout 0) or
 | 132 + s (layout 2) of line 63 of the frame after the synchronisation.
         .equ    L_CHUNK, 0
@@ -70,10 +75,10 @@ bsslength:      .long   SLACK+STACK+(entry2end-entry2)+(chunk2end-border2)+LINES
         .equ    L_SIZE, 32
 layouts:
         .word   chunk0-layouts, chunk0end-layouts, entry0-layouts, entry0end-layouts
-        .word   move0+2-chunk0, 108, 4791, 8531, 22, border0-layouts
+        .word   move0+2-chunk0, 108, 4788, 8534, 22, border0-layouts
         .space  L_SIZE*2-20
         .word   chunk2-layouts, chunk2end-layouts, entry2-layouts, entry2end-layouts
-        .word   move2+2-chunk2, 96, 4789, 8533, 24, border2-layouts
+        .word   move2+2-chunk2, 96, 4786, 8536, 24, border2-layouts
         .space  L_SIZE-20
 
 | Saved machine state and addresses found at start-up.
@@ -134,37 +139,31 @@ main:
         lea     tailcount(%pc),%a0
         move.w  L_TAIL(%a6),(%a0)
 
-| Build the entry, then the chunks of the LINES lines, then the jump to the tail.
-        movea.l %a4,%a3
-        move.w  L_ENTRY(%a6),%d0
-        move.w  L_ENTRYEND(%a6),%d1
-        bsr     copy
-        move.l  rows(%pc),2(%a4)        | the entry starts with movea.l #rows,sp
-        move.w  L_BORDER(%a6),%d0       | and ends as a chunk does
-        move.w  L_CHUNKEND(%a6),%d1
-        bsr     copy
+| Build the display code of the first palette set and, with two sets, of the second,
+| whose rows (one per line) follow the first set's. Each ends by making the tail go on
+| with the other set (or with itself); the tail starts with the first.
         moveq   #0,%d6
         move.w  L_ROW(%a6),%d6
         neg.w   %d6                     | stack move that reads a row again
+        movea.l %a4,%a3
+        move.l  rows(%pc),%d3
         move.w  firstblock(%pc),%d5
-        move.w  #LINES-1,%d4
-3:      movea.l %a3,%a2
-        adda.w  L_MOVE(%a6),%a2
-        move.w  L_CHUNK(%a6),%d0
-        move.w  L_CHUNKEND(%a6),%d1
-        bsr     copy
-        move.w  %d6,(%a2)
-        subq.w  #1,%d5
-        bne.s   4f
-        move.w  blocklines(%pc),%d5
-        tst.w   %d4
-        beq.s   4f                      | after the last line read no further
-        clr.w   (%a2)                   | the next line takes the next row
-4:      dbra    %d4,3b
-        move.w  #0x4EF9,(%a3)+          | jmp tail
-        lea     tail(%pc),%a0
-        move.l  %a0,(%a3)+
-        lea     tailjump+2(%pc),%a0
+        move.w  blocklines(%pc),%d2
+        bsr     build
+        movea.l %a3,%a2                 | end of the first set
+        move.l  %a4,NEXT(%a2)
+        move.w  palettes(%pc),%d0
+        subq.w  #2,%d0
+        bne.s   3f
+        move.w  firstrows(%pc),%d0
+        mulu    L_ROW(%a6),%d0
+        add.l   %d0,%d3
+        moveq   #1,%d5
+        moveq   #1,%d2
+        bsr     build
+        move.l  %a2,NEXT(%a2)           | the second set starts where the first ends
+        move.l  %a4,NEXT(%a3)
+3:      lea     tailjump+2(%pc),%a0
         move.l  %a4,(%a0)
 
 | Save and set the display: low resolution, 50 Hz, our screen.
@@ -280,6 +279,44 @@ ikbd:
         btst    #1,KBDCTRL.w
         beq.s   ikbd
         move.b  %d0,KBDDATA.w
+        rts
+
+| Builds at a3 the display code of one palette set: the entry, LINES chunks and the
+| hand-over to the tail. d3: its first palette row; d5, d2: lines of the first and of
+| every further row; d6: the stack move that reads a row again; a6: the layout record.
+| Leaves a3 at its end.
+        .equ    NEXT, -14               | from the end: the entry the tail goes on with
+build:
+        movea.l %a3,%a5
+        move.w  L_ENTRY(%a6),%d0
+        move.w  L_ENTRYEND(%a6),%d1
+        bsr     copy
+        move.l  %d3,2(%a5)              | the entry starts with movea.l #rows,sp
+        move.w  L_BORDER(%a6),%d0       | and ends as a chunk does
+        move.w  L_CHUNKEND(%a6),%d1
+        bsr     copy
+        move.w  #LINES-1,%d4
+1:      movea.l %a3,%a5
+        adda.w  L_MOVE(%a6),%a5
+        move.w  L_CHUNK(%a6),%d0
+        move.w  L_CHUNKEND(%a6),%d1
+        bsr     copy
+        move.w  %d6,(%a5)
+        subq.w  #1,%d5
+        bne.s   2f
+        move.w  %d2,%d5
+        tst.w   %d4
+        beq.s   2f                      | after the last line read no further
+        clr.w   (%a5)                   | the next line takes the next row
+2:      dbra    %d4,1b
+        move.l  #0x4E714E71,(%a3)+      | nop, nop: 36 cycles with the move, 3 loop turns
+        move.w  #0x23FC,(%a3)+          | move.l #entry,tailjump+2
+        addq.l  #4,%a3
+        pea     tailjump+2(%pc)
+        move.l  (%sp)+,(%a3)+
+        move.w  #0x4EF9,(%a3)+          | jmp tail
+        pea     tail(%pc)
+        move.l  (%sp)+,(%a3)+
         rts
 
 | Copies the template from layouts+d0 up to layouts+d1 to a3 onwards.

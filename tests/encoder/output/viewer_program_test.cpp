@@ -25,27 +25,38 @@ void fill_block_record() {
 
 TEST_F(SyntheticRun, ViewerProgramHoldsTheViewerAndTheTvrBytes) {
     struct Case {
-        int record, block_lines, shift, prg_value;
+        int record, block_lines, shift, prg_value, pixpal_value;
         int first_block;  // lines of the first palette row
+        int sets, first_rows;
         const char* shown;
     } cases[] = {
-        {2, 1, 0, 1, 1, "pic.TVR"},  {2, 1, -4, 1, 1, "pic.TVR"}, {2, 3, 4, 2, 3, "Fpic.TVR"},
-        {0, 1, 0, 1, 1, "pic.TVR"},  {0, 3, 0, 2, 3, "Fpic.TVR"},
-        {0, 1, 4, 1, 1, "pic.TVR"},  // layout 0 has no shift; the viewer gets 0
+        {2, 1, 0, 1, 1, 1, 1, 200, "pic.TVR"},
+        {2, 1, -4, 1, 1, 1, 1, 200, "pic.TVR"},
+        {2, 3, 4, 2, 1, 3, 1, 67, "Fpic.TVR"},
+        {0, 1, 0, 1, 1, 1, 1, 200, "pic.TVR"},
+        {0, 3, 0, 2, 1, 3, 1, 67, "Fpic.TVR"},
+        {0, 1, 4, 1, 1, 1, 1, 200, "pic.TVR"},  // layout 0 has no shift; the viewer gets 0
+        // Two palette sets: the file's second section follows the first.
+        {2, 3, 0, 1, 3, 3, 2, 67, "pic.TVR"},
+        {0, 1, 0, 2, 3, 1, 2, 200, "Fpic.TVR"},
+        {0, 3, 0, 1, 2, 3, 2, 67, "pic.TVR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.record << " blocks of " << c.block_lines << " shift "
-                                        << c.shift << " prg " << c.prg_value);
+                                        << c.shift << " prg " << c.prg_value << " pixpal " << c.pixpal_value);
         for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
         set_mode(c.record, 200, c.block_lines);
         shiftpixels = c.shift;
         prg = c.prg_value;
+        pixpal = c.pixpal_value;
         fill_block_record();
         write_header_source();
         run_output();
         const Bytes program = testsupport::read_file("pic.PRG");
         const Bytes shown = testsupport::read_file(c.shown);
-        ASSERT_NE(testsupport::read_file("pic.TVR"), testsupport::read_file("Fpic.TVR"));
+        if (c.pixpal_value != 2) {  // whose error-diffused bitmap stays empty
+            ASSERT_NE(testsupport::read_file("pic.TVR"), testsupport::read_file("Fpic.TVR"));
+        }
 
         const uint32_t text = (kViewerCodeBytes + 1) & ~1u;
         ASSERT_EQ(program.size(), kProgramHeader + text + shown.size() + 4);
@@ -61,7 +72,9 @@ TEST_F(SyntheticRun, ViewerProgramHoldsTheViewerAndTheTvrBytes) {
         const int words[][2] = {{kViewerLayoutAt, mode->id},
                                 {kViewerFirstBlockAt, c.first_block},
                                 {kViewerBlockLinesAt, c.block_lines},
-                                {kViewerShiftAt, mode->id == 2 ? c.shift : 0}};
+                                {kViewerShiftAt, mode->id == 2 ? c.shift : 0},
+                                {kViewerPalettesAt, c.sets},
+                                {kViewerFirstRowsAt, c.first_rows}};
         for (const auto& w : words) {
             expected_text[w[0]] = static_cast<uint8_t>(w[1] >> 8);
             expected_text[w[0] + 1] = static_cast<uint8_t>(w[1]);
@@ -78,36 +91,38 @@ TEST_F(SyntheticRun, WithoutPrgNoProgramIsWritten) {
     EXPECT_FALSE(fs::exists("pic.PRG"));
 }
 
-// What the viewer can show: layouts 0 and 2 with their palette words, one palette set,
-// changes on 4-pixel steps, 200 lines.
+// What the viewer can show: layouts 0 and 2 with their palette words, changes on
+// 4-pixel steps, 200 lines, and the bitmap that goes with both palette sets.
 TEST_F(SyntheticRun, ViewerRequestsItCannotShowAreRefused) {
     struct Case {
-        int record, pixpal_value, shift, lines;
+        int record, pixpal_value, shift, lines, prg_value;
         const char* refusal;  // part of the message, or null when accepted
     } cases[] = {
-        {0, 1, 0, 200, nullptr},
-        {2, 1, 0, 200, nullptr},
-        {2, 1, -4, 200, nullptr},
-        {2, 1, 4, 200, nullptr},
-        {0, 1, -3, 200, nullptr},  // layout 0 does not shift
-        {1, 1, 0, 200, "modes 0 and 2"},
-        {3, 1, 0, 229, "modes 0 and 2"},
-        {4, 1, 0, 200, "modes 0 and 2"},  // layout 0, but no palette words in the file
-        {0, 2, 0, 200, "--pixpal=1"},
-        {2, 3, 0, 200, "--pixpal=1"},
-        {2, 1, -5, 200, "every 4 pixels"},
-        {2, 1, 1, 200, "every 4 pixels"},
-        {2, 1, 3, 200, "every 4 pixels"},
-        {0, 1, 0, 199, "200 lines"},
-        {2, 1, 0, 285, "200 lines"},
+        {0, 1, 0, 200, 1, nullptr},
+        {2, 1, 0, 200, 2, nullptr},
+        {2, 1, -4, 200, 1, nullptr},
+        {2, 1, 4, 200, 1, nullptr},
+        {0, 1, -3, 200, 1, nullptr},  // layout 0 does not shift
+        {0, 2, 0, 200, 1, nullptr},
+        {2, 3, 0, 200, 1, nullptr},
+        {0, 3, 0, 200, 2, nullptr},
+        {1, 1, 0, 200, 1, "modes 0 and 2"},
+        {3, 1, 0, 229, 1, "modes 0 and 2"},
+        {4, 1, 0, 200, 1, "modes 0 and 2"},  // layout 0, but no palette words in the file
+        {0, 2, 0, 200, 2, "--pixpal=2"},     // the second diffused bitmap is another file
+        {2, 1, -5, 200, 1, "every 4 pixels"},
+        {2, 1, 1, 200, 1, "every 4 pixels"},
+        {2, 1, 3, 200, 2, "every 4 pixels"},
+        {0, 1, 0, 199, 1, "200 lines"},
+        {2, 1, 0, 285, 1, "200 lines"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.record << " pixpal " << c.pixpal_value << " shift "
-                                        << c.shift << " lines " << c.lines);
+                                        << c.shift << " lines " << c.lines << " prg " << c.prg_value);
         set_mode(c.record, c.lines);
         pixpal = c.pixpal_value;
         shiftpixels = c.shift;
-        prg = 1;
+        prg = c.prg_value;
         testing::internal::CaptureStderr();
         const int rc = check_viewer_request("tavrim");
         const std::string err = testing::internal::GetCapturedStderr();

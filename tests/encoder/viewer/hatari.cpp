@@ -29,20 +29,26 @@ namespace {
 constexpr int kWidth = 320, kHeight = 200, kBmpHeader = 54;
 constexpr auto kPatience = std::chrono::seconds(60);
 
-std::vector<std::string> arguments(const std::string& commands, const std::string& program, Machine machine) {
+std::vector<std::string> arguments(const std::string& commands, const std::string& program, Machine machine,
+                                   bool fast = true) {
     return {HATARI_BIN, "--tos", "none", "--machine", machine == Machine::St ? "st" : "ste", "--memsize", "1",
-            "--fast-forward", "on",
+            "--fast-forward", fast ? "on" : "off",
             "--sound", "off", "--borders", "off", "--statusbar", "off", "--zoom", "1", "--max-width", "320",
             "--max-height", "200", "--parse", commands, program};
 }
 
-// The debugger file: the frame is taken when VBL `frame` starts (the breakpoint
-// holds for the whole frame, so once), then `after` runs.
-std::string write_commands(const std::string& dir, const std::string& shot, int frame, const std::string& lines,
-                           const std::string& after) {
-    const std::string shot_file = dir + "/shot.ini", commands = dir + "/commands.ini";
-    std::ofstream(shot_file) << "screenshot " << shot << "\n" << after << "\n";
-    std::ofstream(commands) << "b VBL = " << frame << " :once :file " << shot_file << "\n" << lines;
+// The debugger file: shot i is taken when VBL frame + i starts (the breakpoint holds
+// for the whole frame, so once); after the last one `after` runs.
+std::string write_commands(const std::string& dir, const std::vector<std::string>& shots, int frame,
+                           const std::string& lines, const std::string& after) {
+    const std::string commands = dir + "/commands.ini";
+    std::ofstream list(commands);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const std::string shot_file = dir + "/shot" + std::to_string(i) + ".ini";
+        std::ofstream(shot_file) << "screenshot " << shots[i] << "\n" << (i + 1 < shots.size() ? "c" : after) << "\n";
+        list << "b VBL = " << frame + i << " :once :file " << shot_file << "\n";
+    }
+    list << lines;
     return commands;
 }
 
@@ -63,19 +69,19 @@ std::string quoted(const std::vector<std::string>& args) {
 
 bool installed() { return std::string(HATARI_BIN).size() > 0 && fs::exists(HATARI_BIN); }
 
-std::string take_frame(const std::string& dir, const std::string& program, const std::string& shot, int frame,
-                       Machine machine) {
-    const std::string commands = write_commands(dir, shot, frame, "", "quit");
+std::string take_frames(const std::string& dir, const std::string& program, const std::vector<std::string>& shots,
+                        int frame, Machine machine) {
+    const std::string commands = write_commands(dir, shots, frame, "", "quit");
     const std::string log = dir + "/hatari.log";
     const std::string line = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 " +
-                             quoted(arguments(commands, program, machine)) + " >'" + log + "' 2>&1 </dev/null";
+                             quoted(arguments(commands, program, machine, shots.size() == 1)) + " >'" + log + "' 2>&1 </dev/null";
     std::system(line.c_str());
     return slurp(log);
 }
 
 KeyRun press_key(const std::string& dir, const std::string& program, const std::string& shot, int frame,
                  const std::string& debugger_lines) {
-    const std::string commands = write_commands(dir, shot, frame, debugger_lines, "c");
+    const std::string commands = write_commands(dir, {shot}, frame, debugger_lines, "c");
     const std::string fifo = dir + "/commands.fifo", log = dir + "/hatari.log";
     std::vector<std::string> args = arguments(commands, program, Machine::Ste);
     args.insert(args.end() - 1, {"--cmd-fifo", fifo});

@@ -14,11 +14,12 @@ bool installed();
 
 enum class Machine { Ste, St };
 
-// Runs `program` and saves display frame `frame` (counted from the start) as a 24-bit
-// 320x200 BMP at `shot`. Returns what the emulator printed; no `shot` when no frame
-// was taken.
-std::string take_frame(const std::string& dir, const std::string& program, const std::string& shot, int frame,
-                       Machine machine = Machine::Ste);
+// Runs `program` and saves the display frames from `frame` (counted from the start) on
+// as 24-bit 320x200 BMPs, one per name in `shots`. Returns what the emulator printed;
+// no file where no frame was taken. Several frames are taken at the emulator's own
+// speed: running faster it shows only some of them.
+std::string take_frames(const std::string& dir, const std::string& program, const std::vector<std::string>& shots,
+                        int frame, Machine machine = Machine::Ste);
 
 struct KeyRun {
     bool shot;         // the frame before the key was taken

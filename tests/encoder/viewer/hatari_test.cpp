@@ -1,7 +1,8 @@
 // The viewer programs tavrim writes, run on an emulated STE: the frame it shows must be
 // the preview, pixel for pixel, in every mode the viewer supports, with the shifts
 // that move layout 2's changes, with blocks of lines, with the error-diffused picture,
-// and once packed into a self-extracting program; and a key press must end it.
+// with two palette sets (two frames in turn, the two previews), on a plain ST, and once
+// packed into a self-extracting program; and a key press must end it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@ struct ViewerCase {
     const char* options;  // besides --preview=1
     bool diffused;        // --prg=2, compared with the error-diffused preview
     hatari::Machine machine = hatari::Machine::Ste;
+    bool two_sets = false;  // --pixpal=2 or 3: frames in turn show the two previews
 };
 
 const ViewerCase kCases[] = {
@@ -38,6 +40,12 @@ const ViewerCase kCases[] = {
     // A plain ST has the same timing and drops the lowest bit of every level.
     {"mode2_plain_st", "coffee.bmp", "-0 --mode=2", false, hatari::Machine::St},
     {"mode0_plain_st", "chelsea.bmp", "-0 --blockoflines=2", false, hatari::Machine::St},
+    // The second set has a row per line, whatever the blocks of the first.
+    {"mode2_two_palettes", "coffee.bmp", "-0 --mode=2 --pixpal=3", false, hatari::Machine::Ste, true},
+    {"mode2_two_palettes_diffused", "chelsea.bmp", "-0 --mode=2 --pixpal=3 --blockoflines=3", true,
+     hatari::Machine::Ste, true},
+    {"mode0_two_bitmaps", "coffee.bmp", "-0 --pixpal=2 --blockoflines=5", false, hatari::Machine::Ste, true},
+    {"mode0_two_palettes_diffused", "chelsea.bmp", "-0 --pixpal=3", true, hatari::Machine::Ste, true},
 };
 
 void PrintTo(const ViewerCase& c, std::ostream* os) {
@@ -63,12 +71,27 @@ protected:
         return r.exit_code == 0;
     }
 
+    // One frame against the preview; with two sets two frames against the two previews,
+    // in either order (which set the first frame shows depends on the start-up time).
     void expect_preview(const std::string& program, int frame, const ViewerCase& c) {
-        const std::string shot = dir_ + "/frame.bmp";
-        const std::string log = hatari::take_frame(dir_, program, shot, frame, c.machine);
-        ASSERT_TRUE(fs::exists(shot)) << log;
-        const std::string preview = dir_ + (c.diffused ? "/Fpic_preview.bmp" : "/pic_preview.bmp");
-        hatari::Difference d = hatari::compare_frames(shot, preview, c.machine);
+        std::vector<std::string> shots = {dir_ + "/frame.bmp"};
+        std::vector<std::string> previews = {dir_ + (c.diffused ? "/Fpic_preview.bmp" : "/pic_preview.bmp")};
+        if (c.two_sets) {
+            shots.push_back(dir_ + "/next_frame.bmp");
+            previews.push_back(dir_ + (c.diffused ? "/pic_previewF2.bmp" : "/pic_preview2.bmp"));
+        }
+        const std::string log = hatari::take_frames(dir_, program, shots, frame, c.machine);
+        for (const std::string& shot : shots) ASSERT_TRUE(fs::exists(shot)) << log;
+        hatari::Difference d = hatari::compare_frames(shots[0], previews[0], c.machine);
+        if (c.two_sets) {
+            hatari::Difference second = hatari::compare_frames(shots[1], previews[1], c.machine);
+            if (d.pixels != 0 || second.pixels != 0) {
+                hatari::Difference swapped = hatari::compare_frames(shots[0], previews[1], c.machine);
+                hatari::Difference swapped_second = hatari::compare_frames(shots[1], previews[0], c.machine);
+                if (swapped.pixels == 0 && swapped_second.pixels == 0) d = second = swapped;
+            }
+            EXPECT_EQ(second.pixels, 0) << "second frame: " << second.where << " (kept in " << dir_ << ")";
+        }
         EXPECT_EQ(d.pixels, 0) << "pixels differ: " << d.where << " (kept in " << dir_ << ")";
     }
 
