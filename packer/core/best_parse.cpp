@@ -116,7 +116,7 @@ void write_parse(const ParseForm (&forms)[N], EmitMatch emit_match) {
 template <std::size_t N, typename EmitMatch>
 void pack_best(const ParseForm (&forms)[N], std::uint32_t opening, int method, EmitMatch emit_match) {
     if (begin_packing(opening)) {
-        cpos = 0;
+        prepare_matches(forms[N - 1].scan);  // the last form has the longest cap
         for (const ParseForm& form : forms) find_longest(form.scan);
         solve(forms, opening);
         write_parse(forms, emit_match);

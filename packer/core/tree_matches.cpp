@@ -166,7 +166,6 @@ bool find_longest_by_tree(MatchScan scan, std::uint64_t steps_per_position) {
 }
 
 bool find_longest_by_chains(MatchScan scan, std::uint64_t steps_per_position) {
-    prepare_matches(scan);
     match_steps = 0;
     StretchCount count;
     for (std::uint32_t p = 0; p < unclen; ++p) {
@@ -183,7 +182,6 @@ void find_longest(MatchScan scan) {
     }
     enum Way { chains, tree, chains_at_any_cost } way = chains;
     bool probe = false;  // the stretch before needed another way
-    prepare_matches(scan);
     match_steps = 0;
     Tree t = new_tree(scan);
     StretchCount chain_count, tree_count;

@@ -17,11 +17,14 @@
 extern std::uint8_t longest_len[scan_count][sto_size];
 extern std::uint32_t longest_dist[scan_count][sto_size];
 
-// Fills longest_len[scan] and longest_dist[scan] for sto[0 .. unclen); the tail of
-// sto must be cleared.
+// Fills longest_len[scan] and longest_dist[scan] for sto[0 .. unclen). The tail of
+// sto must be cleared and the chains prepared (prepare_matches) for this input, for
+// a scan of at least this cap; each scan can then run once, since every scan keeps
+// chain heads of its own.
 void find_longest(MatchScan scan);
 // The two ways find_longest has, for checking each: they fill the same arrays and
 // give false when they visited more tree nodes or chain candidates per position
-// than given, over 64 KiB of input (leaving the arrays partly filled).
+// than given, over 64 KiB of input (leaving the arrays partly filled). The chains
+// must be prepared as for find_longest.
 bool find_longest_by_tree(MatchScan scan, std::uint64_t steps_per_position);
 bool find_longest_by_chains(MatchScan scan, std::uint64_t steps_per_position);

@@ -214,6 +214,7 @@ TEST(LongestMatches, EveryWayIsExact) {
                 if (p % step == 0 || p + 80 > in.size()) want[p] = longest_by_hand(in, scan, p);
             for (Way way : c.ways) {
                 SCOPED_TRACE(std::string(c.name) + ", way " + std::to_string(way) + ", scan " + std::to_string(scan));
+                prepare_matches(scan);
                 if (way == chosen)
                     find_longest(scan);
                 else
@@ -239,6 +240,7 @@ TEST(LongestMatches, EveryWayIsExact) {
 // that find_longest gives them (64 candidates, 128 nodes per position).
 TEST(LongestMatches, ChangingInputDefeatsEachWay) {
     load_sto(changing_input());
+    prepare_matches(scan_c3_long);
     EXPECT_FALSE(find_longest_by_chains(scan_c3_long, 64));
     EXPECT_FALSE(find_longest_by_tree(scan_c3_long, 128));
 }
