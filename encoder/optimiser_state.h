@@ -106,11 +106,15 @@ struct OptimiserState {
 
     // refinement of the block record (--refine), which works on paletteres02 /
     // paletteres12 and vecteurfinal: the block's targets by [block line][column],
-    // the slots' colours on the 0..255 scale, each colour's saving while one slot
-    // is re-chosen and the codes whose saving is not zero, the global entry of each
-    // code, and the block's true totals, one per step that lowered them
+    // the slots' colours on the 0..255 scale and when they changed, each colour's
+    // saving while one slot is re-chosen and the codes whose saving is not zero,
+    // the global entry of each code, and the block's true totals, one per step
+    // that lowered them
     int refine_target[kBlockLines][kEvalColumns][3];
     int refine_rgb[kSlotArray][3];
+    int refine_stamp = 0;               // counts colour changes
+    int refine_changed[kSlotArray];     // stamp of each slot's last colour change
+    int refine_tried[kSlotArray];       // stamp when a sweep last tried the slot
     long long refine_gain[kCodes];
     int refine_touched[kCodes];
     int refine_touched_nb = 0;

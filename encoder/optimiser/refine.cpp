@@ -54,8 +54,12 @@ void load_block() {
             o.paletteres02[l][x] = palettesaved[x][y].segment;
         }
     }
-    for (int s = 0; s <= limit + 1; ++s)
+    o.refine_stamp = 1;
+    for (int s = 0; s <= limit + 1; ++s) {
         for (int c = 0; c < 3; ++c) o.refine_rgb[s][c] = vecteurfinalsaved[s][o.hhhh][1 + c];
+        o.refine_changed[s] = 1;
+        o.refine_tried[s] = 0;
+    }
     for (int s = debutlimit; s <= limit + 1; ++s)
         for (int f = 1; f <= kRecordFields; ++f) o.vecteurfinal[s][f] = vecteurfinalsaved[s][o.hhhh][f];
 }
@@ -68,6 +72,18 @@ long long shown_total() {
 }
 
 void push_total(long long total) { st->refine_trail[st->refine_trail_nb++] = total; }
+
+// Slot s takes a colour; a change is stamped, so that the sweeps know which slots'
+// surroundings moved since they were last tried.
+void set_colour(int s, int r, int g, int b) {
+    OptimiserState& o = *st;
+    int* rgb = o.refine_rgb[s];
+    if (rgb[0] == r && rgb[1] == g && rgb[2] == b) return;
+    rgb[0] = r;
+    rgb[1] = g;
+    rgb[2] = b;
+    o.refine_changed[s] = ++o.refine_stamp;
+}
 
 // Each pixel of lines l_first .. l_end-1 and columns first .. end-1 takes its
 // nearest visible optimised slot, ties to the lower slot; a column without one
@@ -112,9 +128,11 @@ void recolour_slots() {
             ++count[s];
             for (int c = 0; c < 3; ++c) sum[s][c] += o.refine_target[l][x][c];
         }
+    const int m = nbbitsroundint;
     for (int s = debutlimit; s <= limit + 1; ++s) {
         if (count[s] == 0) continue;
-        for (int c = 0; c < 3; ++c) o.refine_rgb[s][c] = mean_level(sum[s][c], count[s]) * nbbitsroundint;
+        set_colour(s, mean_level(sum[s][0], count[s]) * m, mean_level(sum[s][1], count[s]) * m,
+                   mean_level(sum[s][2], count[s]) * m);
     }
 }
 
@@ -178,6 +196,18 @@ int code_of_slot(int s) {
     return code_of(rgb[0] / m, rgb[1] / m, rgb[2] / m);
 }
 
+// The gains of slot s depend only on the colours of the slots that share a column
+// with it, so a sweep tries s again only when one of them (or s itself, through
+// the rounds) changed since s was last tried.
+bool surroundings_changed(int s) {
+    const OptimiserState& o = *st;
+    for (int t = debutlimit; t <= limit + 1; ++t) {
+        const bool shares = span_first(t) < span_end(s) && span_first(s) < span_end(t);
+        if (shares && o.refine_changed[t] > o.refine_tried[s]) return true;
+    }
+    return false;
+}
+
 // Tries every colour for slot s with the pixels of its span choosing again: the
 // span's cost under colour c is the sum of the other slots' costs less c's gain, so
 // the best colour is the one of the highest gain (the current one on a tie, else the
@@ -185,7 +215,7 @@ int code_of_slot(int s) {
 bool best_colour_for(int s) {
     OptimiserState& o = *st;
     const int first = span_first(s), end = span_end(s);
-    if (end <= first) return false;
+    if (end <= first || !surroundings_changed(s)) return false;
     for (int l = shown_first(); l < shown_end(); ++l)
         for (int x = first; x < end; ++x) add_gains(o.refine_target[l][x], other_distance(s, x, o.refine_target[l][x]));
     const int current = code_of_slot(s);
@@ -196,10 +226,13 @@ bool best_colour_for(int s) {
     }
     for (int i = 0; i < o.refine_touched_nb; ++i) o.refine_gain[o.refine_touched[i]] = 0;
     o.refine_touched_nb = 0;
-    if (best == current) return false;
-    for (int c = 0; c < 3; ++c) o.refine_rgb[s][c] = code_level(best, c) * nbbitsroundint;
-    assign_pixels(shown_first(), shown_end(), first, end);
-    return true;
+    if (best != current) {
+        const int m = nbbitsroundint;
+        set_colour(s, code_level(best, 0) * m, code_level(best, 1) * m, code_level(best, 2) * m);
+        assign_pixels(shown_first(), shown_end(), first, end);
+    }
+    o.refine_tried[s] = o.refine_stamp;
+    return best != current;
 }
 
 // Sweeps of every optimised slot through the whole grid, each followed by the

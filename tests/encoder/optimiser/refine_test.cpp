@@ -222,6 +222,36 @@ testsupport::Rgb busy_colour(int x, int y, bool grid16) {
     return {r | 1, g, b};
 }
 
+// After --refine=2 no single slot can lower the total by taking any other colour,
+// every pixel of its span taking the cheaper of it and its best other visible slot.
+void expect_no_better_colour(int first_line, int last_line) {
+    struct Pixel {
+        const int* target;
+        long long other;  // the best other visible slot's distance
+    };
+    for (int s = debutlimit; s <= limit + 1; ++s) {
+        std::vector<Pixel> span;
+        for (int y = first_line; y <= last_line; ++y)
+            for (int x = span_first(s); x < span_end(s); ++x) {
+                Pixel p{vecteurinit[x][y], 1LL << 40};
+                for (const int* t = paletteactive_id[x]; *t >= 0; ++t)
+                    if (*t != s) p.other = std::min(p.other, true_distance(&vecteurfinalsaved[*t][y][1], p.target));
+                span.push_back(p);
+            }
+        auto cost = [&](const int* rgb) {
+            long long total = 0;
+            for (const Pixel& p : span) total += std::min(p.other, true_distance(rgb, p.target));
+            return total;
+        };
+        const long long now = cost(&vecteurfinalsaved[s][first_line][1]);
+        for (int code = 0; code < kCodes; ++code) {
+            const int rgb[3] = {code_level(code, 0) * nbbitsroundint, code_level(code, 1) * nbbitsroundint,
+                                code_level(code, 2) * nbbitsroundint};
+            ASSERT_GE(cost(rgb), now) << "slot " << s << " is better off with code " << code;
+        }
+    }
+}
+
 class RefinedBlocks : public ::testing::TestWithParam<RunCase> {
 protected:
     void SetUp() override {
@@ -310,6 +340,8 @@ TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
         if (wanted == 1) {
             EXPECT_LE(n, 1 + kRefineRounds);
         }
+        // The sweeps end when one changes nothing; the first block is enough to see it.
+        if (wanted == 2 && c == hauteurdebut) expect_no_better_colour(first, shown_last);
         EXPECT_EQ(record_total(first, shown_last), st->refine_trail[n - 1]);
         EXPECT_LE(st->refine_trail[n - 1], unrefined);
 
