@@ -125,17 +125,16 @@ struct OptimiserState {
     // Phase-cost table [block line][row][column]: the cost of a global entry at
     // column x in that pixel's own dither phase (the other phase is never read), so
     // that a move reads consecutive columns. Entries whose costs are alike share a
-    // row: entry n reads row hl2_row_of[n]. Sized by the block: hl2_rows rows per
-    // line, hl2_columns cells per row.
+    // row: entry n's row starts hl2_cell_of[n] cells into its block line. Sized by
+    // the block: hl2_rows rows per line, hl2_columns cells per row.
     int* distance_precalcHL2 = nullptr;
     int hl2_rows = 0;
     int hl2_columns = 0;
-    int hl2_row_of[kCandidateCap + 1];
+    int hl2_cell_of[kCandidateCap + 1];
 
-    int* hl2_table_row(int line, int row) {
-        return distance_precalcHL2 + (static_cast<long>(line) * hl2_rows + row) * hl2_columns;
-    }
-    int* hl2_row(int line, int n) { return hl2_table_row(line, hl2_row_of[n]); }
+    int* hl2_line(int line) { return distance_precalcHL2 + static_cast<long>(line) * hl2_rows * hl2_columns; }
+    int* hl2_table_row(int line, int row) { return hl2_line(line) + row * hl2_columns; }
+    int* hl2_row(int line, int n) { return hl2_line(line) + hl2_cell_of[n]; }
     int& hl2(int line, int n, int x) { return hl2_row(line, n)[x]; }
 };
 

@@ -24,6 +24,7 @@ struct Candidates {
 // Decodes the global list's distinct codes and sizes the table's rows for them.
 void collect_candidates(Candidates& c) {
     int seen[kCodes];
+    int row_of[kGlobalEntries] = {};
     for (int& v : seen) v = -1;
     for (int n = 1; n <= global_entries(); ++n) {
         int code = st->unik_colors_global_id[limit + 2][n];
@@ -33,10 +34,10 @@ void collect_candidates(Candidates& c) {
             candidate_colours(code, v);
             c.distinct[c.distinct_nb++] = {v[0], v[1], v[2], v[3], v[4], v[5]};
         }
-        st->hl2_row_of[n] = seen[code] + 1;
+        row_of[n] = seen[code] + 1;
     }
-    st->hl2_row_of[0] = 0;
     set_distance_rows(c.distinct_nb + 1);
+    for (int n = 0; n <= global_entries(); ++n) st->hl2_cell_of[n] = row_of[n] * st->hl2_columns;
 }
 
 // One block line's targets channel by channel (vecteurinit fields 1..6) and the
@@ -102,8 +103,8 @@ void set_distance_rows(int rows) {
 }
 
 void set_entry_rows(int entries) {
-    for (int n = 0; n <= entries; ++n) st->hl2_row_of[n] = n;
     set_distance_rows(entries + 1);
+    for (int n = 0; n <= entries; ++n) st->hl2_cell_of[n] = n * st->hl2_columns;
 }
 
 // pixpal 1: without dithering a pixel costs D; otherwise D in one phase and a

@@ -1,6 +1,8 @@
 // Evaluations of a block's palette from the phase-cost table: a slot-by-slot
 // assignment over the visible spans, a column-by-column evaluation, and the
 // change of the total when one slot takes another candidate.
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +25,77 @@ void clear_uncovered(int l) {
     }
 }
 
+struct SlotCost {
+    int slot, cost;
+};
+
+// The cheapest visible slot at column x of a block line, ties to the earlier
+// (lower) slot, for the working palette `doubled`. Two interleaved minima halve
+// the chain of dependent comparisons.
+SlotCost cheapest_visible(const int* line, const int* doubled, int x) {
+    const int* t = paletteactive_id[x];
+    const int nb = paletteactive_idnb[x];
+    const int* cell_of = st->hl2_cell_of;
+    SlotCost even{-1, kNoRecord}, odd{-1, kNoRecord};
+    int i = 0;
+    for (; i + 1 < nb; i += 2) {
+        const int c0 = line[cell_of[doubled[t[i]] >> 1] + x], c1 = line[cell_of[doubled[t[i + 1]] >> 1] + x];
+        even = c0 < even.cost ? SlotCost{t[i], c0} : even;
+        odd = c1 < odd.cost ? SlotCost{t[i + 1], c1} : odd;
+    }
+    if (i < nb) {
+        const int c0 = line[cell_of[doubled[t[i]] >> 1] + x];
+        even = c0 < even.cost ? SlotCost{t[i], c0} : even;
+    }
+    if (odd.cost < even.cost || (odd.cost == even.cost && odd.slot < even.slot)) return odd;
+    return even;
+}
+
+// Costs lie in 0 .. kMostCell (a pair's mixture error and both own errors in
+// full), so the change of a line from the pixels that take s, a sum of fewer than
+// kColumns negative differences, fits an int.
+constexpr long long kMostCell = 10LL * 510 * 510 + 2 * 10LL * 255 * 255;
+static_assert(kMostCell * kColumns < (1LL << 31));
+
+// The span pass of a move of slot s over one block line, columns first .. end-1:
+// strictly below the old cost s takes the pixel (a pixel that used s keeps it);
+// losing[x] = 1 marks a pixel that used s and loses it. Written with masks and
+// unaliased pointers so that the loop vectorises. Returns the change of the line's
+// total from the taken pixels; *losing_nb counts the marked ones.
+int take_cheaper(int s, int first, int end, const int* __restrict row, const int* __restrict cost,
+                 const int* __restrict slot, int* __restrict trial_cost, int* __restrict trial_slot,
+                 uint8_t* __restrict losing, int* losing_nb) {
+    int delta = 0;
+    int lost = 0;
+    for (int x = first; x < end; ++x) {
+        const int c = row[x], old = cost[x], was = slot[x];
+        const int lower = -static_cast<int>(c < old);
+        trial_cost[x] = (c & lower) | (old & ~lower);
+        trial_slot[x] = (s & lower) | (was & ~lower);
+        delta += (c - old) & lower;
+        const int lose = (was == s) & ~lower;
+        losing[x] = static_cast<uint8_t>(lose);
+        lost += lose;
+    }
+    *losing_nb = lost;
+    return delta;
+}
+
+// Calls visit(x) for every marked column from `first` on, eight flags at a time.
+template <typename Visit>
+void for_each_marked(const uint8_t* flags, int first, int marked, Visit visit) {
+    for (int x = first; marked > 0; x += 8) {
+        uint64_t w;
+        std::memcpy(&w, flags + x, sizeof w);
+        while (w != 0) {
+            const int bit = std::countr_zero(w) / 8;
+            visit(x + (std::endian::native == std::endian::little ? bit : 7 - bit));
+            w &= w - 1;
+            --marked;
+        }
+    }
+}
+
 }  // namespace
 
 // A pixel shows s only inside s's span, and each pixel's choice depends on its
@@ -30,43 +103,26 @@ void clear_uncovered(int l) {
 // choose again and lets the others take s when it is now strictly cheaper.
 long long try_move(int s, int n) {
     OptimiserState& o = *st;
-    const int first = span_first(s), end = span_end(s), columns = o.hl2_columns;
-    const int *slots = o.vecteurfinal12, *row_of = o.hl2_row_of;
+    const int first = span_first(s), end = span_end(s);
     long long delta = 0;
+    uint8_t losing[kEvalColumns + 8];
     for (int l = 0; l < block_lines(); ++l) {
-        const int* slot = o.paletteres02[l];
         const int* cost = o.paletteres12[l];
         int* trial_slot = o.trialres02[l];
         int* trial_cost = o.trialres12[l];
-        const int* row = o.hl2_row(l, n);
-        // Strictly below the old cost s takes the pixel (a pixel that used s keeps
-        // it). Written with masks so that the loop vectorises; `losing` counts the
-        // pixels that used s and lose it.
-        int losing = 0;
-        for (int x = first; x < end; ++x) {
-            const int c = row[x], old = cost[x], was = slot[x];
-            const int lower = -static_cast<int>(c < old);
-            trial_cost[x] = (c & lower) | (old & ~lower);
-            trial_slot[x] = (s & lower) | (was & ~lower);
-            delta += (c - old) & lower;
-            losing += (was == s) & ~lower;
-        }
-        // Those take their cheapest visible slot, ties to the earlier one.
-        const int* line = o.hl2_table_row(l, 0);
-        for (int x = first; losing > 0; ++x) {
-            if (slot[x] != s || row[x] < cost[x]) continue;
-            --losing;
-            int best = kNoRecord, best_slot = s;
-            for (const int* t = paletteactive_id[x]; *t >= 0; ++t) {
-                const int ct = line[row_of[slots[*t] >> 1] * columns + x];
-                const bool lower = ct < best;
-                best = lower ? ct : best;
-                best_slot = lower ? *t : best_slot;
-            }
-            delta += best - cost[x];
-            trial_slot[x] = best_slot;
-            trial_cost[x] = best;
-        }
+        int losing_nb;
+        delta += take_cheaper(s, first, end, o.hl2_row(l, n), cost, o.paletteres02[l], trial_cost, trial_slot, losing,
+                              &losing_nb);
+        if (losing_nb == 0) continue;
+        // Those take their cheapest visible slot.
+        std::memset(losing + end, 0, 8);
+        const int* line = o.hl2_line(l);
+        for_each_marked(losing, first, losing_nb, [&](int x) {
+            const SlotCost best = cheapest_visible(line, o.vecteurfinal12, x);
+            delta += best.cost - cost[x];
+            trial_slot[x] = best.slot;
+            trial_cost[x] = best.cost;
+        });
     }
     return delta;
 }

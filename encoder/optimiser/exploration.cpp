@@ -16,6 +16,12 @@ constexpr int kMostMoves = 180000;
 // Dormant cap: an improvement comes at move k <= kMoveLimit, which plans fewer moves.
 static_assert(2 * kMoveLimit * (kHighestQuality / 5.0 + 1.2) < kMostMoves);
 constexpr double kInvRandMax = 3.051850947599719e-05;  // 1 / 32767
+// Below this exp's value is exactly 0 (under half the least subnormal double), so
+// the acceptance test skips the call; the draw is made all the same.
+constexpr double kExpUnderflow = -746;
+// The move timers read the clock on one move in kTimedEvery and count its phases
+// that many times: they are printed only, and a reading costs as much as a move.
+constexpr int kTimedEvery = 16;
 
 // Starting temperature 2 (-B x 0.02 x 1000 x 10 / ln 0.9) / temperature_ratio for
 // a best total B: at temperature_ratio 20000 a trial 2 % worse than B is kept with
@@ -143,7 +149,8 @@ void keep_improvement(Walk& w, int k) {
 // The test is against the best total; a worse trial may stay current.
 bool accepted(Walk& w) {
     OptimiserState& o = *st;
-    double p = std::exp(-(o.distancemoyennea - o.bestdistancemoyenne) / w.temperature);
+    const double exponent = -(o.distancemoyennea - o.bestdistancemoyenne) / w.temperature;
+    double p = exponent < kExpUnderflow ? 0.0 : std::exp(exponent);
     w.temperature *= o.temperaturedec;
     double u = tavrim_rand() * kInvRandMax;
     return p > u;
@@ -166,39 +173,50 @@ void restore_snapshot(Walk& w) {
     w.current_total = w.snapshot_total;
 }
 
-// Adds the ticks since `mark` to a move timer; the reading becomes the next mark.
-void lap(double& timer, int& mark) {
-    const int now = clock_ms();
-    timer += now - mark;
-    mark = now;
-}
+// Times the phases of the sampled moves, each from the end of the one before.
+struct MoveTimer {
+    bool on = false;
+    int mark = 0;
 
-// One move; its phases are timed in clock ticks, each from the end of the one before.
-void make_move(Walk& w, int k, int& mark) {
+    void start(int k) {
+        on = k % kTimedEvery == 0;
+        if (on) mark = clock_ms();
+    }
+    // Adds the ticks since the mark, for kTimedEvery moves, to a move timer.
+    void lap(double& timer) {
+        if (!on) return;
+        const int now = clock_ms();
+        timer += static_cast<double>(now - mark) * kTimedEvery;
+        mark = now;
+    }
+};
+
+// One move; the timer adds its phases to the move timers when it is sampled.
+void make_move(Walk& w, int k, MoveTimer& timer) {
     OptimiserState& o = *st;
     int s;
     const int n = draw_move(s);
-    lap(timer1, mark);
+    timer.lap(timer1);
 
     o.distancemoyennea = w.current_total + try_move(s, n);
-    lap(timer2, mark);
+    timer.lap(timer2);
     print_diag_total("debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
                      static_cast<double>(o.distancemoyennea));
 
     if (o.distancemoyennea < o.bestdistancemoyenne) {
         take_trial(w, s);
         keep_improvement(w, k);
-        lap(timer4, mark);
+        timer.lap(timer4);
         return;
     }
     const bool keep = accepted(w);
-    lap(timer5, mark);
+    timer.lap(timer5);
     if (keep) {
         take_trial(w, s);
         return;
     }
     restore_snapshot(w);
-    lap(timer3, mark);
+    timer.lap(timer3);
 }
 
 // The block's record: the palette in vecteurfinaltmp (also in field 12 by now)
@@ -243,8 +261,11 @@ void exploration_locale_fast() {
                duration);
     Walk w = start_walk();
     // nb_loop_fast is read again before every move: improvements raise it.
-    int mark = clock_ms();
-    for (int k = 1; k <= o.nb_loop_fast + 1 && k <= kMoveLimit; ++k) make_move(w, k, mark);
+    MoveTimer timer;
+    for (int k = 1; k <= o.nb_loop_fast + 1 && k <= kMoveLimit; ++k) {
+        timer.start(k);
+        make_move(w, k, timer);
+    }
     const int finishing = clock_ms();
     finish_walk(w);
     timer6 += (clock_ms() - finishing) / 1000.0;
