@@ -24,9 +24,11 @@ namespace {
 
 constexpr std::uint32_t none = UINT32_MAX;
 // Candidates and tree nodes (both paths) visited per position in a stretch before a
-// way gives up: m68k code takes 8 to 40 candidates and about 40 nodes, bytes of two
-// or four values 160 to 170 candidates and 40 nodes, a counter up to 2000 nodes.
-constexpr std::uint64_t chain_steps_per_position = 64;
+// way gives up: m68k code takes 5 to 40 candidates (150 to 280 in the symbol tables
+// of a library) and about 40 nodes, bytes of two or four values 160 to 170
+// candidates and 40 nodes, a counter up to 2000 nodes. A candidate costs a fraction
+// of a node.
+constexpr std::uint64_t chain_steps_per_position = 128;
 constexpr std::uint64_t tree_steps_per_position = 128;
 constexpr std::uint32_t stretch = 65536;
 // After a stretch that needed the tree, the chains get the budget of this many

@@ -173,8 +173,8 @@ std::uint32_t longest_by_hand(const Bytes& in, MatchScan scan, std::size_t p) {
 // Bytes of two values (many candidates for the chains), then a counter (long paths
 // in the tree), then two values again: find_longest has to change its way twice.
 Bytes changing_input() {
-    Bytes b = random_bytes(100000, 2, 33);
-    const Bytes counter = counter_words(100000), tail = random_bytes(50000, 2, 34);
+    Bytes b = random_bytes(160000, 2, 33);
+    const Bytes counter = counter_words(100000), tail = random_bytes(40000, 2, 34);
     b.insert(b.end(), counter.begin(), counter.end());
     b.insert(b.end(), tail.begin(), tail.end());
     return b;
@@ -237,11 +237,11 @@ TEST(LongestMatches, EveryWayIsExact) {
 }
 
 // What makes the changing input a case: neither way alone keeps to the budgets
-// that find_longest gives them (64 candidates, 128 nodes per position).
+// that find_longest gives them (128 candidates or nodes per position).
 TEST(LongestMatches, ChangingInputDefeatsEachWay) {
     load_sto(changing_input());
     prepare_matches(scan_c3_long);
-    EXPECT_FALSE(find_longest_by_chains(scan_c3_long, 64));
+    EXPECT_FALSE(find_longest_by_chains(scan_c3_long, 128));
     EXPECT_FALSE(find_longest_by_tree(scan_c3_long, 128));
 }
 
