@@ -31,8 +31,8 @@ constexpr auto kPatience = std::chrono::seconds(60);
 
 std::vector<std::string> arguments(const std::string& commands, const std::string& program, Machine machine,
                                    bool fast = true) {
-    return {HATARI_BIN, "--tos", "none", "--machine", machine == Machine::St ? "st" : "ste", "--memsize", "1",
-            "--fast-forward", fast ? "on" : "off",
+    return {HATARI_BIN, "--tos", "none", "--machine", machine == Machine::St ? "st" : "ste", "--memsize",
+            machine == Machine::Ste4MiB ? "4" : "1", "--fast-forward", fast ? "on" : "off", "--drive-led", "off",
             "--sound", "off", "--borders", "off", "--statusbar", "off", "--zoom", "1", "--max-width", "320",
             "--max-height", "200", "--parse", commands, program};
 }
@@ -139,15 +139,17 @@ Difference compare_frames(const std::string& shot, const std::string& preview, M
         for (int x = 0; x < kWidth; ++x) {
             const size_t at = kBmpHeader + (row * kWidth + x) * 3;
             auto same = [&](uint8_t shown, uint8_t wanted) {
-                return machine == Machine::Ste ? shown == wanted : shown / 34 == wanted / 17 / 2;
+                return machine == Machine::St ? shown / 34 == wanted / 17 / 2 : shown == wanted;
             };
             if (std::equal(a.begin() + at, a.begin() + at + 3, b.begin() + at, same)) continue;
             ++columns[x];
             if (++d.pixels <= 5) where << "(" << x << "," << kHeight - 1 - row << ") ";
         }
     if (d.pixels) {
-        where << "columns:";
-        for (const auto& [x, n] : columns) where << " " << x << "x" << n;
+        where << columns.size() << " columns:";
+        int shown = 0;
+        for (const auto& [x, n] : columns)
+            if (++shown <= 24) where << " " << x << "x" << n;
     }
     d.where = where.str();
     return d;

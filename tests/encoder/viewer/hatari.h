@@ -12,7 +12,7 @@ constexpr unsigned kTextStart = 0x1100;
 
 bool installed();
 
-enum class Machine { Ste, St };
+enum class Machine { Ste, St, Ste4MiB };
 
 // Runs `program` and saves the display frames from `frame` (counted from the start) on
 // as 24-bit 320x200 BMPs, one per name in `shots`. Returns what the emulator printed;

@@ -122,6 +122,19 @@ TEST_F(PackedViewerOnSte, SelfExtractingProgramShowsThePreview) {
     expect_preview(sfx, kFrame + 20, c);
 }
 
+class LaunchedViewerOnSte : public ViewerOnSte {};
+
+// Loaded as TOS loads it, wherever that is: base page 0x2A3A0 (so the data must move by
+// another distance to reach a 256-byte boundary), the rest of memory 0xA5, not zero.
+// Filling 4 MiB takes the launcher some 200 frames.
+TEST_F(LaunchedViewerOnSte, ViewerLoadedHighShowsThePreview) {
+    const ViewerCase c{"launched", "coffee.bmp", "-0 --blockoflines=4", false, hatari::Machine::Ste4MiB};
+    if (!encode(c)) return;
+    fs::copy_file(dir_ + "/pic.PRG", dir_ + "/TARGET.PRG");
+    fs::copy_file(VIEWER_LAUNCHER, dir_ + "/LAUNCH.PRG");
+    expect_preview(dir_ + "/LAUNCH.PRG", 400, c);
+}
+
 // Offset of a label of the viewer's text, from the listing's symbols.
 unsigned viewer_label(const std::string& label) {
     std::ifstream in(VIEWER_SYMBOLS);
