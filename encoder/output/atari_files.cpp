@@ -62,6 +62,8 @@ void fill_second_palette() {
         }
 }
 
+size_t second_palette_bytes() { return static_cast<size_t>(height) * palette_words() * 2; }
+
 // The overscan section takes the first B x 48 + 8 words of the buffer, whose rows
 // start at word 32, so the last row's final 24 words are not written.
 size_t first_palette_file_words() {

@@ -81,6 +81,8 @@ void fill_second_palette();
 size_t bitmap_bytes();
 // Words of "palette" written as the first palette section of both ".TVR" files.
 size_t first_palette_file_words();
+// Bytes of the second palette section (one row per line).
+size_t second_palette_bytes();
 
 // An output file being written; writes to a file that could not be created are skipped.
 struct OutputFile {

@@ -61,7 +61,7 @@ void write_viewer_program() {
 
     const uint8_t* pixels = prg == 2 ? bitmapFloyd : bitmap;
     const size_t first_bytes = first_palette_file_words() * 2;
-    const size_t second_bytes = two_palettes() ? static_cast<size_t>(height) * palette_words() * 2 : 0;
+    const size_t second_bytes = two_palettes() ? second_palette_bytes() : 0;
     uint8_t header[kProgramHeader] = {};
     put_be16(header, kProgramMagic);
     put_be32(header + 2, static_cast<uint32_t>(text.size()));

@@ -33,7 +33,7 @@ static void write_first_palette(OutputFile& out) {
 static void write_second_palette(OutputFile& tvr, OutputFile& ftvr) {
     say("Pa2 ");
     fill_second_palette();
-    size_t bytes = static_cast<size_t>(height) * palette_words() * 2;
+    size_t bytes = second_palette_bytes();
     write_output_bytes(tvr, palette, bytes);
     write_output_bytes(ftvr, palette, bytes);
     if (verbose) std::printf("Write pa2 %d %d \n", mode->colors * 2, height);
