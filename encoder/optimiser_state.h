@@ -3,9 +3,10 @@
 // Everything the candidate builders, the distance kernels, annealVek and the local
 // exploration share for a block lives here, under the names the routines use, so
 // that a block's result depends only on the pictures, the run parameters and the
-// colour statistics. The routines reach it through the process-wide pointer `st`.
-// The run driver sets hhhh and hhh3 and reseeds the generator before every block;
-// picture preparation draws its colour-step samples from the same generator.
+// colour statistics. The routines reach it through the pointer `st`, one per
+// thread: each worker of the line loop points it at a state of its own. The run
+// driver sets hhhh and hhh3 and reseeds the generator before every block;
+// picture preparation draws its colour-step samples from the main thread's state.
 // It sits beside tavrim.h because two subsystems work on it: the optimiser
 // (optimiser/) calls the cost model (cost/), and both include this header.
 #pragma once
@@ -122,6 +123,17 @@ struct OptimiserState {
     long long refine_trail[kRefineTrail];
     int refine_trail_nb = 0;
 
+    // What the block's routines report. Blocks run on several threads at once, so
+    // none of them writes the run's timers, rescue counters or `duration`: the timers
+    // add up here over every block of the state, the rescue counters over one block
+    // (the run driver zeroes them before each), and `duration` is the block's own
+    // reading of the seconds since start, which its verbose lines print.
+    double duration = 0;
+    double timer1 = 0, timer2 = 0, timer3 = 0, timer4 = 0, timer5 = 0, timer6 = 0;
+    double timer7 = 0, timer8 = 0, timer9 = 0, timer10 = 0, timer11 = 0;
+    int secouru_nb = 0;
+    int secouru_nb0 = 0;
+
     // Phase-cost table [block line][row][column]: the cost of a global entry at
     // column x in that pixel's own dither phase (the other phase is never read), so
     // that a move reads consecutive columns. Entries whose costs are alike share a
@@ -138,7 +150,9 @@ struct OptimiserState {
     int& hl2(int line, int n, int x) { return hl2_row(line, n)[x]; }
 };
 
-extern OptimiserState* st;
+// The state of the block the calling thread optimises: each worker thread points
+// it at its own state; every other thread uses the process's main state.
+extern constinit thread_local OptimiserState* st;
 
 // Picture line of block line l of the block around st->hhhh.
 inline int block_picture_line(int l) { return st->hhhh + hhh_minus + l; }

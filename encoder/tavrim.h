@@ -5,7 +5,7 @@
 // its one writer stage; everything is read-only once that stage is done, except
 // where the group names another writer. The per-block working state of the
 // optimiser is grouped in OptimiserState (optimiser_state.h) and reached through
-// the pointer `st`.
+// the pointer `st`, one per thread.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +72,7 @@ struct SlotDistance {
     S(double, power_quality, 0)                                                                \
     S(int, refine, 0)             /* --refine=: 0 none, 1 or 2 (refine_block_record) */        \
     S(int, prg, 0)                /* --prg=: 0 none, 1 viewer of base.TVR, 2 of Fbase.TVR */   \
+    S(int, threads, 1) /* line blocks optimised at once; the files never depend on it */       \
     /* picture input: read_pictures (frontend) */                                              \
     S(int, height, 0)     /* picture lines 1..height */                                        \
     S(int, bis_method, 0) /* 1 when the companion picture was read */                          \
@@ -86,9 +87,9 @@ struct SlotDistance {
     S(int, hauteursegment, 1)                                                                  \
     S(int, hauteurfinale, 0)                                                                   \
     /* times: start by the run driver; finish and duration only through */                     \
-    /* refresh_duration, which the run driver and the optimiser call; the timers by */         \
-    /* the optimiser (timer1..5 in clock ticks, the others in seconds; nothing adds */         \
-    /* to timer11); read by verbose lines and the run report */                                \
+    /* refresh_duration, which the run driver calls; the timers by the run driver */            \
+    /* after the line loop, as the sums of its workers' (timer1..5 in clock ticks, the */      \
+    /* others in seconds; nothing adds to timer11); read by the run report */                  \
     S(int, start, 0)                                                                           \
     S(int, finish, 0)                                                                          \
     S(double, duration, 0)                                                                     \
@@ -103,9 +104,9 @@ struct SlotDistance {
     S(double, timer9, 0)                                                                       \
     S(double, timer10, 0)                                                                      \
     S(double, timer11, 0)                                                                      \
-    /* report totals: the optimiser (annealVek adds every block's best total, the */           \
-    /* walk counts its improvements in secouru_nb and secouru_nb0; the other eight */           \
-    /* counters are never written and print 0) */                                              \
+    /* report totals: the run driver after the line loop, from every block's best */           \
+    /* total and its walk's improvements (secouru_nb and secouru_nb0); the other */             \
+    /* eight counters are never written and print 0 */                                         \
     S(double, bestdistancemoyenneall, 0)                                                       \
     S(int, secouru_nb, 0)                                                                      \
     S(int, secouru_nb0, 0)                                                                     \
@@ -175,6 +176,7 @@ TAVRIM_ARRAYS(TAVRIM_DECLARE_ARRAY)
 #undef TAVRIM_DECLARE_ARRAY
 
 constexpr int kHighestQuality = 9;  // opt comes from a one-digit option
+constexpr int kMostThreads = 256;   // highest --threads value
 constexpr int kRecordFields = 12;   // record fields 1..12: colours in 1..6, the global index in 12
 
 // ---------------------------------------------------------------- spans and blocks

@@ -10,4 +10,4 @@ TAVRIM_SCALARS(TAVRIM_DEFINE_SCALAR)
 TAVRIM_ARRAYS(TAVRIM_DEFINE_ARRAY)
 
 static OptimiserState main_state;
-OptimiserState* st = &main_state;
+constinit thread_local OptimiserState* st = &main_state;

@@ -5,22 +5,27 @@
 #   options, RUNS times each (default 3), in a scratch folder, and prints the
 #   fastest run's elapsed and user seconds, its peak resident memory and the run
 #   report's total (and with --refine its first-pass PSNR line). PICTURE (default
-#   samples/chelsea.bmp) picks another picture.
-# Example: encode_bench.sh build/encoder/tavrim --pixpal=3   or   LEVELS=-3 ... --dith=5
+#   samples/chelsea.bmp) picks another picture. THREADS (for instance "1 8") runs
+#   every level once per thread count with --threads=N, side by side, and prints
+#   each count's speed-up over the first.
+# Example: encode_bench.sh build/encoder/tavrim --pixpal=3   or   LEVELS=-3 THREADS="1 8" ...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,10p' "$0" >&2; exit 1; }
+[ $# -ge 1 ] || { sed -n '2,11p' "$0" >&2; exit 1; }
 tavrim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift
 picture=${PICTURE:-$here/../../samples/chelsea.bmp}
 levels=${LEVELS:-"-3 -5"}
 runs=${RUNS:-3}
+threads=${THREADS:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$picture" "$work/bench.bmp"
-for level in $levels; do
-  best_elapsed="" best_user="" best_rss="" total=""
+
+# Sets best_elapsed, best_user, best_rss, total and refined for one command line.
+measure() {
+  best_elapsed="" best_user="" best_rss="" total="" refined=""
   for _ in $(seq "$runs"); do
-    (cd "$work" && /usr/bin/time -f "%e %U %M" -o time.txt "$tavrim" "$level" "$@" bench.bmp >report.txt 2>/dev/null)
+    (cd "$work" && /usr/bin/time -f "%e %U %M" -o time.txt "$tavrim" "$@" bench.bmp >report.txt 2>/dev/null)
     read -r elapsed user rss <"$work/time.txt"
     total=$(sed -n 's/^bestdistancemoyenneall=\([0-9.]*\) in.*/\1/p' "$work/report.txt")
     refined=$(sed -n 's/^refine=[0-9]* \(first pass .*\)/, \1/p' "$work/report.txt")
@@ -28,6 +33,21 @@ for level in $levels; do
       best_elapsed=$elapsed best_user=$user best_rss=$rss
     fi
   done
-  printf '%s %s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s\n' "$(basename "$picture")" "$level" "$*" \
-    "$best_elapsed" "$best_user" "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined"
+}
+
+for level in $levels; do
+  if [ -z "$threads" ]; then
+    measure "$level" "$@"
+    printf '%s %s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s\n' "$(basename "$picture")" "$level" "$*" \
+      "$best_elapsed" "$best_user" "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined"
+    continue
+  fi
+  first=""
+  for n in $threads; do
+    measure "$level" "--threads=$n" "$@"
+    [ -n "$first" ] || first=$best_elapsed
+    printf '%s %s --threads=%s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s, speed-up %.2f\n' \
+      "$(basename "$picture")" "$level" "$n" "$*" "$best_elapsed" "$best_user" \
+      "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined" "$(awk "BEGIN{print $first / $best_elapsed}")"
+  done
 done

@@ -8,7 +8,8 @@
 // write the pixel choice (paletteres02 / paletteres12, bestdist_i2,
 // modeDithering*), a trial move its own choice (trialres02 / trialres12);
 // set_slot_colours writes vecteurfinal[s][1..6]. The optimiser calls them; nothing
-// here calls back into the optimiser. Standard output: verbose lines only.
+// here calls back into the optimiser. Standard output: verbose lines only, through
+// worker_printf.
 #pragma once
 
 #include "../optimiser_state.h"
@@ -19,8 +20,9 @@ constexpr int kRowAlign = 16;                        // cells per cache line: ro
 // Allocates the phase-cost table once (largest block, longest list, widest line);
 // a failure ends the run with the allocation-failure report.
 void allocate_distance_table();
-// Sizes the table for `rows` rows per block line on lines of `largeur` columns;
-// allocates it when that has not happened yet. The caller maps the entries to rows.
+// Sizes the table for `rows` rows per block line on lines of `largeur` columns and
+// clears row 0; allocates it when that has not happened yet. The caller maps the
+// entries to rows.
 void set_distance_rows(int rows);
 // One row per entry of a global list of `entries` entries (row 0 for entry 0).
 void set_entry_rows(int entries);

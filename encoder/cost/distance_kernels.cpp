@@ -1,7 +1,9 @@
 // Distance kernels of the one-palette modes and the phase-cost table's storage.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "../worker_output.h"
 #include "cost.h"
 
 namespace {
@@ -100,6 +102,10 @@ void set_distance_rows(int rows) {
     allocate_distance_table();
     st->hl2_rows = rows;
     st->hl2_columns = (largeur + 1 + kRowAlign - 1) / kRowAlign * kRowAlign;
+    // Row 0 (entry 0, a slot without candidates) has no costs of its own: it reads
+    // 0 in every block, as in a table fresh from calloc, whatever an earlier block
+    // with other row counts left where it now lies.
+    for (int j = 0; j < block_lines(); ++j) std::fill_n(st->hl2_table_row(j, 0), st->hl2_columns, 0);
 }
 
 void set_entry_rows(int entries) {
@@ -111,13 +117,10 @@ void set_entry_rows(int entries) {
 // quarter in the other: phase 0 is the cheap one for a candidate darker than the
 // target in the sum of its channels (overshoot above 0), phase 1 otherwise.
 void distance_1pix1pal() {
-    if (verbose == 1) {
-        puts("debug step 1dd ");
-        fflush(stdout);
-    }
+    if (verbose == 1) worker_puts("debug step 1dd ");
     Candidates cand;
     collect_candidates(cand);
-    if (verbose == 1) puts("debug step 1de ");
+    if (verbose == 1) worker_puts("debug step 1de ");
     if (dither == 1) {
         fill_table(cand, [](int distance, int, int) { return distance; });
         return;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../worker_output.h"
 #include "cost.h"
 
 namespace {
@@ -144,7 +145,7 @@ long long assign_spans(int l, const int* doubled) {
     clear_uncovered(l);
     o.modeDitheringA = y * dithoutA;
     for (int s = debutlimit; s <= limit + 1; ++s) {
-        if (verbose == 1) printf("%d=%d ", s, doubled[s] / 2);
+        if (verbose == 1) worker_printf("%d=%d ", s, doubled[s] / 2);
         const int* row = o.hl2_row(l, doubled[s] >> 1);
         for (int x = span_first(s); x < span_end(s); ++x) {
             int d = row[x];

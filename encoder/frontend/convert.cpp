@@ -13,23 +13,6 @@
 
 namespace {
 
-constexpr unsigned kBlockSeed = 2394;  // every block draws the same numbers in every run
-
-// One line on a terminal's standard error, rewritten after every block.
-struct Progress {
-    bool shown = progress_terminal();
-    int total = 0;
-    int done = 0;
-
-    void step() {
-        ++done;
-        if (shown) fprintf(stderr, "\rblock %d of %d, %.1f s", done, total, seconds_since_start());
-    }
-    void erase() const {
-        if (shown) fprintf(stderr, "\r\033[K");
-    }
-};
-
 void prepare_pictures(const unsigned char* bmp, const unsigned char* bmp2) {
     load_pictures(bmp, bmp2);
     predither();
@@ -37,18 +20,18 @@ void prepare_pictures(const unsigned char* bmp, const unsigned char* bmp2) {
     count_colours();
 }
 
-void optimise_blocks() {
-    Progress progress;
-    progress.total = block_count();
-    for (int n = 0; n < progress.total; ++n) {
-        st->hhh3 = st->hhhh = reference_line(n);
-        tavrim_srand(kBlockSeed);
-        annealVek();
-        refresh_duration();
-        if (verbose == 1) printf("fin calc %2.3f seconds\n", duration);
-        progress.step();
+// The blocks' report figures in block order. The best totals are added as 64-bit
+// integers and converted once, so the sum is exact whatever order the blocks ran
+// in. Returns the last block's nbiteration_moindrescarres, which the report prints.
+int combine_block_figures(const std::vector<BlockFigures>& figures) {
+    long long total = 0;
+    for (const BlockFigures& f : figures) {
+        total += f.bestdistancemoyenne;
+        secouru_nb += f.secouru_nb;
+        secouru_nb0 += f.secouru_nb0;
     }
-    progress.erase();
+    bestdistancemoyenneall = static_cast<double>(total);
+    return figures.empty() ? st->nbiteration_moindrescarres : figures.back().nbiteration_moindrescarres;
 }
 
 // PSNR of the first-pass picture against the targets, from each line's squared errors.
@@ -59,7 +42,7 @@ double first_pass_psnr(const long long* line_errors) {
     return 10.0 * std::log10(255.0 * 255.0 / mean);
 }
 
-void print_report() {
+void print_report(int nbiteration_moindrescarres) {
     refresh_duration();
     // The walk keeps its five move timers in clock ticks, the others are in seconds.
     const double timers[] = {timer1 / 1000.0, timer2 / 1000.0, timer3 / 1000.0, timer4 / 1000.0, timer5 / 1000.0,
@@ -68,7 +51,7 @@ void print_report() {
     printf("mode=%d quality=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d bis_method=%d \n",
            mode->id, opt, dither, nb_loop_fast_init, power_quality, power_temperature, bis_method);
     printf("bestdistancemoyenneall=%8.8f in %2.3f sec nbiteration_moindrescarres=%d \n",
-           bestdistancemoyenneall / static_cast<double>(height), duration, st->nbiteration_moindrescarres);
+           bestdistancemoyenneall / static_cast<double>(height), duration, nbiteration_moindrescarres);
     printf("saved_nbOK=%d saved_nb0OK=%d saved_nb1OK=%d saved_nb2_9OK=%d saved_nb10OK=%d \n", secouru_nb, secouru_nb0,
            secouru_nb1, secouru_nb2_9, secouru_nb10);
     printf("saved_nbfailed=%d saved_nb0ffailed=%d saved_nb1failed=%d saved_nb2_9failed=%d saved_nb10failed=%d \n",
@@ -80,14 +63,19 @@ void print_report() {
 
 }  // namespace
 
-void convert(const unsigned char* bmp, const unsigned char* bmp2) {
+void convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order) {
     allocate_output_buffers();
-    allocate_distance_table();
     prepare_pictures(bmp, bmp2);
-    optimise_blocks();
+    const int last_nbiteration = combine_block_figures(optimise_blocks(order));
     fill_first_pass_table();
-    print_report();
+    print_report(last_nbiteration);
     write_output();
+}
+
+void convert(const unsigned char* bmp, const unsigned char* bmp2) {
+    std::vector<int> order(block_count());
+    for (int n = 0; n < block_count(); ++n) order[n] = n;
+    convert_in_order(bmp, bmp2, order);
 }
 
 int run_encoder(int argc, char** argv) {

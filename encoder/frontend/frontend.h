@@ -1,20 +1,24 @@
 // Encoder front end: command line, picture input, display modes, line blocks and
 // the run driver.
 //
-// read_options writes the run parameters; read_pictures writes height,
-// bis_method and the two pixel buffers; build_timing_tables reads mode and
+// read_options writes the run parameters (threads included); read_pictures writes
+// height, bis_method and the two pixel buffers; build_timing_tables reads mode and
 // shiftpixels and writes largeur, debutlimit, limit, paletteactive*, paletteFinale;
 // setup_line_blocks reads ligneX3 and height and writes the line-block globals.
-// The run driver writes start, seeds the generator, and per block sets st->hhhh
-// and st->hhh3, reseeds and refreshes finish / duration; its report reads the
-// timers, the secouru_nb* counters, bestdistancemoyenneall, duration and
-// st->nbiteration_moindrescarres.
+// The run driver writes start and seeds the generator. Its line loop gives each
+// worker thread an OptimiserState of its own, sets st->hhhh and st->hhh3 and
+// reseeds per block; after the loop it writes the report's figures from the
+// blocks' and the workers': the timers, the secouru_nb* counters and
+// bestdistancemoyenneall. The report reads them, finish / duration and the last
+// block's nbiteration_moindrescarres.
 //
 // Standard output: the block line (always), the run report (always), and with
-// --verbose the options line, the companion name and "fin calc" per block.
-// Standard error: the help text, file errors, perror reports, and the progress
-// line when it is a terminal.
+// --verbose the options line, the companion name and "fin calc" per block (with
+// the block's own lines). Standard error: the help text, file errors, perror
+// reports, and the progress line when it is a terminal.
 #pragma once
+
+#include <vector>
 
 #include "../tavrim.h"
 
@@ -40,6 +44,23 @@ int setup_line_blocks(const char* program);
 
 // The work of a run: preparation, the line loop, the run report and the output.
 void convert(const unsigned char* bmp, const unsigned char* bmp2);
+// convert with the blocks taken in `order` (block numbers, a permutation of
+// 0 .. block_count() - 1; convert takes them in increasing order): nothing the
+// run writes or prints depends on that order.
+void convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order);
+
+// What one line block adds to the run report.
+struct BlockFigures {
+    long long bestdistancemoyenne;
+    int secouru_nb;
+    int secouru_nb0;
+    int nbiteration_moindrescarres;
+};
+// The line loop: optimises the blocks `threads` at a time, taking them in `order`.
+// What each block prints is written in block order, each block's lines as soon as
+// every earlier block's are; the figures come back in block order. Adds the
+// workers' timers to the run's.
+std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order);
 // The program: options, pictures, the seed, timing tables, line blocks, convert.
 // Returns the exit code.
 int run_encoder(int argc, char** argv);

@@ -1,7 +1,9 @@
 // Command line: options, help text, error reports and the derived run parameters.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "frontend.h"
 
@@ -40,6 +42,7 @@ static const char kHelpText[] =
     "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true "
     "colour distance\n"
     "  --prg=VALUE\t\t0=no viewer (default) 1=write base.PRG, an ST/STE program showing base.TVR 2=the same with Fbase.TVR (modes 0 and 2)\n"
+    "  --threads=VALUE\t1 to 256 line blocks optimised at once, default one per hardware thread\n"
     "\n";
 
 int usage(const char* program) {
@@ -75,6 +78,7 @@ const ValueOption kValueOptions[] = {
     {"--blockoflines=", 0, 9, &ligneX3},
     {"--refine=", 0, 2, &refine},
     {"--prg=", 0, 2, &prg},
+    {"--threads=", 1, kMostThreads, &threads},
 };
 
 bool starts_with(const char* text, const char* prefix) {
@@ -85,6 +89,12 @@ bool starts_with(const char* text, const char* prefix) {
 // its undefined behaviour on overflow: the value is cut to 32 bits.
 int read_int(const char* text) {
     return static_cast<int>(static_cast<unsigned>(std::strtoll(text, nullptr, 10)));
+}
+
+// Every hardware thread of the machine, 1 when that is unknown.
+int hardware_threads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min(n, static_cast<unsigned>(kMostThreads)));
 }
 
 void reset_parameters() {
@@ -100,6 +110,7 @@ void reset_parameters() {
     verbose = 0;
     seed = 42;
     refine = 0;
+    threads = 0;  // not given
     arg = nullptr;
 }
 
@@ -178,6 +189,7 @@ int read_options(int argc, char** argv) {
     arg = argv[i];
     mode = &modes[mode_number];
     shiftpixels = raw_shift - 5;
+    if (threads == 0) threads = hardware_threads();
     derive_parameters();
     if (int rc = refuse_refinement(program)) return rc;
     if (verbose == 1)

@@ -2,6 +2,7 @@
 // palette, its evaluation as the block's first record, then the local exploration.
 #include <cstdio>
 
+#include "../worker_output.h"
 #include "../cost/cost.h"
 #include "optimiser.h"
 #include "segments.h"
@@ -11,15 +12,17 @@ namespace {
 constexpr long long kHighestTotal = kNoRecord - 1;  // a total never reads as "no record"
 
 void print_slot_choices() {
-    for (int s = debutlimit; s <= limit + 1; ++s) printf("%d=%d ", s, st->vecteurfinal[s][12]);
+    for (int s = debutlimit; s <= limit + 1; ++s) worker_printf("%d=%d ", s, st->vecteurfinal[s][12]);
 }
 
 void build_candidates() {
     if (pixpal == 1 || pixpal == 2) build_candidates_one_palette();
     if (pixpal == 3) build_candidate_pairs();
-    if (verbose == 1 && pixpal != 3) puts("debug step 1e ");
+    if (verbose == 1 && pixpal != 3) worker_puts("debug step 1e ");
 }
 
+// Rows 0 and 1 of vecteurfinal are written, if at all, by this block's pair
+// builder, which has run by now: the copies never hold an earlier block's values.
 void start_block() {
     OptimiserState& o = *st;
     o.vecteurfinalold[0][12] = o.vecteurfinal[0][12];
@@ -33,9 +36,9 @@ void start_block() {
 
 void print_try_counters() {
     if (verbose != 1) return;
-    refresh_duration();
-    printf("time1 y=%d %2.3f seconds \n", st->hhhh, duration);
-    printf("nbtry_init=%d , nbiteration_moindrescarres=%d \n", st->nbtry_init, st->nbiteration_moindrescarres);
+    st->duration = seconds_since_start();
+    worker_printf("time1 y=%d %2.3f seconds \n", st->hhhh, st->duration);
+    worker_printf("nbtry_init=%d , nbiteration_moindrescarres=%d \n", st->nbtry_init, st->nbiteration_moindrescarres);
 }
 
 // Each slot takes one entry of its own list, one rand() call per slot in
@@ -55,8 +58,8 @@ void draw_random_palette() {
         }
     }
     if (verbose == 1) {
-        printf("d1da vecteurfinal[0][12]=%d vecteurfinalold[0][12]=%d \n", o.vecteurfinal[0][12], o.vecteurfinalold[0][12]);
-        printf("d1da vecteurfinal[1][12]=%d vecteurfinalold[1][12]=%d \n", o.vecteurfinal[1][12], o.vecteurfinalold[1][12]);
+        worker_printf("d1da vecteurfinal[0][12]=%d vecteurfinalold[0][12]=%d \n", o.vecteurfinal[0][12], o.vecteurfinalold[0][12]);
+        worker_printf("d1da vecteurfinal[1][12]=%d vecteurfinalold[1][12]=%d \n", o.vecteurfinal[1][12], o.vecteurfinalold[1][12]);
     }
 }
 
@@ -77,12 +80,12 @@ void store_first_record() {
         o.distancemoyennea = kHighestTotal;
     }
     if (verbose == 1) {
-        refresh_duration();
-        printf("time2 y=%d %2.3f seconds \n", o.hhhh, duration);
+        o.duration = seconds_since_start();
+        worker_printf("time2 y=%d %2.3f seconds \n", o.hhhh, o.duration);
     }
     o.bestdistancemoyenne = o.distancemoyenne;
     if (verbose == 1)
-        printf("y=%d INIT %d a record : bestdistancemoyenne=%lld, distancemoyenne=%lld, distancemoyennea=%lld, "
+        worker_printf("y=%d INIT %d a record : bestdistancemoyenne=%lld, distancemoyenne=%lld, distancemoyennea=%lld, "
                "nbiteration_moindrescarres2=%d \n",
                o.hhhh, o.nbtry_init, o.bestdistancemoyenne, o.distancemoyenne, o.distancemoyennea,
                o.nbiteration_moindrescarres2);
@@ -92,7 +95,7 @@ void store_first_record() {
         // Reads the reference line's record, which the lines before it do not hold yet.
         if (verbose == 1)
             for (int s = debutlimit; s <= limit + 1; ++s)
-                printf("vecteurfinalsaved(%d,%d):%d ", s, o.hhh3, vecteurfinalsaved[s][o.hhhh][2]);
+                worker_printf("vecteurfinalsaved(%d,%d):%d ", s, o.hhh3, vecteurfinalsaved[s][o.hhhh][2]);
         for (int x = 1; x <= largeur; ++x) {
             saved += palettesaved[x][o.hhh3].distance;
             current += o.paletteres12[o.hhh4][x];
@@ -105,7 +108,7 @@ void store_first_record() {
 // A record of total 0 cannot be improved and is not explored.
 void explore() {
     OptimiserState& o = *st;
-    if (verbose == 1) printf("time3 y=%d nbtry_init=%d %2.3f seconds \n", o.hhhh, o.nbtry_init, duration);
+    if (verbose == 1) worker_printf("time3 y=%d nbtry_init=%d %2.3f seconds \n", o.hhhh, o.nbtry_init, o.duration);
     o.exploration_local_todo = 0;
     if (o.bestdistancemoyenne >= 1)
         o.exploration_local_todo = o.distancemoyenne * 1.00001 / static_cast<double>(o.bestdistancemoyenne);
@@ -113,9 +116,9 @@ void explore() {
     o.temperaturedec = power_quality;
     o.temperature_ratio = static_cast<double>(power_temperature);
     if (verbose == 1) {
-        printf("bestdistancemoyenne=%8.8f exploration_local_todo=%2.8f \n", static_cast<double>(o.bestdistancemoyenne),
+        worker_printf("bestdistancemoyenne=%8.8f exploration_local_todo=%2.8f \n", static_cast<double>(o.bestdistancemoyenne),
                o.exploration_local_todo);
-        printf("init ");
+        worker_printf("init ");
         print_slot_choices();
     }
     o.nb_loop_fast = o.nb_loop_fast_init2;
@@ -126,18 +129,18 @@ void print_saved_steps() {
     if (verbose != 1) return;
     static const char* const steps[] = {"step1", "step1b", "step2a", "step2", "step2b"};
     for (const char* step : steps)
-        printf("saved %s y=%d bestdistancemoyenne=%8.8f distancemoyenne=%8.8f \n", step, st->hhhh,
+        worker_printf("saved %s y=%d bestdistancemoyenne=%8.8f distancemoyenne=%8.8f \n", step, st->hhhh,
                static_cast<double>(st->bestdistancemoyenne), static_cast<double>(st->distancemoyenne));
-    refresh_duration();
-    printf("time5 y=%d %2.3f seconds \n", st->hhhh, duration);
+    st->duration = seconds_since_start();
+    worker_printf("time5 y=%d %2.3f seconds \n", st->hhhh, st->duration);
 }
 
 }  // namespace
 
 int annealVek() {
     OptimiserState& o = *st;
-    refresh_duration();
-    if (verbose == 1) printf("time0 ty=%d  %2.3f seconds \n", o.hhhh, duration);
+    o.duration = seconds_since_start();
+    if (verbose == 1) worker_printf("time0 ty=%d  %2.3f seconds \n", o.hhhh, o.duration);
     build_candidates();
     start_block();
     print_try_counters();
@@ -149,11 +152,10 @@ int annealVek() {
     if (refine > 0) refine_block_record();
     o.nbiteration_moindrescarres = o.nbiteration_moindrescarres2;
     if (verbose == 1) {
-        refresh_duration();
-        printf("time4 y=%d nbtry_init=%d %2.3f seconds \n", o.hhhh, o.nbtry_init, duration);
+        o.duration = seconds_since_start();
+        worker_printf("time4 y=%d nbtry_init=%d %2.3f seconds \n", o.hhhh, o.nbtry_init, o.duration);
     }
     print_try_counters();
     print_saved_steps();
-    bestdistancemoyenneall += static_cast<double>(o.bestdistancemoyenne);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../worker_output.h"
 #include "../cost/cost.h"
 #include "../prep/prep.h"
 #include "optimiser.h"
@@ -59,7 +60,7 @@ void for_each_growing_segment(Visit visit) {
 
 void print_progress(const char* step) {
     if (verbose == 1)
-        printf("\n %s color uniques y=%d nb=%d %2.3f seconds \n", step, st->hhhh, st->colors_unique_nb, duration);
+        worker_printf("\n %s color uniques y=%d nb=%d %2.3f seconds \n", step, st->hhhh, st->colors_unique_nb, st->duration);
 }
 
 // ---------------------------------------------------------------- hash sets
@@ -151,7 +152,7 @@ void report_missing(int w) {
     }
     o.missing_reported[cell] = w + 1;
     o.missing_reported_cell[o.missing_reported_nb++] = static_cast<int>(cell);
-    printf("f color not found on limit+2 dist_color=%d \n", w);
+    worker_printf("f color not found on limit+2 dist_color=%d \n", w);
 }
 
 // ---------------------------------------------------------------- steps
@@ -219,7 +220,7 @@ void add_level_neighbours() {
 // The pixel's nearest and second levels, as a pair in both orders. The channel
 // arrays are 0-based, so pixel x is read at column x - 1.
 void add_second_levels() {
-    if (verbose == 1) puts("debug step 1dg ");
+    if (verbose == 1) worker_puts("debug step 1dg ");
     for_each_growing_segment([](int s) {
         resume_segment(s);
         for_each_block_line([&] {
@@ -266,28 +267,31 @@ void add_midpoints() {
 }  // namespace
 
 void build_candidate_pairs() {
+    // The first lines show the count a first block starts from, not what the block
+    // that ran before on this state left.
+    st->colors_unique_nb = 0;
     print_progress("u");
     print_progress("t");
     const int t0 = clock_ms();
     build_global_list();
     build_fixed_segments();
     build_slot_lists();
-    printf("bE y=%d paletteFinale[8]=%d \n", st->hhhh, paletteFinale[8]);
+    worker_printf("bE y=%d paletteFinale[8]=%d \n", st->hhhh, paletteFinale[8]);
     if (bis_method == 0 && dither != 1 && dither != 4) {
         add_level_neighbours();
         add_second_levels();
     }
     print_progress("yy");
     if (dist_newcolor >= 2) add_midpoints();  // dormant: no option sets addcolors, so dist_newcolor is 0
-    timer9 += (clock_ms() - t0) / 1000.0;
+    st->timer9 += (clock_ms() - t0) / 1000.0;
 
     print_progress("zz");
     const int t1 = clock_ms();
     distance_1pix2pal();
-    timer10 += (clock_ms() - t1) / 1000.0;
+    st->timer10 += (clock_ms() - t1) / 1000.0;
     print_progress("zz");
     if (verbose == 1) {
-        printf("distance_precalc y=%d %2.3f seconds \n", st->hhhh, duration);
-        puts("debug step 1e ");
+        worker_printf("distance_precalc y=%d %2.3f seconds \n", st->hhhh, st->duration);
+        worker_puts("debug step 1e ");
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../worker_output.h"
 #include "../cost/cost.h"
 #include "optimiser.h"
 #include "segments.h"
@@ -37,8 +38,10 @@ int range_last(int s) {
     return s == global_segment() ? last + 2 : last;
 }
 
-// Resets the lists to "no entry": counts to 0, entries to -1 / -459. Only what the
-// previous block wrote needs it; the first block clears everything.
+// Resets the lists to "no entry": counts to 0, entries to -1 / -459. The first
+// block on a state clears everything; later ones reset only what the block before
+// wrote, which gives the same lists, since every write to them goes through
+// count_code and store_entry, which note what they touch.
 void clear_lists() {
     OptimiserState& o = *st;
     for (int s = 0; s <= global_segment(); ++s) {
@@ -136,8 +139,8 @@ void add_pixel_entries(const PixelCodes& pc) {
                 append(s, s == 0 ? 0 : (s == 1 ? most_frequent_code() : entry[x]));
             o.unik_colors_segment_nb[s] = o.colors_unique_nb;
             if (verbose == 1) {
-                puts("debug step 3 ");
-                printf("add color uniques y=%d nb=%d %d \n", o.hhhh, o.colors_unique_nb, s);
+                worker_puts("debug step 3 ");
+                worker_printf("add color uniques y=%d nb=%d %d \n", o.hhhh, o.colors_unique_nb, s);
             }
         });
     });
@@ -146,7 +149,7 @@ void add_pixel_entries(const PixelCodes& pc) {
 void print_new_color_uniques() {
     if (verbose != 1) return;
     for_each_segment([](int s) {
-        for_each_block_line([&] { printf("new color uniques y=%d nb=%d %d \n", st->hhhh, st->colors_unique_nb, s); });
+        for_each_block_line([&] { worker_printf("new color uniques y=%d nb=%d %d \n", st->hhhh, st->colors_unique_nb, s); });
     });
 }
 
@@ -207,7 +210,7 @@ void add_midpoints(long threshold) {
             }
         }
         o.unik_colors_segment_nb[s] = o.colors_unique_nb;
-        printf("debug add unik_colors_segment_nb[%d]=%d \n", s, o.colors_unique_nb);
+        worker_printf("debug add unik_colors_segment_nb[%d]=%d \n", s, o.colors_unique_nb);
     });
 }
 
@@ -215,7 +218,7 @@ void run_kernel() {
     int t0 = clock_ms();
     if (pixpal == 1) distance_1pix1pal();
     if (pixpal == 2) distance_2pix2pal();
-    timer10 += (clock_ms() - t0) / 1000.0;
+    st->timer10 += (clock_ms() - t0) / 1000.0;
 }
 
 }  // namespace
@@ -224,7 +227,7 @@ void build_candidates_one_palette() {
     int t0 = clock_ms();
     clear_lists();
     int t1 = clock_ms();
-    timer7 += (t1 - t0) / 1000.0;
+    st->timer7 += (t1 - t0) / 1000.0;
 
     PixelCodes pixel_codes;
     work_out_pixel_codes(pixel_codes);
@@ -232,24 +235,24 @@ void build_candidates_one_palette() {
     print_new_color_uniques();
     // The decoded levels feed only the midpoint step, which decodes the lists itself.
     if (verbose == 1)
-        printf("vv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, duration);
+        worker_printf("vv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, st->duration);
     add_second_levels(pixel_codes);
     if (verbose == 1)
-        printf("vvv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, duration);
-    if (verbose == 1) puts("debug step 1 ");
+        worker_printf("vvv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, st->duration);
+    if (verbose == 1) worker_puts("debug step 1 ");
     // Dormant: no option sets addcolors, so dist_newcolor is 0 and the threshold 0.
     long threshold = lroundf(static_cast<float>(dist_newcolor * 0.5));
     if (threshold >= 2) {
-        if (verbose == 1) puts("debug step 1b ");
+        if (verbose == 1) worker_puts("debug step 1b ");
         decode_lists();
         add_midpoints(threshold);
     }
-    timer8 += (clock_ms() - t1) / 1000.0;
+    st->timer8 += (clock_ms() - t1) / 1000.0;
 
-    if (verbose == 1) puts("debug step 1c ");
+    if (verbose == 1) worker_puts("debug step 1c ");
     run_kernel();
     if (verbose == 1) {
-        puts("debug step 1df ");
-        puts("debug step 1b ");
+        worker_puts("debug step 1df ");
+        worker_puts("debug step 1b ");
     }
 }

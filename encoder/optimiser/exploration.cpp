@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../worker_output.h"
 #include "../cost/cost.h"
 #include "optimiser.h"
 
@@ -38,7 +39,7 @@ double starting_temperature(long long best, double ratio) {
 }
 
 void print_diag_total(const char* format, double value) {
-    if (verbose == 1 && (st->hhhh == 2 || st->hhhh == 3)) printf(format, value);
+    if (verbose == 1 && (st->hhhh == 2 || st->hhhh == 3)) worker_printf(format, value);
 }
 
 void copy_columns(int (*to)[kEvalColumns], int (*from)[kEvalColumns], int first, int last) {
@@ -129,8 +130,8 @@ void keep_improvement(Walk& w, int k) {
     o.nbiteration_moindrescarres2 = 2 * o.nbtry_init;
     stretch_moves(k);
     if (verbose == 1) {
-        printf("nb_loop_fast=%d k=%d \n", o.nb_loop_fast, k);
-        printf("meilleure local fast %2.4f , distancemoyenne2=%8.8f bestdistancemoyenne=%8.8f "
+        worker_printf("nb_loop_fast=%d k=%d \n", o.nb_loop_fast, k);
+        worker_printf("meilleure local fast %2.4f , distancemoyenne2=%8.8f bestdistancemoyenne=%8.8f "
                "temperature_ratio=%2.4f, nbiteration_moindrescarres2=%d k=%d nb_loop_fast=%d, "
                "nbtry_init=%d secouru=%d \n",
                o.temperature_ratio, static_cast<double>(o.distancemoyennea), static_cast<double>(o.bestdistancemoyenne),
@@ -141,8 +142,8 @@ void keep_improvement(Walk& w, int k) {
     w.clean();
     w.snapshot_total = o.distancemoyennea;
     o.bestdistancemoyenne = o.distancemoyennea;
-    ++secouru_nb;
-    ++secouru_nb0;
+    ++o.secouru_nb;
+    ++o.secouru_nb0;
     w.improved = true;
 }
 
@@ -196,27 +197,27 @@ void make_move(Walk& w, int k, MoveTimer& timer) {
     OptimiserState& o = *st;
     int s;
     const int n = draw_move(s);
-    timer.lap(timer1);
+    timer.lap(o.timer1);
 
     o.distancemoyennea = w.current_total + try_move(s, n);
-    timer.lap(timer2);
+    timer.lap(o.timer2);
     print_diag_total("debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
                      static_cast<double>(o.distancemoyennea));
 
     if (o.distancemoyennea < o.bestdistancemoyenne) {
         take_trial(w, s);
         keep_improvement(w, k);
-        timer.lap(timer4);
+        timer.lap(o.timer4);
         return;
     }
     const bool keep = accepted(w);
-    timer.lap(timer5);
+    timer.lap(o.timer5);
     if (keep) {
         take_trial(w, s);
         return;
     }
     restore_snapshot(w);
-    timer.lap(timer3);
+    timer.lap(o.timer3);
 }
 
 // The block's record: the palette in vecteurfinaltmp (also in field 12 by now)
@@ -225,7 +226,7 @@ void save_record() {
     OptimiserState& o = *st;
     for (int s = debutlimit; s <= limit + 1; ++s) set_slot_colours(s, o.vecteurfinaltmp[s]);
     if (verbose == 1)
-        printf("saved y=%d bestdistancemoyenne=%8.8f distancemoyenne=8.8f \n", o.hhhh,
+        worker_printf("saved y=%d bestdistancemoyenne=%8.8f distancemoyenne=8.8f \n", o.hhhh,
                static_cast<double>(o.bestdistancemoyenne));
     save_block_record();
 }
@@ -253,12 +254,12 @@ void finish_walk(const Walk& w) {
 void exploration_locale_fast() {
     OptimiserState& o = *st;
     const int started = clock_ms();
-    refresh_duration();
+    o.duration = seconds_since_start();
     if (verbose == 1)
-        printf("exploration_locale_fast nb_loop_fast=%d nbiteration_moindrescarres=%d nbtry_init=%d "
+        worker_printf("exploration_locale_fast nb_loop_fast=%d nbiteration_moindrescarres=%d nbtry_init=%d "
                "temperature_ratio=%2.3f temperaturedec=%2.4f %2.3f seconds \n",
                o.nb_loop_fast, o.nbiteration_moindrescarres, o.nbtry_init, o.temperature_ratio, o.temperaturedec,
-               duration);
+               o.duration);
     Walk w = start_walk();
     // nb_loop_fast is read again before every move: improvements raise it.
     MoveTimer timer;
@@ -268,6 +269,6 @@ void exploration_locale_fast() {
     }
     const int finishing = clock_ms();
     finish_walk(w);
-    timer6 += (clock_ms() - finishing) / 1000.0;
-    timer8 += (clock_ms() - started) / 1000.0;
+    o.timer6 += (clock_ms() - finishing) / 1000.0;
+    o.timer8 += (clock_ms() - started) / 1000.0;
 }

@@ -2,17 +2,19 @@
 //
 // Reads the timing tables, the block globals, vecteurinit, the channel arrays
 // paletteOriginaleR/V/B, vecteurglobalbest, the colour step and the run
-// parameters. Writes the OptimiserState behind `st` (the generator included), the
-// block record (palettesaved, vecteurfinalsaved, through save_block_line only),
-// bestdistancemoyenneall, finish / duration through refresh_duration, the timers
+// parameters. Writes the OptimiserState behind `st` only, and the block record
+// (palettesaved, vecteurfinalsaved, through save_block_line only) of the block's
+// own lines, so that blocks can run on several threads at once; with --refine the
+// refined record and the block's lines of refine_error_before / refine_error_after.
+// The state holds what the block reports: its `duration` readings, the timers
 // (the candidate builders timer7, timer8, timer9 and timer10, the kernels' time;
 // the walk timer1 .. timer5 in clock ticks, timer6 and timer8 in seconds) and the
-// counters secouru_nb and secouru_nb0, one per improving move; with --refine the
-// refined record and the block's lines of refine_error_before / refine_error_after.
+// counters secouru_nb and secouru_nb0, one per improving move.
 //
-// Standard output, always: "bE y=..." and the "f color not found ..." lines of the
-// pair builder, and the "debug add ..." line of the dormant midpoint step; the
-// rest only with --verbose.
+// Standard output, through worker_printf and worker_puts (worker_output.h):
+// always "bE y=..." and the "f color not found ..." lines of the pair builder,
+// and the "debug add ..." line of the dormant midpoint step; the rest only with
+// --verbose.
 #pragma once
 
 #include "../optimiser_state.h"

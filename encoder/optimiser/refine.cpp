@@ -10,6 +10,7 @@
 // save_block_record.
 #include <cstdio>
 
+#include "../worker_output.h"
 #include "optimiser.h"
 #include "segments.h"
 
@@ -276,9 +277,9 @@ void store_record() {
 
 void print_trail() {
     if (verbose != 1) return;
-    printf("refine y=%d totals", st->hhhh);
-    for (int i = 0; i < st->refine_trail_nb; ++i) printf(" %lld", st->refine_trail[i]);
-    printf(" \n");
+    worker_printf("refine y=%d totals", st->hhhh);
+    for (int i = 0; i < st->refine_trail_nb; ++i) worker_printf(" %lld", st->refine_trail[i]);
+    worker_printf(" \n");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Colour statistics of the picture and the first-pass palette table.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
+#include "../line_ranges.h"
 #include "prep.h"
 
 namespace {
@@ -19,19 +21,36 @@ void print_places(const Place& first, const Place& second) {
            first.lines, second.id, second.pixels, second.lines);
 }
 
-void count_codes() {
-    std::memset(vecteur12bcount, 0, sizeof vecteur12bcount);
-    std::memset(vecteur12bbligne, 0, sizeof vecteur12bbligne);
-    std::memset(vecteur12bbyligne, 0, sizeof vecteur12bbyligne);
-    for (int y = 1; y <= height; ++y) {
+// The counts of lines first .. last. Each range writes the per-line counts of
+// its own lines and adds its pixel and line totals to the code histograms under
+// a lock; sums of integers, so the histograms do not depend on the ranges.
+void count_lines(int first, int last, std::mutex& merge) {
+    int pixels[kCodes] = {}, lines[kCodes] = {};
+    for (int y = first; y <= last; ++y) {
+        for (auto& reds : vecteur12bbyligne)
+            for (auto& greens : reds)
+                for (auto& blues : greens) blues[y] = 0;
         for (int x = 1; x <= largeur; ++x) {
             const int* v = vecteurinit[x][y];
             int r = colour_level(v[1]), g = colour_level(v[2]), b = colour_level(v[3]);
             int n = code_of(r, g, b);
-            ++vecteur12bcount[n];
-            if (++vecteur12bbyligne[r][g][b][y] == 1) ++vecteur12bbligne[n];
+            ++pixels[n];
+            if (++vecteur12bbyligne[r][g][b][y] == 1) ++lines[n];
         }
     }
+    std::lock_guard<std::mutex> hold(merge);
+    for (int n = 0; n < kCodes; ++n) {
+        vecteur12bcount[n] += pixels[n];
+        vecteur12bbligne[n] += lines[n];
+    }
+}
+
+// Only the picture's lines of vecteur12bbyligne are counted and read.
+void count_codes() {
+    std::memset(vecteur12bcount, 0, sizeof vecteur12bcount);
+    std::memset(vecteur12bbligne, 0, sizeof vecteur12bbligne);
+    std::mutex merge;
+    for_line_ranges(1, height, [&](int first, int last) { count_lines(first, last, merge); });
 }
 
 // Ranks the codes by pixels times lines, so a colour spread over many lines wins;
@@ -69,10 +88,12 @@ void count_colours() {
     vecteurglobalbest[9] = code_level(max1_id, 2);
 }
 
+namespace {
+
 // Every picture line receives the colours its block record gives the registers
 // of the optimised slots visible at each column.
-void fill_first_pass_table() {
-    for (int y = 1; y <= height; ++y) {
+void fill_first_pass_lines(int first, int last) {
+    for (int y = first; y <= last; ++y) {
         for (int x = 1; x <= largeur; ++x) {
             // The optimised slots visible at x, in increasing order.
             for (const int* k = paletteactive_id[x]; *k >= 0; ++k) {
@@ -83,3 +104,7 @@ void fill_first_pass_table() {
         }
     }
 }
+
+}  // namespace
+
+void fill_first_pass_table() { for_line_ranges(1, height, fill_first_pass_lines); }

@@ -3,6 +3,7 @@
 // visited.
 #include <cstdlib>
 
+#include "../line_ranges.h"
 #include "prep.h"
 
 namespace {
@@ -31,33 +32,27 @@ const Kernel kKernels[] = {
     {0.125, 6, {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}}},
 };
 
-// Distance of register r at pixel (x, y) to the six target values t, with the
-// errors of the first three channels. Without a companion picture both pictures and
-// both palette colours are compared as sums.
-int register_distance(const int* t, int x, int y, int r, int error[3]) {
-    const auto& p = palette1ereOptimisation[x][y];
-    if (bis_method == 1) {
-        for (int c = 0; c < 3; ++c) error[c] = t[c] - p[c][r];
-        return weighted_error(error[0], error[1], error[2]) +
-               weighted_error(t[3] - p[3][r], t[4] - p[4][r], t[5] - p[5][r]);
-    }
-    for (int c = 0; c < 3; ++c) error[c] = t[c] + t[c + 3] - p[c][r] - p[c + 3][r];
-    return weighted_error(error[0], error[1], error[2]);
-}
-
-// The first register with the smallest distance.
+// The first register with the smallest distance to the six target values t at
+// pixel (x, y), and the errors of its first three channels. With a companion
+// picture each colour is compared with its own target; without one both pictures
+// and both palette colours are compared as sums. The distances of all registers
+// are worked out in one loop over the table's register rows, which vectorises.
 int nearest_register(const int* t, int x, int y, int error[3]) {
-    int best = 0;
-    int best_distance = register_distance(t, x, y, 0, error);
-    for (int r = 1; r < kRegisters; ++r) {
-        int candidate[3];
-        int d = register_distance(t, x, y, r, candidate);
-        if (d < best_distance) {
-            best_distance = d;
-            best = r;
-            for (int c = 0; c < 3; ++c) error[c] = candidate[c];
-        }
+    const auto& p = palette1ereOptimisation[x][y];
+    int d[kRegisters];
+    if (bis_method == 1) {
+        for (int r = 0; r < kRegisters; ++r)
+            d[r] = weighted_error(t[0] - p[0][r], t[1] - p[1][r], t[2] - p[2][r]) +
+                   weighted_error(t[3] - p[3][r], t[4] - p[4][r], t[5] - p[5][r]);
+    } else {
+        const int sum[3] = {t[0] + t[3], t[1] + t[4], t[2] + t[5]};
+        for (int r = 0; r < kRegisters; ++r)
+            d[r] = weighted_error(sum[0] - p[0][r] - p[3][r], sum[1] - p[1][r] - p[4][r], sum[2] - p[2][r] - p[5][r]);
     }
+    int best = 0;
+    for (int r = 1; r < kRegisters; ++r)
+        if (d[r] < d[best]) best = r;
+    for (int c = 0; c < 3; ++c) error[c] = t[c] - p[c][best] + (bis_method == 1 ? 0 : t[c + 3] - p[c + 3][best]);
     return best;
 }
 
@@ -100,9 +95,11 @@ void diffuse_pixel(int x, int y, int error_limit) {
 }  // namespace
 
 void post_error_diffusion() {
-    for (int y = 1; y <= height; ++y)
-        for (int x = 0; x < largeur; ++x)
-            for (int f = 0; f < kSavedFields; ++f) paletteOriginaleOld[x][y][f] = paletteOriginale[x][y][f];
+    for_line_ranges(1, height, [](int first, int last) {
+        for (int y = first; y <= last; ++y)
+            for (int x = 0; x < largeur; ++x)
+                for (int f = 0; f < kSavedFields; ++f) paletteOriginaleOld[x][y][f] = paletteOriginale[x][y][f];
+    });
     if (pixpal != 1 && pixpal != 3) return;
     int error_limit = pixpal == 1 ? kErrorLimitOne : kErrorLimitPairs;
     for (int y = 1; y <= height; ++y)

@@ -1,6 +1,8 @@
 // Loading of the two pictures into the per-pixel records, and the colour step.
 #include <cstdio>
 
+#include "../line_ranges.h"
+#include "../worker_output.h"
 #include "prep.h"
 
 constexpr int kStepSamples = 49;
@@ -12,9 +14,9 @@ static void set_colour_step(int step) {
 
 // Splits both BMP buffers (bottom row first, bytes blue, green, red) into the
 // channel arrays; line 1 is the top line, so it comes from the last row.
-static void split_channels(const unsigned char* bmp, const unsigned char* bmp2) {
-    for (int y = 1; y <= height; ++y) {
-        if (verbose == 1) printf("y=%d \n", y);
+static void split_channels(const unsigned char* bmp, const unsigned char* bmp2, int first, int last) {
+    for (int y = first; y <= last; ++y) {
+        if (verbose == 1) worker_printf("y=%d \n", y);
         long row = static_cast<long>(height - y) * largeur * 3;
         for (int x = 0; x < largeur; ++x) {
             const unsigned char* p = bmp + row + x * 3;
@@ -29,8 +31,8 @@ static void split_channels(const unsigned char* bmp, const unsigned char* bmp2) 
     }
 }
 
-static void fill_working_records() {
-    for (int y = 1; y <= height; ++y) {
+static void fill_working_records(int first, int last) {
+    for (int y = first; y <= last; ++y) {
         for (int x = 0; x < largeur; ++x) {
             int* f = paletteOriginale[x][y];
             f[0] = paletteOriginaleR[x][y];
@@ -42,14 +44,14 @@ static void fill_working_records() {
         }
         if (verbose == 1) {
             const int* f = paletteOriginale[0][y];
-            printf("R=%d V=%d B=%d \n", f[0], f[1], f[2]);
+            worker_printf("R=%d V=%d B=%d \n", f[0], f[1], f[2]);
         }
         for (int x = 0; x < largeur; ++x)
             for (int field = 0; field < 6; ++field) vecteurinit[x + 1][y][1 + field] = paletteOriginale[x][y][field];
         if (verbose == 1) {
             const int* v = vecteurinit[1][y];
-            printf("R=%d V=%d B=%d \n", v[1], v[2], v[3]);
-            printf("R2=%d V2=%d B2=%d \n", v[4], v[5], v[6]);
+            worker_printf("R=%d V=%d B=%d \n", v[1], v[2], v[3]);
+            worker_printf("R2=%d V2=%d B2=%d \n", v[4], v[5], v[6]);
         }
     }
 }
@@ -57,8 +59,9 @@ static void fill_working_records() {
 void load_pictures(const unsigned char* bmp, const unsigned char* bmp2) {
     set_colour_step(17);
     if (verbose == 1) printf("b \n");
-    split_channels(bmp, bmp2);
-    fill_working_records();
+    // Lines are independent: both steps run on line ranges at once.
+    for_line_ranges(1, height, [&](int first, int last) { split_channels(bmp, bmp2, first, last); });
+    for_line_ranges(1, height, fill_working_records);
     fflush(stdout);
 }
 

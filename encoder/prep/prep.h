@@ -14,8 +14,12 @@
 // writes paletteOriginaleOld, paletteFloyd and the running targets in
 // paletteOriginale fields 0..2.
 //
+// load_pictures, count_colours, fill_first_pass_table and the first step of
+// post_error_diffusion share their lines out over several threads
+// (for_line_ranges); the error diffusion itself runs line after line.
+//
 // Standard output: the mode-1 pre-dithering line (always); with --verbose the
-// loading lines and the colour ranking.
+// loading lines (through worker_printf, in line order) and the colour ranking.
 #pragma once
 
 #include "../tavrim.h"

@@ -2,8 +2,10 @@
 // the options leave in the run parameters, and the derived annealing constants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/frontend.h"
@@ -47,6 +49,7 @@ const char kExpectedHelp[] =
     "colour distance\n"
     "  --prg=VALUE\t\t0=no viewer (default) 1=write base.PRG, an ST/STE program showing base.TVR 2=the same with "
     "Fbase.TVR (modes 0 and 2)\n"
+    "  --threads=VALUE\t1 to 256 line blocks optimised at once, default one per hardware thread\n"
     "\n";
 
 std::string expected_help() {
@@ -100,6 +103,13 @@ TEST(CommandLine, HelpTextAndExitCodes) {
         {"--prg=0 pic.bmp", false, ""},
         {"--prg=3 pic.bmp", true, ""},
         {"--prg=-1 pic.bmp", true, ""},
+        {"--threads=1 pic.bmp", false, ""},
+        {"--threads=256 pic.bmp", false, ""},
+        {"--threads=0 pic.bmp", true, ""},
+        {"--threads=-2 pic.bmp", true, ""},
+        {"--threads=257 pic.bmp", true, ""},
+        {"--threads=many pic.bmp", true, ""},
+        {"--threads= pic.bmp", true, ""},
     };
     const std::string dir = testsupport::make_temp_dir();
     testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) {
@@ -200,12 +210,14 @@ TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {
     EXPECT_EQ(seed, 42u);
     EXPECT_EQ(dist_newcolor, 0);
     EXPECT_EQ(refine, 0);
+    const unsigned hardware = std::thread::hardware_concurrency();
+    EXPECT_EQ(threads, hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 256u)));
 }
 
 TEST_F(ReadOptions, ValuesReachTheirParameters) {
     testing::internal::CaptureStdout();  // the debug line of --verbose
     ASSERT_EQ(read({"-7", "--mode=3", "--dith=4", "--ed=2", "--pixpal=3", "--preview=1", "--shiftpixels=9",
-                    "--blockoflines=6", "--prg=2", "--seed=1234", "--verbose", "--refine=0", "in.bmp", "ignored"}),
+                    "--blockoflines=6", "--prg=2", "--seed=1234", "--threads=5", "--verbose", "--refine=0", "in.bmp", "ignored"}),
               0);
     testing::internal::GetCapturedStdout();
     EXPECT_STREQ(arg, "in.bmp");
@@ -220,6 +232,7 @@ TEST_F(ReadOptions, ValuesReachTheirParameters) {
     EXPECT_EQ(prg, 2);
     EXPECT_EQ(verbose, 1);
     EXPECT_EQ(seed, 1234u);
+    EXPECT_EQ(threads, 5);
 }
 
 TEST_F(ReadOptions, ShiftIsTheValueLessFive) {

@@ -37,7 +37,6 @@ TEST_F(AnnealTest, ABlockThatCostsNothingIsRecordedAndNotExplored) {
     EXPECT_EQ(tiny::draws_since(2394, 100), limit);  // one draw per slot, no move
     EXPECT_EQ(st->nb_loop_fast, 12345);
     EXPECT_EQ(st->bestdistancemoyenne, 0);
-    EXPECT_EQ(bestdistancemoyenneall, 0.0);
     EXPECT_EQ(st->nbiteration_moindrescarres, 3);
     for (int x = 1; x <= 6; ++x) {
         EXPECT_EQ(palettesaved[x][kLine].distance, 0);
@@ -82,15 +81,13 @@ TEST_F(AnnealTest, TheExplorationImprovesAPoorRandomPaletteAndRecordsIt) {
     tiny::set_pixel(1, kLine, 255, 255, 255);
     for (int x = 2; x <= 4; ++x) tiny::set_pixel(x, kLine, 20, 34, 51);
     for (int x = 5; x <= 8; ++x) tiny::set_pixel(x, kLine, 0, 85, 170);
-    const int rescued = secouru_nb;
     tavrim_srand(2394);
     annealVek();
-    EXPECT_GT(secouru_nb, rescued);
+    EXPECT_GT(st->secouru_nb, 0);
     // Best: (1, 2, 3) on slot 2. White shown darker costs a quarter of
     // 3 x 238^2 + 6 x 221^2 + 204^2 = 504594; red 3 too high a quarter of 27.
     const long long best = 504594 / 4 + 3 * (27 / 4);
     EXPECT_EQ(st->bestdistancemoyenne, best);
-    EXPECT_EQ(bestdistancemoyenneall, static_cast<double>(best));
     long long saved = 0;
     for (int x = 1; x <= 8; ++x) {
         saved += palettesaved[x][kLine].distance;

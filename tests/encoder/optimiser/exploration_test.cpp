@@ -92,13 +92,14 @@ TEST_F(ExplorationTest, AnImprovementStretchesThePlannedMoves) {
         SCOPED_TRACE("improvement at move " + std::to_string(c.improving_move));
         const int entries = 40;
         unsigned seed = seed_with_first_good_move(c.improving_move, entries);
-        int rescued = secouru_nb;
+        int rescued = st->secouru_nb;
         start(entries, true, c.planned, seed);
         exploration_locale_fast();
         EXPECT_EQ(st->nb_loop_fast, c.stretched);
         // Every move after the improvement draws three numbers: no other one improves.
         EXPECT_EQ(tiny::draws_since(seed, 40000), 3L * (c.stretched + 1) - 1);
-        EXPECT_EQ(secouru_nb, rescued + 1);
+        EXPECT_EQ(st->secouru_nb, rescued + 1);
+        EXPECT_EQ(st->secouru_nb0, st->secouru_nb);
         EXPECT_EQ(st->bestdistancemoyenne, 0);
         EXPECT_EQ(st->nbiteration_moindrescarres, 2);  // 2 x nbtry_init after an improvement
     }

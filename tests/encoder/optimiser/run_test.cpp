@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -123,6 +124,75 @@ TEST_F(RunDriverTest, TheSeedOptionDecidesWhichPixelsTheColourStepSamples) {
     }
 }
 
+// Everything a run prints with its times blanked out.
+std::string without_times(const std::string& out) {
+    static const std::regex times("[0-9]+\\.[0-9]+ sec");
+    return std::regex_replace(out, times, "T sec");
+}
+
+const char* const kWrittenFiles[] = {"small.TVR", "Fsmall.TVR", "smallF2.tVR"};
+
+// The files of the run, removed after reading so that the next run writes its own.
+std::vector<std::vector<uint8_t>> take_written_files(const std::string& dir) {
+    std::vector<std::vector<uint8_t>> files;
+    for (const char* name : kWrittenFiles) {
+        files.push_back(testsupport::read_file(dir + "/" + name));
+        std::filesystem::remove(dir + "/" + name);
+    }
+    return files;
+}
+
+// Blocks must not depend on what the block before them on the same state left
+// behind (list clears, hash buckets, cost cells of earlier rows), nor on which
+// thread runs them. So the blocks are taken in reverse order on one thread, and
+// in order on three, each run from a freshly reset process state: the files and
+// what the run prints must be those of the run in order on one thread.
+TEST_F(RunDriverTest, BlockOrderAndThreadCountChangeNeitherTheFilesNorTheOutput) {
+    struct Case {
+        int pixpal, ligneX3, refine;
+    } cases[] = {{1, 1, 0}, {3, 1, 0}, {1, 3, 0}, {3, 2, 0}, {2, 2, 0}, {1, 1, 2}, {1, 3, 1}};
+    struct Run {
+        const char* name;
+        int threads;
+        bool reversed;
+    } runs[] = {{"in order, one thread", 1, false}, {"reversed, one thread", 1, true}, {"in order, three threads", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pixpal " << c.pixpal << ", blocks of " << c.ligneX3 << " lines, refine "
+                                        << c.refine);
+        std::vector<std::vector<uint8_t>> first_files;
+        std::string first_out;
+        for (const Run& r : runs) {
+            SCOPED_TRACE(r.name);
+            tiny::default_parameters();
+            height = kHeight;
+            pixpal = c.pixpal;
+            ligneX3 = c.ligneX3;
+            refine = c.refine;
+            verbose = 1;
+            arg = "small.bmp";
+            build_timing_tables();
+            testing::internal::CaptureStdout();
+            ASSERT_EQ(setup_line_blocks("tavrim"), 0);
+            threads = r.threads;
+            std::vector<int> order(block_count());
+            for (int n = 0; n < block_count(); ++n) order[n] = n;
+            ASSERT_GE(order.size(), 2u);
+            if (r.reversed) std::reverse(order.begin(), order.end());
+            tavrim_srand(42);
+            convert_in_order(bmp.data(), bmp2.data(), order);
+            const std::string out = without_times(testing::internal::GetCapturedStdout());
+            const auto files = take_written_files(dir);
+            if (first_out.empty()) {
+                first_out = out;
+                first_files = files;
+                continue;
+            }
+            EXPECT_TRUE(files == first_files) << "the files differ";
+            EXPECT_TRUE(out == first_out) << "the standard output differs";
+        }
+    }
+}
+
 // The report lines without their times.
 std::string report_values(const std::string& out) {
     std::string kept;
@@ -182,6 +252,23 @@ TEST_F(TavrimRunTest, RunsAreReproducibleAndTheSeedDoesNotChangeThePalettes) {
     testsupport::RunResult seeded = testsupport::run_tavrim(dir, "-1 --seed=7 small.bmp");
     EXPECT_EQ(report_values(seeded.out), report_values(first.out));
     EXPECT_EQ(testsupport::read_file(dir + "/small.TVR"), tvr);
+}
+
+// What the program prints, verbose lines included, reads the same line for line
+// whatever the number of threads: each block's lines come whole and in block order.
+TEST_F(TavrimRunTest, TheStandardOutputDoesNotDependOnTheThreadCount) {
+    const char* const options[] = {"-1 --verbose", "-1 --verbose --pixpal=3 --blockoflines=2",
+                                   "-0 --verbose --pixpal=2 --dith=3", "-1 --verbose --refine=2 --blockoflines=3"};
+    for (const char* o : options) {
+        SCOPED_TRACE(o);
+        const testsupport::RunResult one = testsupport::run_tavrim(dir, std::string(o) + " --threads=1 small.bmp");
+        ASSERT_EQ(one.exit_code, 0) << one.err;
+        for (const char* threads : {" --threads=3", " --threads=8", ""}) {
+            const testsupport::RunResult many = testsupport::run_tavrim(dir, std::string(o) + threads + " small.bmp");
+            ASSERT_EQ(many.exit_code, 0) << many.err;
+            EXPECT_TRUE(without_times(many.out) == without_times(one.out)) << "with" << threads;
+        }
+    }
 }
 
 }  // namespace

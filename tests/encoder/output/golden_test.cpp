@@ -1,5 +1,6 @@
 // Whole runs on the bundled samples: every file written must have the SHA-256
-// digest worked out independently for the same picture and options.
+// digest worked out independently for the same picture and options, whatever
+// number of threads optimises the blocks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_support.h"
@@ -105,14 +107,23 @@ std::string report_total(const std::string& out) {
     return out.substr(at, out.find(' ', at) - at);
 }
 
-class Golden : public testing::TestWithParam<GoldenCase> {};
+// Thread counts every case runs with: the machine's default (no option), one and three.
+struct Threads {
+    const char* name;
+    const char* option;
+};
+std::ostream& operator<<(std::ostream& out, const Threads& t) { return out << t.name; }
+const Threads kThreadCounts[] = {{"default_threads", ""}, {"one_thread", " --threads=1"}, {"three_threads", " --threads=3"}};
+
+class Golden : public testing::TestWithParam<std::tuple<GoldenCase, Threads>> {};
 
 TEST_P(Golden, EveryFileHasItsDigest) {
-    const GoldenCase& c = GetParam();
+    const GoldenCase& c = std::get<0>(GetParam());
+    const Threads& t = std::get<1>(GetParam());
     std::string dir = testsupport::make_temp_dir();
     std::string picture = std::string(c.name) + ".bmp";
     fs::copy_file(testsupport::sample(c.sample), dir + "/" + picture);
-    auto run = testsupport::run_tavrim(dir, std::string(c.options) + " " + picture);
+    auto run = testsupport::run_tavrim(dir, std::string(c.options) + t.option + " " + picture);
     ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
     EXPECT_EQ(report_total(run.out), c.total) << c.name << ": the optimiser's total differs";
 
@@ -127,8 +138,10 @@ TEST_P(Golden, EveryFileHasItsDigest) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, Golden, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Samples, Golden, testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kThreadCounts)),
+                         [](const testing::TestParamInfo<Golden::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 

@@ -1,0 +1,38 @@
+#include "line_ranges.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "worker_output.h"
+#include "tavrim.h"
+
+namespace {
+
+// Fewer lines than this are not worth a thread of their own.
+constexpr int kLeastLinesPerRange = 8;
+
+}  // namespace
+
+void for_line_ranges(int first, int last, const std::function<void(int first_line, int last_line)>& work) {
+    const int lines = last - first + 1;
+    const int ranges = std::min(threads, lines / kLeastLinesPerRange);
+    if (ranges <= 1) {
+        if (lines > 0) work(first, last);
+        return;
+    }
+    std::vector<std::string> text(ranges);
+    std::vector<std::thread> pool;
+    for (int r = 0; r < ranges; ++r) {
+        const int from = first + lines * r / ranges, to = first + lines * (r + 1) / ranges - 1;
+        pool.emplace_back([&text, &work, r, from, to] {
+            keep_worker_output(&text[r]);
+            work(from, to);
+            keep_worker_output(nullptr);
+        });
+    }
+    for (std::thread& t : pool) t.join();
+    for (const std::string& t : text) std::fwrite(t.data(), 1, t.size(), stdout);
+}

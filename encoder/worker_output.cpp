@@ -1,0 +1,46 @@
+#include "worker_output.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+thread_local std::string* kept = nullptr;
+
+}  // namespace
+
+void keep_worker_output(std::string* text) { kept = text; }
+
+void worker_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    if (!kept) {
+        std::vprintf(format, args);
+        va_end(args);
+        return;
+    }
+    // Most lines fit the stack buffer; a longer one is formatted again in place.
+    char line[256];
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    if (n > 0 && static_cast<size_t>(n) < sizeof line) {
+        kept->append(line, static_cast<size_t>(n));
+    } else if (n > 0) {
+        const size_t at = kept->size();
+        kept->resize(at + static_cast<size_t>(n) + 1);
+        std::vsnprintf(&(*kept)[at], static_cast<size_t>(n) + 1, format, again);
+        kept->resize(at + static_cast<size_t>(n));
+    }
+    va_end(again);
+    va_end(args);
+}
+
+void worker_puts(const char* line) {
+    if (!kept) {
+        std::puts(line);
+        return;
+    }
+    kept->append(line);
+    kept->push_back('\n');
+}
