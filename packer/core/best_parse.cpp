@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::uint32_t longest_run = 127;
+constexpr std::uint32_t longest_run = longest_literal_run;
 constexpr std::uint32_t unreachable = UINT32_MAX;
 constexpr std::uint8_t literal_step = 0xFF;  // parse_form of a literal run
 

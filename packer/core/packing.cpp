@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::int8_t longest_literal_run = 127;
 constexpr std::uint32_t c2_match_flag = 0x80;
 constexpr std::uint32_t c2_high_distance = 0x300;  // distance bits 9-8 go to token bits 6-5
 

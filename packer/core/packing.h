@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+constexpr std::int8_t longest_literal_run = 127;  // bytes of one literal run, at most
+
 // Literal bytes every stream opens with: the first search comes after them.
 constexpr std::uint32_t c2_opening = 3;
 constexpr std::uint32_t c3_opening = 4;
