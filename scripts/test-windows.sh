@@ -3,8 +3,8 @@
 # build) for 64-bit Windows with mingw-w64 into build-windows, and runs the golden
 # cases of both programs on them under wine: the native golden tests (build/) start
 # the programs through TAVRIM_COMMAND and PACKER_COMMAND, so every file must have
-# the digest those tests hold, the .SFX programs included. With tavrim's --threads
-# option the encoder's cases run again at 3 threads.
+# the digest those tests hold, the .SFX programs included. The encoder's cases run
+# at each thread count of its golden test (the default, --threads=1, --threads=3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64
@@ -35,9 +35,5 @@ golden() {
 }
 echo "== packer.exe: golden cases"
 PACKER_COMMAND="$wine $packer_exe" golden '^Cases/PackerGolden\.'
-echo "== tavrim.exe: golden cases"
+echo "== tavrim.exe: golden cases at every thread count"
 TAVRIM_COMMAND="$wine $tavrim_exe" golden '^Samples/Golden\.'
-if "$wine" "$tavrim_exe" --help 2>&1 | grep -q -- '--threads'; then
-  echo "== tavrim.exe --threads=3: golden cases"
-  TAVRIM_COMMAND="$wine $tavrim_exe --threads=3" golden '^Samples/Golden\.'
-fi
