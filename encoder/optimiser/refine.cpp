@@ -218,7 +218,10 @@ bool best_colour_for(int s) {
     const int first = span_first(s), end = span_end(s);
     if (end <= first || !surroundings_changed(s)) return false;
     for (int l = shown_first(); l < shown_end(); ++l)
-        for (int x = first; x < end; ++x) add_gains(o.refine_target[l][x], other_distance(s, x, o.refine_target[l][x]));
+        for (int x = first; x < end; ++x) {
+            const int* target = o.refine_target[l][x];
+            add_gains(target, other_distance(s, x, target));
+        }
     const int current = code_of_slot(s);
     int best = current;
     for (int i = 0; i < o.refine_touched_nb; ++i) {

@@ -97,7 +97,8 @@ TEST_P(TinyRefineTest, FewColoursThatTheSlotsCanHoldEndWithoutError) {
 
 const TinyCase kTinyCases[] = {
     // Each slot starts a level off its own colour, every pixel on the wrong one.
-    {"TwoSlotsNearTheirColours", 1, 17, {{1, 6}, {1, 6}}, {{2, 4, 6}, {2, 4, 6}, {2, 4, 6}, {9, 1, 15}, {9, 1, 15}, {9, 1, 15}},
+    {"TwoSlotsNearTheirColours", 1, 17, {{1, 6}, {1, 6}},
+     {{2, 4, 6}, {2, 4, 6}, {2, 4, 6}, {9, 1, 15}, {9, 1, 15}, {9, 1, 15}},
      {{3, 4, 5}, {8, 2, 15}}, {3, 3, 3, 2, 2, 2}},
     // On the grid of 16 the levels are multiples of 16, and level 15 is 240.
     {"GridOf16", 1, 16, {{1, 4}, {1, 4}}, {{15, 15, 15}, {15, 15, 15}, {0, 7, 0}, {0, 7, 0}},
@@ -356,7 +357,8 @@ TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
                 }
                 for (int ch = 4; ch <= 6; ++ch) EXPECT_EQ(f[ch], 0);
                 if (f[12] > 0) {
-                    const int code = (f[1] / nbbitsroundint) * 256 + (f[2] / nbbitsroundint) * 16 + f[3] / nbbitsroundint;
+                    const int m = nbbitsroundint;
+                    const int code = code_of(f[1] / m, f[2] / m, f[3] / m);
                     EXPECT_EQ(st->unik_colors_global_id[limit + 2][f[12]], code) << "slot " << s;
                 }
             }
@@ -413,7 +415,8 @@ TEST(RefineRun, TheReportEndsWithTheFirstPassPsnrBeforeAndAfter) {
     const std::vector<uint8_t> picture = testsupport::read_file(dir + "/pic.bmp");
     for (int level : {1, 2}) {
         SCOPED_TRACE("--refine=" + std::to_string(level));
-        testsupport::RunResult r = testsupport::run_tavrim(dir, "-1 --preview=1 --refine=" + std::to_string(level) + " pic.bmp");
+        const std::string option = "--refine=" + std::to_string(level);
+        testsupport::RunResult r = testsupport::run_tavrim(dir, "-1 --preview=1 " + option + " pic.bmp");
         ASSERT_EQ(r.exit_code, 0) << r.err;
         std::smatch m;
         ASSERT_TRUE(std::regex_search(r.out, m,
