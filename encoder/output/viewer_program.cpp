@@ -33,7 +33,7 @@ const char* viewer_refusal() {
         return "--prg: with --pixpal=2 the second error-diffused bitmap is in another file; use --prg=1";
     if (mode->id == 2 && shiftpixels % kViewerStep != 0)
         return "--prg: the palette registers change every 4 pixels only (--shiftpixels=1, 5 or 9)";
-    if (height != kViewerLines) return "--prg: the viewer shows pictures of 200 lines only";
+    if (height > kViewerLines) return "--prg: the viewer shows pictures of at most 200 lines";
     return nullptr;
 }
 
@@ -58,6 +58,7 @@ void write_viewer_program() {
     put_be16(&text[kViewerShiftAt], mode->id == 2 ? shiftpixels : 0);
     put_be16(&text[kViewerPalettesAt], two_palettes() ? 2 : 1);
     put_be16(&text[kViewerFirstRowsAt], block_count());
+    put_be16(&text[kViewerLinesAt], height);
 
     const uint8_t* pixels = prg == 2 ? bitmapFloyd : bitmap;
     const size_t first_bytes = first_palette_file_words() * 2;
@@ -66,7 +67,8 @@ void write_viewer_program() {
     put_be16(header, kProgramMagic);
     put_be32(header + 2, static_cast<uint32_t>(text.size()));
     put_be32(header + 6, static_cast<uint32_t>(bitmap_bytes() + first_bytes + second_bytes));
-    put_be32(header + 10, be32(kViewerCode + kViewerBssAt));
+    // The lines below a shorter picture are cleared in the BSS.
+    put_be32(header + 10, be32(kViewerCode + kViewerBssAt) + (kViewerLines - height) * (largeur / 2));
     const uint8_t no_relocation[4] = {};
 
     OutputFile out = create_output(namePRG);

@@ -24,15 +24,17 @@
         .text
 start:  bra.w   main
 
-| Parameters written by the encoder (offsets 4 .. 11 and 16 .. 19 of the text).
+| Parameters written by the encoder (offsets 4 .. 11 and 16 .. 21 of the text).
 layout:         .word   2       | timing layout, 0 or 2
 firstblock:     .word   1       | lines that the first palette row covers
 blocklines:     .word   1       | lines that every further row covers
 shift:          .word   0       | pixel shift of the layout-2 changes, -4, 0 or 4
-| BSS that the program needs (offset 12): two palette sets of the larger layout.
-bsslength:      .long   SLACK+STACK+2*((entry2end-entry2)+(chunk2end-border2)+LINES*(chunk2end-chunk2)+20)
+| BSS that the program needs for 200 lines (offset 12): two palette sets of the larger
+| layout and two zero rows of the longer; each line less needs 160 bytes more.
+bsslength:      .long   SLACK+STACK+2*((entry2end-entry2)+(chunk2end-border2)+LINES*(chunk2end-chunk2)+20+108)
 palettes:       .word   1       | palette sets shown in turn, frame by frame (offset 16)
 firstrows:      .word   200     | rows of the first set; the second has one per line
+lines:          .word   200     | picture lines, at most 200 (offset 20)
 
         .equ    LINES, 200
         .equ    PALETTE, 0xFFFF8240
@@ -105,32 +107,6 @@ main:
         move.w  %sr,savedsr-savedssp(%a0)
         move.w  #0x2700,%sr
 
-| The screen must start on a 256-byte boundary (the ST has no low byte of the screen
-| address): move the whole data segment up to the next one.
-        movea.l 16(%a5),%a1             | data start
-        move.l  20(%a5),%d1             | data length
-        move.l  %a1,%d0
-        add.l   #255,%d0
-        clr.b   %d0
-        movea.l %d0,%a2                 | screen
-        adda.l  %d1,%a1
-        adda.l  %d1,%a2
-        lsr.l   #1,%d1
-        bra.s   2f
-1:      move.w  -(%a1),-(%a2)
-2:      subq.l  #1,%d1
-        bcc.s   1b
-        move.l  %a2,%d7                 | screen
-        movea.l 24(%a5),%a4             | BSS start
-        lea     SLACK+STACK(%a4),%sp
-        lea     SLACK+STACK(%a4),%a4    | the line chunks go here
-        movea.l %d7,%a1
-        lea     BITMAP(%a1),%a1
-        lea     rows(%pc),%a0
-        move.l  %a1,(%a0)
-        move.l  %d7,screen-rows(%a0)
-        move.l  %sp,stacktop-rows(%a0)
-
 | Pick the layout record.
         lea     layouts(%pc),%a6
         move.w  layout(%pc),%d0
@@ -138,6 +114,66 @@ main:
         adda.w  %d0,%a6
         lea     tailcount(%pc),%a0
         move.w  L_TAIL(%a6),(%a0)
+
+| The screen must start on a 256-byte boundary (the ST has no low byte of the screen
+| address), and the lines below a shorter picture must be black, with a black palette
+| row after each set's rows. The data moves up, from the top down, to: the bitmap, zero
+| lines up to 200, the first set's rows, a zero row, the second set's rows, a zero row.
+        movea.l 16(%a5),%a4             | data start
+        move.l  %a4,%d7
+        add.l   #255,%d7
+        clr.b   %d7                     | screen
+        moveq   #0,%d6
+        move.w  L_ROW(%a6),%d6          | bytes per row
+        move.w  lines(%pc),%d3
+        mulu    #160,%d3                | bitmap bytes
+        move.w  firstrows(%pc),%d4
+        mulu    %d6,%d4                 | first set's rows
+        move.l  20(%a5),%d5
+        sub.l   %d3,%d5
+        sub.l   %d4,%d5                 | second set's rows, none with one set
+        lea     0(%a4,%d3.l),%a0        | the second set's rows
+        adda.l  %d4,%a0
+        movea.l %d7,%a1
+        lea     BITMAP(%a1),%a1
+        adda.l  %d4,%a1
+        adda.l  %d6,%a1
+        move.l  %d5,%d0
+        bsr     moveup
+        lea     0(%a4,%d3.l),%a0        | the first set's rows
+        movea.l %d7,%a1
+        lea     BITMAP(%a1),%a1
+        move.l  %d4,%d0
+        bsr     moveup
+        movea.l %a4,%a0                 | the bitmap
+        movea.l %d7,%a1
+        move.l  %d3,%d0
+        bsr     moveup
+        movea.l %d7,%a1                 | zero lines below the picture
+        adda.l  %d3,%a1
+        move.l  #BITMAP,%d0
+        sub.l   %d3,%d0
+        bsr     zero
+        movea.l %d7,%a1
+        lea     BITMAP(%a1),%a1
+        adda.l  %d4,%a1
+        move.l  %d6,%d0
+        bsr     zero
+        adda.l  %d5,%a1
+        move.l  %d6,%d0
+        bsr     zero
+        move.l  %a1,%d0                 | end of the moved data: the stack, then the chunks
+        addq.l  #1,%d0
+        bclr    #0,%d0
+        movea.l %d0,%a4
+        lea     STACK(%a4),%sp
+        lea     STACK(%a4),%a4
+        movea.l %d7,%a1
+        lea     BITMAP(%a1),%a1
+        lea     rows(%pc),%a0
+        move.l  %a1,(%a0)
+        move.l  %d7,screen-rows(%a0)
+        move.l  %sp,stacktop-rows(%a0)
 
 | Build the display code of the first palette set and, with two sets, of the second,
 | whose rows (one per line) follow the first set's. Each ends by making the tail go on
@@ -156,6 +192,7 @@ main:
         subq.w  #2,%d0
         bne.s   3f
         move.w  firstrows(%pc),%d0
+        addq.w  #1,%d0                  | and the zero row
         mulu    L_ROW(%a6),%d0
         add.l   %d0,%d3
         moveq   #1,%d5
@@ -165,12 +202,14 @@ main:
         move.l  %a4,NEXT(%a3)
 3:      lea     tailjump+2(%pc),%a0
         move.l  %a4,(%a0)
+        move.l  screen(%pc),%d7
 
 | Save and set the display: low resolution, 50 Hz, our screen.
         lea     PALETTE.w,%a0
         lea     savedpal(%pc),%a1
         moveq   #7,%d0
 5:      move.l  (%a0)+,(%a1)+
+        clr.l   -4(%a0)                 | black where no palette word goes (layout 0: 0 and 1)
         dbra    %d0,5b
         lea     savedbase(%pc),%a1
         move.b  VBASEHI.w,(%a1)+
@@ -296,18 +335,20 @@ build:
         move.w  L_CHUNKEND(%a6),%d1
         bsr     copy
         move.w  #LINES-1,%d4
+        move.w  lines(%pc),%d7
 1:      movea.l %a3,%a5
         adda.w  L_MOVE(%a6),%a5
         move.w  L_CHUNK(%a6),%d0
         move.w  L_CHUNKEND(%a6),%d1
         bsr     copy
-        move.w  %d6,(%a5)
+        move.w  %d6,(%a5)               | below the picture: the zero row again
+        subq.w  #1,%d7
+        bmi.s   2f
+        beq.s   3f                      | the last picture line: next, the zero row
         subq.w  #1,%d5
         bne.s   2f
         move.w  %d2,%d5
-        tst.w   %d4
-        beq.s   2f                      | after the last line read no further
-        clr.w   (%a5)                   | the next line takes the next row
+3:      clr.w   (%a5)                   | the next line takes the next row
 2:      dbra    %d4,1b
         move.l  #0x4E714E71,(%a3)+      | nop, nop: 36 cycles with the move, 3 loop turns
         move.w  #0x23FC,(%a3)+          | move.l #entry,tailjump+2
@@ -317,6 +358,26 @@ build:
         move.w  #0x4EF9,(%a3)+          | jmp tail
         pea     tail(%pc)
         move.l  (%sp)+,(%a3)+
+        rts
+
+| Copies d0 bytes (even) from a0 to a1, a1 >= a0, from the top down.
+moveup:
+        adda.l  %d0,%a0
+        adda.l  %d0,%a1
+        lsr.l   #1,%d0
+        bra.s   2f
+1:      move.w  -(%a0),-(%a1)
+2:      subq.l  #1,%d0
+        bcc.s   1b
+        rts
+
+| Clears d0 bytes (even) from a1 on; leaves a1 at their end.
+zero:
+        lsr.l   #1,%d0
+        bra.s   2f
+1:      clr.w   (%a1)+
+2:      subq.l  #1,%d0
+        bcc.s   1b
         rts
 
 | Copies the template from layouts+d0 up to layouts+d1 to a3 onwards.

@@ -25,27 +25,31 @@ void fill_block_record() {
 
 TEST_F(SyntheticRun, ViewerProgramHoldsTheViewerAndTheTvrBytes) {
     struct Case {
-        int record, block_lines, shift, prg_value, pixpal_value;
+        int record, lines, block_lines, shift, prg_value, pixpal_value;
         int first_block;  // lines of the first palette row
         int sets, first_rows;
         const char* shown;
     } cases[] = {
-        {2, 1, 0, 1, 1, 1, 1, 200, "pic.TVR"},
-        {2, 1, -4, 1, 1, 1, 1, 200, "pic.TVR"},
-        {2, 3, 4, 2, 1, 3, 1, 67, "Fpic.TVR"},
-        {0, 1, 0, 1, 1, 1, 1, 200, "pic.TVR"},
-        {0, 3, 0, 2, 1, 3, 1, 67, "Fpic.TVR"},
-        {0, 1, 4, 1, 1, 1, 1, 200, "pic.TVR"},  // layout 0 has no shift; the viewer gets 0
+        {2, 200, 1, 0, 1, 1, 1, 1, 200, "pic.TVR"},
+        {2, 200, 1, -4, 1, 1, 1, 1, 200, "pic.TVR"},
+        {2, 200, 3, 4, 2, 1, 3, 1, 67, "Fpic.TVR"},
+        {0, 200, 1, 0, 1, 1, 1, 1, 200, "pic.TVR"},
+        {0, 200, 3, 0, 2, 1, 3, 1, 67, "Fpic.TVR"},
+        {0, 200, 1, 4, 1, 1, 1, 1, 200, "pic.TVR"},  // layout 0 has no shift; the viewer gets 0
         // Two palette sets: the file's second section follows the first.
-        {2, 3, 0, 1, 3, 3, 2, 67, "pic.TVR"},
-        {0, 1, 0, 2, 3, 1, 2, 200, "Fpic.TVR"},
-        {0, 3, 0, 1, 2, 3, 2, 67, "pic.TVR"},
+        {2, 200, 3, 0, 1, 3, 3, 2, 67, "pic.TVR"},
+        {0, 200, 1, 0, 2, 3, 1, 2, 200, "Fpic.TVR"},
+        {0, 200, 3, 0, 1, 2, 3, 2, 67, "pic.TVR"},
+        // Shorter pictures: the viewer clears the missing lines in its BSS.
+        {2, 137, 3, 0, 1, 1, 3, 1, 46, "pic.TVR"},
+        {0, 1, 1, 0, 1, 3, 1, 2, 1, "pic.TVR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.record << " blocks of " << c.block_lines << " shift "
-                                        << c.shift << " prg " << c.prg_value << " pixpal " << c.pixpal_value);
+                                        << c.shift << " prg " << c.prg_value << " pixpal " << c.pixpal_value
+                                        << " lines " << c.lines);
         for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
-        set_mode(c.record, 200, c.block_lines);
+        set_mode(c.record, c.lines, c.block_lines);
         shiftpixels = c.shift;
         prg = c.prg_value;
         pixpal = c.pixpal_value;
@@ -54,7 +58,7 @@ TEST_F(SyntheticRun, ViewerProgramHoldsTheViewerAndTheTvrBytes) {
         run_output();
         const Bytes program = testsupport::read_file("pic.PRG");
         const Bytes shown = testsupport::read_file(c.shown);
-        if (c.pixpal_value != 2) {  // whose error-diffused bitmap stays empty
+        if (c.pixpal_value != 2 && c.lines > 1) {  // else the error-diffused bitmap stays empty
             ASSERT_NE(testsupport::read_file("pic.TVR"), testsupport::read_file("Fpic.TVR"));
         }
 
@@ -63,7 +67,8 @@ TEST_F(SyntheticRun, ViewerProgramHoldsTheViewerAndTheTvrBytes) {
         EXPECT_EQ(be16(program, 0), 0x601Au);
         EXPECT_EQ(be32(program, 2), text);
         EXPECT_EQ(be32(program, 6), shown.size());
-        EXPECT_EQ(be32(program, 10), be32(Bytes(kViewerCode, kViewerCode + kViewerCodeBytes), kViewerBssAt));
+        EXPECT_EQ(be32(program, 10),
+                  be32(Bytes(kViewerCode, kViewerCode + kViewerCodeBytes), kViewerBssAt) + (200 - c.lines) * 160);
         EXPECT_EQ(Bytes(program.begin() + 14, program.begin() + kProgramHeader), Bytes(14, 0))
             << "no symbols, no flags, relocated";
 
@@ -74,7 +79,8 @@ TEST_F(SyntheticRun, ViewerProgramHoldsTheViewerAndTheTvrBytes) {
                                 {kViewerBlockLinesAt, c.block_lines},
                                 {kViewerShiftAt, mode->id == 2 ? c.shift : 0},
                                 {kViewerPalettesAt, c.sets},
-                                {kViewerFirstRowsAt, c.first_rows}};
+                                {kViewerFirstRowsAt, c.first_rows},
+                                {kViewerLinesAt, c.lines}};
         for (const auto& w : words) {
             expected_text[w[0]] = static_cast<uint8_t>(w[1] >> 8);
             expected_text[w[0] + 1] = static_cast<uint8_t>(w[1]);
@@ -92,7 +98,7 @@ TEST_F(SyntheticRun, WithoutPrgNoProgramIsWritten) {
 }
 
 // What the viewer can show: layouts 0 and 2 with their palette words, changes on
-// 4-pixel steps, 200 lines, and the bitmap that goes with both palette sets.
+// 4-pixel steps, up to 200 lines, and the bitmap that goes with both palette sets.
 TEST_F(SyntheticRun, ViewerRequestsItCannotShowAreRefused) {
     struct Case {
         int record, pixpal_value, shift, lines, prg_value;
@@ -113,8 +119,10 @@ TEST_F(SyntheticRun, ViewerRequestsItCannotShowAreRefused) {
         {2, 1, -5, 200, 1, "every 4 pixels"},
         {2, 1, 1, 200, 1, "every 4 pixels"},
         {2, 1, 3, 200, 2, "every 4 pixels"},
-        {0, 1, 0, 199, 1, "200 lines"},
-        {2, 1, 0, 285, 1, "200 lines"},
+        {0, 1, 0, 199, 1, nullptr},
+        {2, 3, 0, 1, 2, nullptr},
+        {0, 1, 0, 201, 1, "at most 200 lines"},
+        {2, 1, 0, 285, 1, "at most 200 lines"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.record << " pixpal " << c.pixpal_value << " shift "
@@ -146,7 +154,8 @@ TEST(ViewerCommandLine, RefusedRunsWriteNothing) {
     testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) {
         return testsupport::Rgb{x % 256, y * 100, 255 - x % 256};
     });
-    for (const char* args : {"--prg=1 --mode=1 pic.bmp", "--prg=2 pic.bmp", "--prg=1 --mode=2 --shiftpixels=6 pic.bmp"}) {
+    for (const char* args :
+         {"--prg=1 --mode=1 pic.bmp", "--prg=2 --pixpal=2 pic.bmp", "--prg=1 --mode=2 --shiftpixels=6 pic.bmp"}) {
         SCOPED_TRACE(args);
         const testsupport::RunResult r = testsupport::run_tavrim(dir, args);
         EXPECT_EQ(r.exit_code, 1);

@@ -129,21 +129,25 @@ KeyRun press_key(const std::string& dir, const std::string& program, const std::
 
 Difference compare_frames(const std::string& shot, const std::string& preview, Machine machine) {
     const std::vector<uint8_t> a = testsupport::read_file(shot), b = testsupport::read_file(preview);
-    const size_t bytes = kBmpHeader + kWidth * kHeight * 3;
-    if (a.size() != bytes || b.size() != bytes)
+    constexpr size_t kRow = kWidth * 3;
+    const int lines = b.size() > 26 ? b[22] | (b[23] << 8) : 0;
+    if (a.size() != kBmpHeader + kRow * kHeight || lines < 1 || lines > kHeight ||
+        b.size() != kBmpHeader + kRow * lines)
         return {-1, "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size())};
+    const uint8_t black[3] = {0, 0, 0};
     Difference d{0, ""};
     std::map<int, int> columns;
     std::ostringstream where;
-    for (int row = 0; row < kHeight; ++row)
+    for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const size_t at = kBmpHeader + (row * kWidth + x) * 3;
+            const uint8_t* shown = &a[kBmpHeader + (kHeight - 1 - y) * kRow + 3 * x];
+            const uint8_t* wanted = y < lines ? &b[kBmpHeader + (lines - 1 - y) * kRow + 3 * x] : black;
             auto same = [&](uint8_t shown, uint8_t wanted) {
                 return machine == Machine::St ? shown / 34 == wanted / 17 / 2 : shown == wanted;
             };
-            if (std::equal(a.begin() + at, a.begin() + at + 3, b.begin() + at, same)) continue;
+            if (std::equal(shown, shown + 3, wanted, same)) continue;
             ++columns[x];
-            if (++d.pixels <= 5) where << "(" << x << "," << kHeight - 1 - row << ") ";
+            if (++d.pixels <= 5) where << "(" << x << "," << y << ") ";
         }
     if (d.pixels) {
         where << columns.size() << " columns:";

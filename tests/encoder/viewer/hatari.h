@@ -31,11 +31,12 @@ struct KeyRun {
 KeyRun press_key(const std::string& dir, const std::string& program, const std::string& shot, int frame,
                  const std::string& debugger_lines);
 
-// Pixels of a frame taken on `machine` that differ from a preview (24-bit 320x200 BMPs,
-// headers apart): their count, and a description of the first ones and of the columns
-// they lie in. The emulator shows STE level L as 17 L and a plain ST's level l (the
-// STE level without its lowest bit) as 34 l; the preview holds 17 L (a picture on the
-// grid of 17, as the samples are).
+// Pixels of a frame taken on `machine` that differ from a preview (24-bit bottom-up
+// BMPs, headers apart; a preview of fewer than 200 lines stands for its lines at the
+// top and black below): their count, and a description of the first ones and of the
+// columns they lie in. The emulator shows STE level L as 17 L and a plain ST's level l
+// (the STE level without its lowest bit) as 34 l; the preview holds 17 L (a picture
+// on the grid of 17, as the samples are).
 struct Difference {
     long pixels;
     std::string where;

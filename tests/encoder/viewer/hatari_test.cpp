@@ -26,6 +26,7 @@ struct ViewerCase {
     bool diffused;        // --prg=2, compared with the error-diffused preview
     hatari::Machine machine = hatari::Machine::Ste;
     bool two_sets = false;  // --pixpal=2 or 3: frames in turn show the two previews
+    int lines = 200;        // fewer: the sample's top lines
 };
 
 const ViewerCase kCases[] = {
@@ -46,7 +47,26 @@ const ViewerCase kCases[] = {
      hatari::Machine::Ste, true},
     {"mode0_two_bitmaps", "coffee.bmp", "-0 --pixpal=2 --blockoflines=5", false, hatari::Machine::Ste, true},
     {"mode0_two_palettes_diffused", "chelsea.bmp", "-0 --pixpal=3", true, hatari::Machine::Ste, true},
+    // Shorter pictures: black below them, on a black palette row.
+    {"mode2_137_lines", "chelsea.bmp", "-0 --mode=2 --blockoflines=4", false, hatari::Machine::Ste, false, 137},
+    {"mode0_1_line_two_palettes", "coffee.bmp", "-0 --pixpal=3", false, hatari::Machine::Ste, true, 1},
 };
+
+// The top `lines` lines of a sample (a bottom-up 24-bit BMP of 320 x 200, as they are).
+void write_top_lines(const std::string& sample, int lines, const std::string& path) {
+    const std::vector<uint8_t> whole = testsupport::read_file(testsupport::sample(sample));
+    constexpr size_t kHeader = 54, kRow = 320 * 3;
+    std::vector<uint8_t> part(kHeader + lines * kRow);
+    std::copy(whole.begin(), whole.begin() + kHeader, part.begin());
+    std::copy(whole.end() - lines * kRow, whole.end(), part.begin() + kHeader);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) part[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(2, static_cast<uint32_t>(part.size()));
+    put32(22, lines);
+    put32(34, static_cast<uint32_t>(lines * kRow));
+    testsupport::write_file(path, part);
+}
 
 void PrintTo(const ViewerCase& c, std::ostream* os) {
     *os << c.sample << " " << c.options << (c.machine == hatari::Machine::St ? " on a plain ST" : "");
@@ -64,7 +84,10 @@ protected:
 
     // Encodes a sample as pic.bmp with the viewer; returns false when tavrim fails.
     bool encode(const ViewerCase& c) {
-        fs::copy_file(testsupport::sample(c.sample), dir_ + "/pic.bmp");
+        if (c.lines < 200)
+            write_top_lines(c.sample, c.lines, dir_ + "/pic.bmp");
+        else
+            fs::copy_file(testsupport::sample(c.sample), dir_ + "/pic.bmp");
         std::string args = std::string(c.options) + " --preview=1 --prg=" + (c.diffused ? "2" : "1") + " pic.bmp";
         testsupport::RunResult r = testsupport::run_tavrim(dir_, args);
         EXPECT_EQ(r.exit_code, 0) << r.err;
