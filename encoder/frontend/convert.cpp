@@ -63,19 +63,19 @@ void print_report(int nbiteration_moindrescarres) {
 
 }  // namespace
 
-void convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order) {
+int convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order) {
     allocate_output_buffers();
     prepare_pictures(bmp, bmp2);
     const int last_nbiteration = combine_block_figures(optimise_blocks(order));
     fill_first_pass_table();
     print_report(last_nbiteration);
-    write_output();
+    return write_output();
 }
 
-void convert(const unsigned char* bmp, const unsigned char* bmp2) {
+int convert(const unsigned char* bmp, const unsigned char* bmp2) {
     std::vector<int> order(block_count());
     for (int n = 0; n < block_count(); ++n) order[n] = n;
-    convert_in_order(bmp, bmp2, order);
+    return convert_in_order(bmp, bmp2, order);
 }
 
 int run_encoder(int argc, char** argv) {
@@ -92,8 +92,8 @@ int run_encoder(int argc, char** argv) {
     // After the reading, which draws nothing, and before the colour-step detection.
     tavrim_srand(seed);
     build_timing_tables();
-    const int rc = setup_line_blocks(argv[0]);
-    if (rc == 0) convert(bmp, bmp2);
+    int rc = setup_line_blocks(argv[0]);
+    if (rc == 0) rc = convert(bmp, bmp2);
     std::free(bmp);
     std::free(bmp2);
     return rc;

@@ -43,11 +43,12 @@ void build_timing_tables();
 int setup_line_blocks(const char* program);
 
 // The work of a run: preparation, the line loop, the run report and the output.
-void convert(const unsigned char* bmp, const unsigned char* bmp2);
+// Returns the exit code: 1 when an output file could not be written.
+int convert(const unsigned char* bmp, const unsigned char* bmp2);
 // convert with the blocks taken in `order` (block numbers, a permutation of
 // 0 .. block_count() - 1; convert takes them in increasing order): nothing the
 // run writes or prints depends on that order.
-void convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order);
+int convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order);
 
 // What one line block adds to the run report.
 struct BlockFigures {

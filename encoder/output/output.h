@@ -84,16 +84,30 @@ size_t first_palette_file_words();
 // Bytes of the second palette section (one row per line).
 size_t second_palette_bytes();
 
-// An output file being written; writes to a file that could not be created are skipped.
+// An output file being written, under a temporary name until it is complete. A
+// file that could not be created, or whose writing failed, is reported once with
+// perror and its name and gets no further writes; its temporary file is removed
+// when it is closed and the file of its name, if any, stays as it was.
+constexpr int kTemporaryName = kNameBuffer + 16;  // the output's folder + "tavrimN.tmp"
 struct OutputFile {
     FILE* file;
     const char* name;
+    char temp[kTemporaryName];  // empty when the file is written directly
 };
+// Set when any output of the run could not be created or fully written.
+extern bool outputFailed;
 // Creates the file, or reports with perror and its name.
 OutputFile create_output(const char* name);
 void write_output_bytes(OutputFile& out, const void* bytes, size_t count);
-// Closes the file, reporting a failed write with perror and its name.
+// Closes the file and puts it in place under its name, reporting any failure.
 void close_output(OutputFile& out);
+// Opens a new temporary file in the folder of name and stores its name in temp;
+// when name is a device or another non-file, opens name itself and leaves temp
+// empty. Returns null with errno set when it cannot.
+FILE* open_replacement(const char* name, char* temp);
+// Renames the complete temporary file onto name, replacing what is there; false
+// with errno set when it cannot.
+bool replace_file(const char* temp, const char* name);
 
 // Reads the preview header from nameHeader, or forms a fresh one.
 void read_preview_header();
@@ -105,8 +119,9 @@ void diffused_colour(int x, int y, int field, int rgb[3]);
 // Creates a preview and writes its header and rows, bottom line first.
 void write_preview(const char* name, PreviewColour colour, int field);
 
-// Writes every output file of the run (post error diffusion included).
-void write_output();
+// Writes every output file of the run (post error diffusion included). Returns
+// the exit code: 1 when any output could not be created or fully written.
+int write_output();
 // The runs with a second palette section (and a second error-diffused bitmap).
 bool two_palettes();
 

@@ -1,21 +1,42 @@
-// Creating and writing output files. A file that cannot be created is reported
-// and skipped; the run goes on with the other files.
+// Creating and writing output files. A file that cannot be created or written is
+// reported and skipped; the run goes on with the other files.
+#include <cerrno>
+
 #include "output.h"
 
+bool outputFailed = false;
+
+static void report(OutputFile& out) {
+    std::perror(out.name);
+    outputFailed = true;
+}
+
+// Gives up a file whose writing failed: no partial content reaches its name.
+static void abandon(OutputFile& out) {
+    int error = errno;
+    if (out.file) std::fclose(out.file);
+    out.file = nullptr;
+    if (out.temp[0]) std::remove(out.temp);
+    errno = error;
+    report(out);
+}
+
 OutputFile create_output(const char* name) {
-    FILE* file = std::fopen(name, "wb");
-    if (!file) std::perror(name);
-    return {file, name};
+    OutputFile out{nullptr, name, ""};
+    out.file = open_replacement(name, out.temp);
+    if (!out.file) report(out);
+    return out;
 }
 
 void write_output_bytes(OutputFile& out, const void* bytes, size_t count) {
-    if (out.file && count) std::fwrite(bytes, 1, count, out.file);
+    if (out.file && count && std::fwrite(bytes, 1, count, out.file) != count) abandon(out);
 }
 
 void close_output(OutputFile& out) {
     if (!out.file) return;
-    bool failed = std::ferror(out.file) != 0;
-    if (std::fclose(out.file) != 0) failed = true;
-    if (failed) std::perror(out.name);
+    bool written = !std::ferror(out.file);
+    written = std::fclose(out.file) == 0 && written;
     out.file = nullptr;
+    if (written && (!out.temp[0] || replace_file(out.temp, out.name))) return;
+    abandon(out);
 }

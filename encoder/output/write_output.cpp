@@ -39,7 +39,8 @@ static void write_second_palette(OutputFile& tvr, OutputFile& ftvr) {
     if (verbose) std::printf("Write pa2 %d %d \n", mode->colors * 2, height);
 }
 
-void write_output() {
+int write_output() {
+    outputFailed = false;
     build_output_names();
     read_preview_header();
     say("Pal ");
@@ -55,7 +56,7 @@ void write_output() {
     say("Write pal ");
     say("Floyd ");
     OutputFile ftvr = create_output(nameFTVR);
-    OutputFile f2 = two_palettes() ? create_output(nameF2) : OutputFile{nullptr, nameF2};
+    OutputFile f2 = two_palettes() ? create_output(nameF2) : OutputFile{nullptr, nameF2, ""};
     post_error_diffusion();
     build_bitmap(bitmapFloyd, diffused_register);
     if (two_palettes()) build_bitmap(bitmapFloyd2, diffused_register);
@@ -73,4 +74,5 @@ void write_output() {
     close_output(ftvr);
     if (prg) write_viewer_program();
     print_time("files %2.3f seconds\n");
+    return outputFailed ? 1 : 0;
 }

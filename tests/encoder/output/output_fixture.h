@@ -50,10 +50,10 @@ protected:
         testsupport::write_bmp24("pic.bmp", largeur, height, [](int, int) { return testsupport::Rgb{0, 0, 0}; });
     }
 
-    // Allocates the buffers and runs the output stage.
-    static void run_output() {
+    // Allocates the buffers and runs the output stage; returns its exit code.
+    static int run_output() {
         allocate_output_buffers();
-        write_output();
+        return write_output();
     }
 
     static long size_of(const std::string& name) {

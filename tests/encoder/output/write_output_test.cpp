@@ -56,9 +56,9 @@ TEST_F(SyntheticRun, FilesAndSizesFollowTheModeAndPaletteCount) {
         pixpal = c.pixpal_value;
         ispreview = 1;
         write_header_source();
-        run_output();
         std::string what = "mode " + std::to_string(c.record) + " pixpal " + std::to_string(c.pixpal_value) +
                            " blocks of " + std::to_string(c.block_lines);
+        EXPECT_EQ(run_output(), 0) << what;
         std::set<std::string> expected = c.files;
         expected.insert("pic.bmp");
         EXPECT_EQ(files_here(), expected) << what;
@@ -207,7 +207,7 @@ TEST_F(SyntheticRun, FileThatCannotBeCreatedIsReportedAndTheOthersWritten) {
     fs::create_directory("Fpic.TVR");
     fs::create_directory("pic_preview.bmp");
     testing::internal::CaptureStderr();
-    run_output();
+    EXPECT_EQ(run_output(), 1);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Fpic.TVR: "), std::string::npos) << err;
     EXPECT_NE(err.find("pic_preview.bmp: "), std::string::npos) << err;
@@ -216,6 +216,8 @@ TEST_F(SyntheticRun, FileThatCannotBeCreatedIsReportedAndTheOthersWritten) {
     EXPECT_EQ(size_of("pic_preview2.bmp"), 192054);
     EXPECT_EQ(size_of("Fpic_preview.bmp"), 192054);
     EXPECT_EQ(size_of("pic_previewF2.bmp"), 192054);
+    EXPECT_EQ(files_here(), (std::set<std::string>{"pic.bmp", "pic.TVR", "Fpic.TVR", "picF2.tVR", "pic_preview.bmp",
+                                                   "pic_preview2.bmp", "Fpic_preview.bmp", "pic_previewF2.bmp"}));
 }
 
 TEST_F(SyntheticRun, VerboseRunNamesEachStepInOrder) {

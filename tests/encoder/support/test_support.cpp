@@ -28,10 +28,11 @@ static std::string slurp(const std::string& path) {
     return s.str();
 }
 
-RunResult run_tavrim(const std::string& dir, const std::string& args) {
+RunResult run_tavrim(const std::string& dir, const std::string& args, const std::string& shell_setup) {
     std::string out = dir + "/.stdout", err = dir + "/.stderr";
-    std::string cmd = "cd '" + dir + "' && " + testfiles::program_command("TAVRIM_COMMAND", TAVRIM_BINARY) + " " +
-                      args + " >'" + out + "' 2>'" + err + "' </dev/null";
+    std::string setup = shell_setup.empty() ? "" : shell_setup + " && ";
+    std::string cmd = "cd '" + dir + "' && " + setup + testfiles::program_command("TAVRIM_COMMAND", TAVRIM_BINARY) +
+                      " " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
     int status = std::system(cmd.c_str());
     RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
     fs::remove(out);

@@ -25,7 +25,9 @@ struct RunResult {
 
 // Runs the tavrim program in folder dir with the given argument string; the
 // environment variable TAVRIM_COMMAND, when set, is the command that starts it.
-RunResult run_tavrim(const std::string& dir, const std::string& args);
+// shell_setup, when given, is a shell command run first in the same shell (a
+// limit, say).
+RunResult run_tavrim(const std::string& dir, const std::string& args, const std::string& shell_setup = "");
 
 // Path of a bundled sample picture.
 std::string sample(const std::string& name);
