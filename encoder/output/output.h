@@ -59,6 +59,9 @@ TAVRIM_OUTPUT_BUFFERS(TAVRIM_DECLARE_OUTPUT_BUFFER)
 void output_name(char* out, const char* prefix, const char* suffix);
 // Forms every output name and the header source name from arg.
 void build_output_names();
+// Refuses a run that would write over its own input (under its own name, another
+// case or a link): reports it and returns the exit code 1; 0 otherwise.
+int refuse_input_as_output(const char* program);
 // Allocates the output work buffers (first phase of convert).
 void allocate_output_buffers();
 

@@ -1,6 +1,9 @@
 // Output names, all formed from the input name.
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "../frontend/frontend.h"
 #include "output.h"
 
 // The last "." is searched in the whole name, directory part included, and the
@@ -22,4 +25,23 @@ void build_output_names() {
     output_name(nameFPreview, "F", "_preview.bmp");
     output_name(namePreviewF2, "", "_previewF2.bmp");
     output_name(nameHeader, "", ".bmp");
+}
+
+int refuse_input_as_output(const char* program) {
+    build_output_names();
+    const char* written[] = {nameTVR,
+                             nameFTVR,
+                             two_palettes() ? nameF2 : nullptr,
+                             ispreview ? namePreview : nullptr,
+                             ispreview && two_palettes() ? namePreview2 : nullptr,
+                             ispreview ? nameFPreview : nullptr,
+                             ispreview && two_palettes() ? namePreviewF2 : nullptr};
+    for (const char* name : written) {
+        std::error_code ec;
+        if (!name || !std::filesystem::equivalent(arg, name, ec)) continue;
+        char message[kNameBuffer + 64];
+        std::snprintf(message, sizeof message, "would be replaced by the output file %s; nothing written", name);
+        return file_error(program, arg, message);
+    }
+    return 0;
 }

@@ -141,6 +141,25 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
         {"longest name, opened", [](const std::string&) {}, longest_name, "",
          longest_name + ": File name too long"},
         {"missing file", [](const std::string&) {}, "nothere.bmp", "", "nothere.bmp: No such file or directory"},
+        // An input that is one of its own outputs, by name or through a link.
+        {"named as its bitmap file",
+         [](const std::string& d) { testsupport::write_bmp24(d + "/p.TVR", 320, 4, gradient); }, "p.TVR", "p.TVR",
+         "would be replaced by the output file p.TVR; nothing written"},
+        {"named as its error-diffused file",
+         [](const std::string& d) { testsupport::write_bmp24(d + "/Fp.TVR", 320, 4, gradient); }, "Fp.TVR",
+         "Fp.TVR", "would be replaced by the output file Fp.TVR; nothing written"},
+        {"linked as its preview",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             fs::create_hard_link(d + "/pic.bmp", d + "/pic_preview.bmp");
+         },
+         "--preview=1 pic.bmp", "pic.bmp", "would be replaced by the output file pic_preview.bmp; nothing written"},
+        {"linked as its second bitmap",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             fs::create_symlink("pic.bmp", d + "/picF2.tVR");
+         },
+         "--pixpal=3 pic.bmp", "pic.bmp", "would be replaced by the output file picF2.tVR; nothing written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
