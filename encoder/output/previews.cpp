@@ -1,5 +1,6 @@
 // Preview pictures: 24-bit BMPs that show on a PC what the Atari will display.
 #include <algorithm>
+#include <cerrno>
 
 #include "output.h"
 
@@ -37,16 +38,29 @@ static void form_header() {
     put32(previewHeader + 42, kBmpPixelsPerMetre);
 }
 
+// Reads the first 54 bytes of name into h; false when it cannot be opened.
+static bool read_header_bytes(const char* name, uint8_t* h, size_t& got) {
+    FILE* file = std::fopen(name, "rb");
+    if (!file) return false;
+    got = std::fread(h, 1, kBmpHeader, file);
+    std::fclose(file);
+    return true;
+}
+
 // The header of base.bmp (normally the input itself) is copied with the low byte of
-// the height set to the picture's; any other file gets a freshly formed header.
+// the height set to the picture's. When there is no base.bmp (an input not named
+// *.bmp) the input's own header is read instead, silently; only when neither can be
+// read is base.bmp reported. A header that does not describe the rows gives way to a
+// freshly formed one.
 void read_preview_header() {
     uint8_t read[kBmpHeader];
     size_t got = 0;
-    if (FILE* file = std::fopen(nameHeader, "rb")) {
-        got = std::fread(read, 1, kBmpHeader, file);
-        std::fclose(file);
-    } else {
-        std::perror(nameHeader);
+    if (!read_header_bytes(nameHeader, read, got)) {
+        const int error = errno;
+        if (!read_header_bytes(arg, read, got)) {
+            errno = error;
+            std::perror(nameHeader);
+        }
     }
     if (got == kBmpHeader && header_fits(read)) {
         std::copy(read, read + kBmpHeader, previewHeader);

@@ -179,6 +179,27 @@ TEST_F(SyntheticRun, PreviewHeaderIsCopiedOnlyWhenItFitsTheRows) {
     }
 }
 
+// Without a base.bmp beside it, an input not named *.bmp lends its own header, and
+// nothing is reported.
+TEST_F(SyntheticRun, InputNotNamedBmpGivesItsOwnHeaderSilently) {
+    for (const char* name : {"photo.BMP", "photo"}) {
+        arg = name;
+        ispreview = 1;
+        testsupport::write_bmp24(name, largeur, height, [](int, int) { return testsupport::Rgb{0, 0, 0}; });
+        Bytes source = testsupport::read_file(name);
+        source[38] = 0xC4;  // 3780 pixels per metre: tells a copy from a formed header
+        source[39] = 0x0E;
+        testsupport::write_file(name, source);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_output(), 0) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+        Bytes preview = testsupport::read_file("Fphoto_preview.bmp");
+        ASSERT_EQ(preview.size(), 192054u) << name;
+        EXPECT_EQ(Bytes(preview.begin(), preview.begin() + 54), Bytes(source.begin(), source.begin() + 54)) << name;
+        fs::remove(name);
+    }
+}
+
 TEST_F(SyntheticRun, FormedHeaderDescribesA24BitBottomUpPicture) {
     set_mode(3, 229);
     ispreview = 1;
