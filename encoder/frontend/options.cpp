@@ -1,8 +1,10 @@
 // Command line: options, help text, error reports and the derived run parameters.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "frontend.h"
@@ -62,7 +64,9 @@ int mode_number = 0;
 int raw_shift = 5;
 
 // The value options. No option text starts another, so the order of the tests
-// does not matter. The range test is unsigned, so negative values fail it.
+// does not matter. The range test is unsigned, so negative values fail it. The
+// dithering mode is read under its own name and under the name the help text
+// gives it.
 struct ValueOption {
     const char* text;
     unsigned lowest, highest;
@@ -71,6 +75,7 @@ struct ValueOption {
 const ValueOption kValueOptions[] = {
     {"--mode=", 0, kModeCount - 1, &mode_number},  // 5 and 6 name no record
     {"--dith=", 0, 5, &dither},
+    {"--dither=", 0, 5, &dither},
     {"--ed=", 0, 3, &errordiffusion},
     {"--pixpal=", 1, 3, &pixpal},
     {"--preview=", 0, 1, &ispreview},
@@ -85,10 +90,15 @@ bool starts_with(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// atoi's reading (leading blanks, sign, digits, 0 when there are none), without
-// its undefined behaviour on overflow: the value is cut to 32 bits.
-int read_int(const char* text) {
-    return static_cast<int>(static_cast<unsigned>(std::strtoll(text, nullptr, 10)));
+// atoi's reading (leading blanks, sign, digits, 0 when there are none). A value
+// that does not fit an int is refused rather than cut to 32 bits, which would
+// turn 4294967296 into 0. Returns false for it.
+bool read_int(const char* text, int& value) {
+    errno = 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (errno == ERANGE || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+    value = static_cast<int>(v);
+    return true;
 }
 
 // Every hardware thread of the machine, 1 when that is unknown.
@@ -118,7 +128,8 @@ void reset_parameters() {
 bool read_option(const char* a) {
     for (const ValueOption& o : kValueOptions) {
         if (!starts_with(a, o.text)) continue;
-        int value = read_int(a + std::strlen(o.text));
+        int value = 0;
+        if (!read_int(a + std::strlen(o.text), value)) return false;
         unsigned u = static_cast<unsigned>(value);
         if (u < o.lowest || u > o.highest) return false;
         *o.target = value;
@@ -129,7 +140,9 @@ bool read_option(const char* a) {
         return true;
     }
     if (starts_with(a, "--seed=")) {
-        seed = static_cast<unsigned>(read_int(a + std::strlen("--seed=")));
+        int value = 0;
+        if (!read_int(a + std::strlen("--seed="), value)) return false;
+        seed = static_cast<unsigned>(value);
         return true;
     }
     if (a[1] >= '0' && a[1] <= '0' + kHighestQuality && a[2] == '\0') {

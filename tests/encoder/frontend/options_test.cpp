@@ -87,7 +87,8 @@ TEST(CommandLine, HelpTextAndExitCodes) {
         {"--ed=4 pic.bmp", true, ""},
         {"--dith=5 pic.bmp", false, ""},
         {"--dith=6 pic.bmp", true, ""},
-        {"--dither=1 pic.bmp", true, ""},
+        {"--dither=1 pic.bmp", false, ""},
+        {"--dither=6 pic.bmp", true, ""},
         {"--preview=2 pic.bmp", true, ""},
         {"--blockoflines=0 pic.bmp", false, "ligneX3=0 hhh_minus=0 hhh_maxus=0 hauteursegment=1 \n"},
         {"--blockoflines=10 pic.bmp", true, ""},
@@ -99,6 +100,14 @@ TEST(CommandLine, HelpTextAndExitCodes) {
         {"--verboseplease pic.bmp", false, "debug opt=3 dither=0 nb_loop_fast_init=350 "},
         {"--seed=abc pic.bmp", false, ""},
         {"--seed=-7 pic.bmp", false, ""},
+        // Values that do not fit an int are out of range, not cut to 32 bits
+        // (4294967296 would run mode 0, 4294967302 blocks of 6 lines).
+        {"--mode=4294967296 pic.bmp", true, ""},
+        {"--blockoflines=4294967302 pic.bmp", true, ""},
+        {"--ed=-4294967295 pic.bmp", true, ""},
+        {"--pixpal=99999999999999999999999 pic.bmp", true, ""},
+        {"--seed=4294967297 pic.bmp", true, ""},
+        {"--seed=-2147483649 pic.bmp", true, ""},
         {"--unknown pic.bmp", true, ""},
         {"--prg=0 pic.bmp", false, ""},
         {"--prg=3 pic.bmp", true, ""},
@@ -235,6 +244,14 @@ TEST_F(ReadOptions, ValuesReachTheirParameters) {
     EXPECT_EQ(threads, 5);
 }
 
+TEST_F(ReadOptions, DitheringModeUnderBothNames) {
+    for (const char* option : {"--dith=", "--dither="}) {
+        ASSERT_EQ(read({std::string(option) + "3", "p.bmp"}), 0) << option;
+        EXPECT_EQ(dither, 3) << option;
+        EXPECT_EQ(dithoutA, 1) << option;
+    }
+}
+
 TEST_F(ReadOptions, ShiftIsTheValueLessFive) {
     for (int value = 0; value <= 9; ++value) {
         ASSERT_EQ(read({"--shiftpixels=" + std::to_string(value), "p.bmp"}), 0);
@@ -246,8 +263,9 @@ TEST_F(ReadOptions, SeedIsCutToUnsigned32Bits) {
     struct Case {
         const char* option;
         unsigned seed;
-    } cases[] = {{"--seed=0", 0u}, {"--seed=-1", 4294967295u}, {"--seed=4294967297", 1u}, {"--seed=", 0u},
-                 {"--seed=12abc", 12u}};
+    } cases[] = {{"--seed=0", 0u},          {"--seed=-1", 4294967295u},          {"--seed=", 0u},
+                 {"--seed=12abc", 12u},     {"--seed=2147483647", 2147483647u},  {"--seed=-2147483648", 2147483648u},
+                 {"--seed= +8", 8u}};
     for (const Case& c : cases) {
         ASSERT_EQ(read({c.option, "p.bmp"}), 0);
         EXPECT_EQ(seed, c.seed) << c.option;
