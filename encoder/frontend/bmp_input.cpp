@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "frontend.h"
 
@@ -101,7 +103,17 @@ int read_picture(const char* program, const char* name, FILE* f, bool is_input, 
     return rc;
 }
 
-FILE* open_or_report(const char* name) {
+bool is_directory(const char* name) {
+    std::error_code ec;
+    return std::filesystem::is_directory(name, ec);
+}
+
+// Some systems open a directory for reading like a file; it is reported as what it is.
+FILE* open_or_report(const char* program, const char* name) {
+    if (is_directory(name)) {
+        file_error(program, name, "is a directory");
+        return nullptr;
+    }
     FILE* f = std::fopen(name, "rb");
     if (!f) std::perror(name);
     return f;
@@ -128,6 +140,7 @@ int read_second_picture(const char* program, unsigned char** bmp2) {
     companion_name(name_bis);
     bis_method = 0;
     if (verbose == 1) std::printf("outfilename_bis=%s \n", name_bis);
+    if (is_directory(name_bis)) return file_error(program, name_bis, "is a directory");
     if (FILE* companion = std::fopen(name_bis, "rb")) {
         if (int rc = read_picture(program, name_bis, companion, false, "bmp2", bmp2)) return rc;
         bis_method = 1;
@@ -137,7 +150,7 @@ int read_second_picture(const char* program, unsigned char** bmp2) {
         *bmp2 = allocate_picture(__LINE__, "bmp2");
         return 0;
     }
-    FILE* f = open_or_report(arg);
+    FILE* f = open_or_report(program, arg);
     if (!f) return 1;
     return read_picture(program, arg, f, false, "bmp2", bmp2);
 }
@@ -145,9 +158,13 @@ int read_second_picture(const char* program, unsigned char** bmp2) {
 }  // namespace
 
 int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2) {
+    if (arg[0] == '\0') {
+        std::fprintf(stderr, "%s: the input file name is empty\n", program);
+        return 1;
+    }
     if (!name_fits())
         return file_error(program, arg, "file name too long: the names made from it would exceed 511 characters");
-    FILE* f = open_or_report(arg);
+    FILE* f = open_or_report(program, arg);
     if (!f) return 1;
     if (int rc = read_picture(program, arg, f, true, "bmp", bmp)) return rc;
 

@@ -141,6 +141,15 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
         {"longest name, opened", [](const std::string&) {}, longest_name, "",
          longest_name + ": File name too long"},
         {"missing file", [](const std::string&) {}, "nothere.bmp", "", "nothere.bmp: No such file or directory"},
+        {"empty name", [](const std::string&) {}, "''", "", std::string(TAVRIM_BINARY) + ": the input file name is empty"},
+        {"a directory", [](const std::string& d) { fs::create_directory(d + "/x.bmp"); }, "x.bmp", "x.bmp",
+         "is a directory"},
+        {"companion a directory",
+         [](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             fs::create_directory(d + "/pic_bis.bmp");
+         },
+         "pic.bmp", "pic_bis.bmp", "is a directory"},
         // An input that is one of its own outputs, by name or through a link.
         {"named as its bitmap file",
          [](const std::string& d) { testsupport::write_bmp24(d + "/p.TVR", 320, 4, gradient); }, "p.TVR", "p.TVR",
