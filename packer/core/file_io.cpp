@@ -44,9 +44,14 @@ std::string read_whole(const std::string& path, unsigned char* buffer, std::size
     return error;
 }
 
-std::string write_parts(const std::string& name, std::initializer_list<OutputPart> parts, const std::string& input_path) {
+std::string write_pending(const std::string& name, std::initializer_list<OutputPart> parts,
+                          const std::string& input_path, PendingOutput& pending) {
     if (same_file(name, input_path)) return "File create error! " + name + " would replace the input file; nothing written";
-    std::FILE* f = std::fopen(name.c_str(), "wb");
+    // Found now rather than when it is renamed onto, after other outputs went in place.
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) return "File create error! " + name + ": " + reason(EISDIR);
+    pending = {name, ""};
+    std::FILE* f = open_replacement(name, pending.temp);
     if (!f) return "File create error! " + name + ": " + reason(errno);
     bool ok = true;
     for (const OutputPart& part : parts)
@@ -57,8 +62,26 @@ std::string write_parts(const std::string& name, std::initializer_list<OutputPar
         error = errno;
     }
     if (ok) return "";
-    std::remove(name.c_str());
+    discard(pending);
+    pending.temp.clear();
     return "File write error! " + name + ": " + reason(error);
+}
+
+std::string put_in_place(const PendingOutput& pending) {
+    if (pending.temp.empty() || replace_file(pending.temp, pending.name)) return "";
+    const int error = errno;
+    discard(pending);
+    return "File create error! " + pending.name + ": " + reason(error);
+}
+
+void discard(const PendingOutput& pending) {
+    if (!pending.temp.empty()) std::remove(pending.temp.c_str());
+}
+
+std::string write_parts(const std::string& name, std::initializer_list<OutputPart> parts, const std::string& input_path) {
+    PendingOutput pending;
+    std::string error = write_pending(name, parts, input_path, pending);
+    return error.empty() ? put_in_place(pending) : error;
 }
 
 void set_opened(const std::string& path) {

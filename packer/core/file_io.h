@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -17,8 +18,29 @@ std::string read_start(const std::string& path, unsigned char* buffer, std::size
 // Reads the file at path whole into buffer (at most capacity bytes) and sets length;
 // returns what went wrong, empty on success.
 std::string read_whole(const std::string& path, unsigned char* buffer, std::size_t capacity, std::size_t& length);
-// Creates name (replacing a file of that name) from the parts. Refuses to replace
-// the file at input_path; a file left half written is removed. Returns what went wrong.
+// An output whose content is complete under a temporary name in its folder (temp
+// empty: written directly into a device or another non-file), not yet in place.
+struct PendingOutput {
+    std::string name, temp;
+};
+// Writes the parts for name as a pending output. Refuses to replace the file at
+// input_path. On failure nothing is left and nothing of name's is touched. Returns
+// what went wrong, empty on success.
+std::string write_pending(const std::string& name, std::initializer_list<OutputPart> parts,
+                          const std::string& input_path, PendingOutput& pending);
+// Renames a pending output onto its name, replacing a file (or the link itself) of
+// that name; on failure its temporary file is removed. Returns what went wrong.
+std::string put_in_place(const PendingOutput& pending);
+// Removes a pending output's temporary file.
+void discard(const PendingOutput& pending);
+// write_pending, then put_in_place.
 std::string write_parts(const std::string& name, std::initializer_list<OutputPart> parts, const std::string& input_path);
+// Opens a new temporary file in the folder of name for writing and sets temp to its
+// name; when name is a device or another non-file, opens name itself and leaves temp
+// empty. Null with errno set when it cannot.
+std::FILE* open_replacement(const std::string& name, std::string& temp);
+// Renames the complete temporary file onto name, replacing what is there; false
+// with errno set when it cannot.
+bool replace_file(const std::string& temp, const std::string& name);
 // Stores the path as the name source of comphead, keeping its last characters.
 void set_opened(const std::string& path);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <ostream>
 #include <string>
@@ -22,9 +23,12 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs the packer in the current directory.
-Outcome packer(const std::string& args) {
-    const std::string command = std::string("'") + PACKER_BIN + "' " + args + " >../stdout.txt 2>../stderr.txt";
+// Runs the packer in the current directory; shell_setup, when given, is a shell
+// command run first in the same shell (a limit, say).
+Outcome packer(const std::string& args, const std::string& shell_setup = "") {
+    const std::string setup = shell_setup.empty() ? "" : shell_setup + " && ";
+    const std::string command =
+        setup + "'" + PACKER_BIN + "' " + args + " >../stdout.txt 2>../stderr.txt";
     const int status = std::system(command.c_str());
     Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
     const Bytes out = read_file("../stdout.txt"), err = read_file("../stderr.txt");
@@ -274,5 +278,83 @@ TEST_P(CliBadPacked, MessageExitCode1AndNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliBadPacked, testing::ValuesIn(bad_packed),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Outputs that cannot be written whole: the exit code is 1, no temporary file or
+// cut-short output stays, files of an earlier run keep their content, and a device
+// an output name links to is written (and fails) but the link stays as it was.
+struct OutputFault {
+    const char* name;
+    std::function<void()> prepare;
+    const char* setup;  // shell command before the packer
+    const char* args;
+    const char* message;  // the whole standard error text
+    std::map<std::string, std::string> left;  // every file afterwards: "old", "link" or "" (any content)
+};
+void PrintTo(const OutputFault& c, std::ostream* os) { *os << c.name; }
+
+const Bytes old_content = {'o', 'l', 'd'};
+constexpr char size_limit[] = "trap '' XFSZ && ulimit -f 4";  // 2 or 4 KiB, by the shell
+
+void packed_a() { write_file("A.FIC", packed_file(Method::c3, random_bytes(9000, 256, 47), "a.bin")); }
+void old(const char* name) { write_file(name, old_content); }
+
+const OutputFault output_faults[] = {
+    {"unpack_onto_a_link_to_a_full_device",
+     [] {
+         packed_a();
+         fs::create_symlink("/dev/full", "node");
+     },
+     "", "unpack A.FIC -o node", "packer: File write error! node: No space left on device\n",
+     {{"A.FIC", ""}, {"node", "link"}}},
+    {"unpack_past_the_size_limit",
+     [] {
+         packed_a();
+         old("a.bin");
+     },
+     size_limit, "unpack A.FIC", "packer: File write error! a.bin: File too large\n", {{"A.FIC", ""}, {"a.bin", "old"}}},
+    {"unpack_into_a_missing_folder", packed_a, "", "unpack A.FIC -o none/a.bin",
+     "packer: File create error! none/a.bin: No such file or directory\n", {{"A.FIC", ""}}},
+    {"c3_past_the_size_limit",
+     [] {
+         write_file("a.bin", random_bytes(9000, 256, 48));
+         old("A.FIC");
+     },
+     size_limit, "c3 a.bin", "packer: File write error! A.FIC: File too large\n", {{"a.bin", ""}, {"A.FIC", "old"}}},
+};
+
+class CliOutputFaults : public Cli, public testing::WithParamInterface<OutputFault> {};
+
+TEST_P(CliOutputFaults, ExitCode1AndNothingCutShortOrTouched) {
+    GetParam().prepare();
+    const Outcome r = packer(GetParam().args, GetParam().setup);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, GetParam().message);
+    EXPECT_EQ(r.out, "");
+    std::map<std::string, std::string> left;
+    for (const auto& e : fs::directory_iterator(".")) {
+        const std::string name = e.path().filename().string();
+        left[name] = e.is_symlink() ? "link" : e.is_regular_file() && read_file(name) == old_content ? "old" : "";
+    }
+    EXPECT_EQ(left, GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliOutputFaults, testing::ValuesIn(output_faults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A link that has the stored name is replaced by the file itself: nothing lands
+// outside the current folder.
+TEST_F(Cli, UnpackReplacesALinkOfTheStoredName) {
+    const Bytes data = random_bytes(5000, 256, 49);
+    write_file("A.FIC", packed_file(Method::c3, data, "a.bin"));
+    fs::create_directory("../outside");
+    write_file("../outside/a.bin", old_content);
+    fs::create_symlink("../outside/a.bin", "a.bin");
+    const Outcome r = packer("unpack A.FIC");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::is_symlink("a.bin"));
+    EXPECT_TRUE(read_file("a.bin") == data);
+    EXPECT_TRUE(read_file("../outside/a.bin") == old_content);
+    EXPECT_EQ(files(), (std::set<std::string>{"A.FIC", "a.bin"}));
+}
 
 }  // namespace
