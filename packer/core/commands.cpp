@@ -133,10 +133,26 @@ CommandResult convert_bmp(const std::string& path) {
     set_opened(path);
     bmpconv();
     if (!depack_matches()) return failure(internal_error(path));
+    // All three are complete before any replaces a file of an earlier conversion.
+    PendingOutput pending[3];
+    std::string error = write_pending(pi1_name, {{out, pi1_size}}, path, pending[0]);
+    if (error.empty()) error = write_pending(screen_name, {{sto, unclen}}, path, pending[1]);
+    if (error.empty()) error = write_pending(screen_packed_name, {{cmhead, header_size}, {co, clen}}, path, pending[2]);
+    if (!error.empty()) {
+        for (const PendingOutput& p : pending) discard(p);
+        return failure(error);
+    }
     CommandResult result{true, "", {}, {}};
-    if (write_output(result, pi1_name, {{out, pi1_size}}, path) &&
-        write_output(result, screen_name, {{sto, unclen}}, path))
-        write_packed(result, screen_packed_name, path);
+    for (const PendingOutput& p : pending) {
+        if (!result.ok) {
+            discard(p);
+        } else if (std::string why = put_in_place(p); !why.empty()) {
+            result.ok = false;
+            result.message = why;
+        } else {
+            result.written.push_back(p.name);
+        }
+    }
     return result;
 }
 

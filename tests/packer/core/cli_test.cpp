@@ -281,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliBadPacked, testing::ValuesIn(bad_packed),
 
 // Outputs that cannot be written whole: the exit code is 1, no temporary file or
 // cut-short output stays, files of an earlier run keep their content, and a device
-// an output name links to is written (and fails) but the link stays as it was.
+// an output name links to is written (and fails) but the link stays as it was. The
+// three files of pi1 replace earlier ones only when all three are complete.
 struct OutputFault {
     const char* name;
     std::function<void()> prepare;
@@ -297,6 +298,7 @@ constexpr char size_limit[] = "trap '' XFSZ && ulimit -f 4";  // 2 or 4 KiB, by 
 
 void packed_a() { write_file("A.FIC", packed_file(Method::c3, random_bytes(9000, 256, 47), "a.bin")); }
 void old(const char* name) { write_file(name, old_content); }
+void picture() { fs::copy_file(sample("chelsea16.bmp"), "p.bmp"); }
 
 const OutputFault output_faults[] = {
     {"unpack_onto_a_link_to_a_full_device",
@@ -314,6 +316,31 @@ const OutputFault output_faults[] = {
      size_limit, "unpack A.FIC", "packer: File write error! a.bin: File too large\n", {{"A.FIC", ""}, {"a.bin", "old"}}},
     {"unpack_into_a_missing_folder", packed_a, "", "unpack A.FIC -o none/a.bin",
      "packer: File create error! none/a.bin: No such file or directory\n", {{"A.FIC", ""}}},
+    {"pi1_third_output_in_the_way",
+     [] {
+         picture();
+         old("OutSt.PI1");
+         old("STPIC");
+         fs::create_directory("STP.FIC");
+     },
+     "", "pi1 p.bmp", "packer: File create error! STP.FIC: Is a directory\n",
+     {{"p.bmp", ""}, {"OutSt.PI1", "old"}, {"STPIC", "old"}, {"STP.FIC", ""}}},
+    {"pi1_third_output_links_to_a_full_device",
+     [] {
+         picture();
+         old("OutSt.PI1");
+         old("STPIC");
+         fs::create_symlink("/dev/full", "STP.FIC");
+     },
+     "", "pi1 p.bmp", "packer: File write error! STP.FIC: No space left on device\n",
+     {{"p.bmp", ""}, {"OutSt.PI1", "old"}, {"STPIC", "old"}, {"STP.FIC", "link"}}},
+    {"pi1_past_the_size_limit",
+     [] {
+         picture();
+         old("STPIC");
+     },
+     size_limit, "pi1 p.bmp", "packer: File write error! OutSt.PI1: File too large\n",
+     {{"p.bmp", ""}, {"STPIC", "old"}}},
     {"c3_past_the_size_limit",
      [] {
          write_file("a.bin", random_bytes(9000, 256, 48));
