@@ -70,8 +70,9 @@ int run_c3(const char* program, int argc, char** argv) {
     const std::vector<std::string> files = packing_files(argc, argv, parse);
     if (files.empty()) return usage_error(program, "c3 needs at least one file");
     int code = 0;
-    for (const std::string& file : files)
-        if (report(program, pack_file_c3(file, parse)) != 0) code = 1;
+    pack_files_c3(files, parse, [&](const CommandResult& result) {
+        if (report(program, result) != 0) code = 1;
+    });
     return code;
 }
 

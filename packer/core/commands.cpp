@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include <cstring>
+#include <map>
 
 #include "best_parse.h"
 #include "big_endian.h"
@@ -123,6 +124,24 @@ CommandResult pack_file_c3(const std::string& path, Parse parse) {
     CommandResult result = pack_and_write(path, pack);
     if (result.ok && is_program()) make_sfx(result, path, pack);
     return result;
+}
+
+void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
+                   const std::function<void(const CommandResult&)>& done) {
+    std::map<std::string, std::string> packed_to;  // output name: the input packed to it
+    for (const std::string& path : paths) {
+        set_opened(path);
+        name_outputs();
+        const std::string name = savfn;
+        if (auto earlier = packed_to.find(name); earlier != packed_to.end()) {
+            done(failure("Output name taken! " + earlier->second + " and " + path + " both pack to " + name + ": " +
+                         path + " is left out"));
+            continue;
+        }
+        const CommandResult result = pack_file_c3(path, parse);
+        if (result.ok) packed_to[name] = path;
+        done(result);
+    }
 }
 
 CommandResult convert_bmp(const std::string& path) {

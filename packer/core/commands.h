@@ -4,6 +4,7 @@
 // the current directory.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ enum class Parse { greedy, best };
 CommandResult pack_file_c2(const std::string& path, Parse parse = Parse::greedy);  // "Pack any file with C2"
 // One file of "Pack any file(s) with C3"; its self-extracting program too.
 CommandResult pack_file_c3(const std::string& path, Parse parse = Parse::greedy);
+// "Pack any file(s) with C3" on several files, in order, each result handed to done.
+// A file whose output name an earlier file of the same command was packed to is
+// refused with a message naming both, and the others go on.
+void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
+                   const std::function<void(const CommandResult&)>& done);
 CommandResult convert_bmp(const std::string& path);   // "Convert BMP to PI1 and C2"
 // Unpacks a packed file to out_path, or, when out_path is empty, to the name stored
 // in its header in the current directory.

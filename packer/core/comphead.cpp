@@ -55,6 +55,13 @@ void make_names(const unsigned char* name) {
 
 }  // namespace
 
+void name_outputs() {
+    unsigned char name[name_size] = {};
+    const char* from = name_in_path();
+    std::memcpy(name, from, std::strlen(from));
+    make_names(name);
+}
+
 void comphead(int method) {
     std::memset(cmhead, 0, sizeof cmhead);
     cmhead[0] = 'C';
@@ -64,5 +71,5 @@ void comphead(int method) {
     std::memcpy(cmhead + header_copied_at, sto + header_copied_at, header_copied_size);
     const char* name = name_in_path();
     std::memcpy(cmhead + header_name_at, name, std::strlen(name));
-    make_names(cmhead + header_name_at);
+    name_outputs();
 }

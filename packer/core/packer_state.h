@@ -71,6 +71,8 @@ void pacc2();
 void pacc3();
 // Fills cmhead from method, clen, unclen, sto[10..13] and OpenedF; sets savfn, savfxn, fext.
 void comphead(int method);
+// Sets savfn, savfxn and fext from OpenedF, as comphead does, before any packing.
+void name_outputs();
 // What keeps the first length bytes of a file, read into in, from being a 320x200
 // 16-colour BMP; nullptr when they are one.
 const char* bmp_fault(std::size_t length);

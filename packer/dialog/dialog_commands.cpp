@@ -1,6 +1,7 @@
 // The dialog's three commands: each asks for its file(s), runs the packer's
 // command on them and reports a failed file in a message box; the others go on.
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -83,10 +84,12 @@ void command_pack_c3() {
     CommandsLocked locked;
     pacc3_hooks = &dialog_hooks;
     bar_set_range(hPb, static_cast<unsigned>(paths.size()));
-    for (const QString& path : paths) {
-        report(pack_file_c3(local_path(path)));
+    std::vector<std::string> files;
+    for (const QString& path : paths) files.push_back(local_path(path));
+    pack_files_c3(files, Parse::greedy, [](const CommandResult& result) {
+        report(result);
         bar_step(hPb);
-    }
+    });
 }
 
 void command_pack_c2() {

@@ -384,4 +384,54 @@ TEST_F(Cli, UnpackReplacesALinkOfTheStoredName) {
     EXPECT_EQ(files(), (std::set<std::string>{"A.FIC", "a.bin"}));
 }
 
+// Inputs of one c3 command with the same output name: the first is packed, each
+// later one refused with both names, and the rest go on.
+TEST_F(Cli, C3RefusesALaterInputOfTheSameOutputName) {
+    struct Case {
+        std::vector<std::string> inputs;
+        const char* out;
+        const char* err;
+        std::set<std::string> outputs;
+    } cases[] = {
+        {{"a.bin", "a.txt", "b.bin"}, "wrote A.FIC\nwrote B.FIC\n",
+         "packer: Output name taken! a.bin and a.txt both pack to A.FIC: a.txt is left out\n", {"A.FIC", "B.FIC"}},
+        {{"x/long_name.bin", "y/long_name.bin"}, "wrote ONG_NAME.FIC\n",
+         "packer: Output name taken! x/long_name.bin and y/long_name.bin both pack to ONG_NAME.FIC: y/long_name.bin "
+         "is left out\n",
+         {"ONG_NAME.FIC"}},
+        // A first input that fails takes no name.
+        {{"none.bin", "a.txt"}, "wrote A.FIC\n", "packer: File open error! none.bin: No such file or directory\n",
+         {"A.FIC"}},
+    };
+    fs::create_directory("x");
+    fs::create_directory("y");
+    std::uint32_t seed = 50;
+    for (const Case& c : cases) {
+        std::string args = "c3";
+        for (const std::string& input : c.inputs) {
+            if (input != "none.bin") write_file(input, random_bytes(700, 256, seed++));
+            args += " " + input;
+        }
+        SCOPED_TRACE(args);
+        const Outcome r = packer(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        std::set<std::string> outputs;
+        for (const std::string& name : files())
+            if (name.ends_with(".FIC")) outputs.insert(name);
+        EXPECT_EQ(outputs, c.outputs);
+        // The output holds the first input.
+        std::string error;
+        const Bytes packed = read_file(*c.outputs.begin());
+        const Bytes stream(packed.begin() + 32, packed.end());
+        const std::string first = c.inputs[0] == "none.bin" ? c.inputs[1] : c.inputs[0];
+        EXPECT_TRUE(core_unpack(Method::c3, stream, static_cast<std::uint32_t>(read_file(first).size()), error) ==
+                    read_file(first))
+            << error;
+        for (const std::string& name : files())
+            if (name.ends_with(".FIC")) fs::remove(name);
+    }
+}
+
 }  // namespace

@@ -285,12 +285,13 @@ TEST_F(DialogTest, BadFilesGetAMessageBoxAndAreSkipped) {
     write_file(bad / "NOTBMP.BMP", sample_text(32118));
     write_file(bad / "HUGE.BIN", std::vector<uint8_t>(1332033, 'x'));
     write_file(bad / "BAD.PRG", sample_text(400));
+    write_file(d / "B.BIN", sample_text(300));
     struct Case {
         const char* name;
         int command;
         std::vector<fs::path> chosen;
         size_t box_count;
-        const char* opening;  // the fixed words the box's text starts with
+        std::string opening;  // the words the box's text starts with
         fs::path out;
         std::vector<std::string> files;  // what `out` holds afterwards
     };
@@ -300,9 +301,12 @@ TEST_F(DialogTest, BadFilesGetAMessageBoxAndAreSkipped) {
         {"missing file, BMP", IDC_BMP, {bad / "GONE.BMP"}, 1, "File open error!", start, {"B.FIC"}},
         {"not a 16-colour BMP", IDC_BMP, {bad / "NOTBMP.BMP"}, 1, "Not a 320x200 16-colour BMP!", start, {"B.FIC"}},
         {"output cannot be created, C2", IDC_C2, {d / "B.TXT"}, 1, "File create error!", start, {"B.FIC"}},
+        {"two files of one output name, C3", IDC_C3, {d / "B.TXT", d / "B.BIN"}, 1,
+         "Output name taken! " + (d / "B.TXT").string() + " and " + (d / "B.BIN").string() + " both pack to B.FIC", d,
+         {"A.PRG", "B.BIN", "B.FIC", "B.TXT", "C.TOS"}},
         {"missing, too large and not a program among others, C3", IDC_C3,
          {d / "B.TXT", bad / "GONE.BIN", bad / "HUGE.BIN", bad / "BAD.PRG", d / "C.TOS"}, 3, "File open error!", d,
-         {"A.PRG", "B.FIC", "B.TXT", "BAD.FIC", "C.FIC", "C.SFX", "C.TOS"}},
+         {"A.PRG", "B.BIN", "B.FIC", "B.TXT", "BAD.FIC", "C.FIC", "C.SFX", "C.TOS"}},
     };
     fs::create_directory(start / "B.FIC");  // in the way of the C2 output of B.TXT
     for (const Case& c : cases) {
