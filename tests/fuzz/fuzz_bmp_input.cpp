@@ -1,14 +1,22 @@
 // Arbitrary bytes as the encoder's input picture, read with read_pictures, and as
 // the packer's 16-colour BMP, converted with convert_bmp: both must refuse them or
 // read them without a fault, and the encoder must hand back (or free) what it took.
-// The last byte picks the mode, pixpal and whether the bytes from the second "BM"
-// on are the companion picture instead of part of the input.
+// A picture of at most 8 lines that the encoder accepts then goes through the whole
+// run at level 0 with previews: optimiser, error diffusion and every output file.
+// The last byte picks the mode, pixpal, the dithering mode and whether the bytes
+// from the second "BM" on are the companion picture instead of part of the input;
+// the byte before it picks the lines per block and the error-diffusion method.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "commands.h"
 #include "frontend/frontend.h"
 #include "fuzz_support.h"
+#include "output/output.h"
+#include "test_support.h"
 
 namespace {
 
@@ -16,14 +24,84 @@ constexpr char input_name[] = "in.bmp";
 constexpr char companion_name[] = "in_bis.bmp";  // what read_pictures looks for beside in.bmp
 constexpr char packer_input_name[] = "pic.bmp";
 constexpr int pixpal_count = 3;
+constexpr int dither_count = 6;
+constexpr int block_shapes = 6;       // 1 to 6 lines per block
+constexpr int diffusion_count = 4;
+constexpr int most_lines_run = 8;     // taller pictures are only read: a run takes too long
+constexpr std::uintmax_t overscan_blank_line = 208;
 
 struct Choice {
-    int mode, pixpal;
+    int mode, pixpal, dither, lines_per_block, diffusion;
     bool companion;
 };
 
-Choice choice_of(std::uint8_t b) {
-    return {b % kModeCount, 1 + b / kModeCount % pixpal_count, b / (kModeCount * pixpal_count) % 2 == 1};
+Choice choice_of(const std::uint8_t* data, std::size_t size) {
+    const int b = size > 0 ? data[size - 1] : 0;
+    const int c = size > 1 ? data[size - 2] : 0;
+    const int options = kModeCount * pixpal_count * 2;
+    return {b % kModeCount,
+            1 + b / kModeCount % pixpal_count,
+            b / options % dither_count,
+            1 + c % block_shapes,
+            c / block_shapes % diffusion_count,
+            b / (kModeCount * pixpal_count) % 2 == 1};
+}
+
+// The run's command line; arg keeps pointing into it.
+std::array<std::string, 9> run_texts;
+std::array<char*, run_texts.size()> run_argv;
+
+void set_run_line(const Choice& c) {
+    run_texts = {"tavrim",
+                 "-0",
+                 "--preview=1",
+                 "--mode=" + std::to_string(c.mode),
+                 "--pixpal=" + std::to_string(c.pixpal),
+                 "--dith=" + std::to_string(c.dither),
+                 "--blockoflines=" + std::to_string(c.lines_per_block),
+                 "--ed=" + std::to_string(c.diffusion),
+                 input_name};
+    for (std::size_t i = 0; i < run_texts.size(); ++i) run_argv[i] = run_texts[i].data();
+}
+
+std::uintmax_t size_of(const char* name) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(name, ec);
+    return ec ? 0 : size;
+}
+
+[[noreturn]] void fault(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// Every file of a run in a writable folder is complete: both bitmap files hold a
+// whole bitmap and the same palette sections, every preview all its rows.
+void check_outputs(int rc) {
+    if (rc != 0) fault("a run in a writable folder did not end with exit code 0");
+    const bool overscan = mode->width == 416;
+    const std::uintmax_t bitmap = static_cast<std::uintmax_t>(height) * mode->width / 2;
+    const std::uintmax_t preview = 54 + static_cast<std::uintmax_t>(height) * mode->width * 3;
+    const std::uintmax_t tvr = size_of(nameTVR), ftvr = size_of(nameFTVR);
+    if (ftvr < bitmap || tvr != ftvr + (overscan ? overscan_blank_line : 0))
+        fault("the two bitmap files do not hold a bitmap and the same palettes");
+    const bool two = pixpal != 1;
+    if (two != (size_of(nameF2) == bitmap)) fault("the second error-diffused bitmap is wrong");
+    if (size_of(namePreview) != preview || size_of(nameFPreview) != preview) fault("a preview is cut short");
+    if (two && (size_of(namePreview2) != preview || size_of(namePreviewF2) != preview))
+        fault("a second-palette preview is cut short");
+}
+
+void remove_run_outputs() {
+    for (const char* name : {nameTVR, nameFTVR, nameF2, namePreview, namePreview2, nameFPreview, namePreviewF2})
+        std::remove(name);
+}
+
+// The whole program on the input, from the state it starts in.
+void whole_run() {
+    testsupport::reset_encoder_state();
+    check_outputs(run_encoder(static_cast<int>(run_argv.size()), run_argv.data()));
+    remove_run_outputs();
 }
 
 std::size_t second_bmp(const std::uint8_t* data, std::size_t size) {
@@ -33,16 +111,16 @@ std::size_t second_bmp(const std::uint8_t* data, std::size_t size) {
 }
 
 void read_as_encoder_input(const std::uint8_t* data, std::size_t size) {
-    const Choice c = choice_of(size > 0 ? data[size - 1] : 0);
-    mode = &modes[c.mode];
-    pixpal = c.pixpal;
+    const Choice c = choice_of(data, size);
+    set_run_line(c);
+    testsupport::reset_encoder_state();
+    if (read_options(static_cast<int>(run_argv.size()), run_argv.data()) != 0) fault("the run's options are refused");
     const std::size_t split = c.companion ? second_bmp(data, size) : size;
     write_input(input_name, data, split);
     if (split < size)
         write_input(companion_name, data + split, size - split);
     else
         std::remove(companion_name);
-    arg = input_name;
     unsigned char* bmp = nullptr;
     unsigned char* bmp2 = nullptr;
     const int rc = read_pictures("tavrim", &bmp, &bmp2);
@@ -50,6 +128,7 @@ void read_as_encoder_input(const std::uint8_t* data, std::size_t size) {
     if (rc != 0 && (bmp || bmp2)) std::abort();
     std::free(bmp);
     std::free(bmp2);
+    if (rc == 0 && height <= most_lines_run) whole_run();
 }
 
 void convert_as_packer_bmp(const std::uint8_t* data, std::size_t size) {

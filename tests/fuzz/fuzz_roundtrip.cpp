@@ -1,5 +1,5 @@
-// Arbitrary bytes (up to 64 KiB) packed with C2 and with C3 through the core must
-// unpack to themselves, with a header that states both lengths; inputs of up to
+// Arbitrary bytes (up to 256 KiB, past the 65535-byte reach of C3's long matches)
+// packed with C2 and with C3 through the core must unpack to themselves, with a header that states both lengths; inputs of up to
 // 1100 bytes, just past the 1023 bytes of C2's window, must also give the very
 // stream of the literal scans.
 #include <algorithm>
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t max_input = 64 * 1024;
+constexpr std::size_t max_input = 256 * 1024;
 // The literal scans test every candidate: quadratic, so only for small inputs.
 constexpr std::size_t reference_limit = 1100;
 

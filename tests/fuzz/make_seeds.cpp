@@ -1,6 +1,8 @@
 // Writes the fuzzers' seed corpora into DIR/<fuzzer>/: packed files of both methods,
-// inputs with near and far repeats, small 24-bit BMPs with their choice byte and a
-// 16-colour BMP.
+// inputs with near and far repeats, the first bytes of each FILE given (machine code
+// longer than the 64 KiB reach of C3's long matches), small Atari programs, small
+// 24-bit BMPs with their choice bytes and a 16-colour BMP: fuzz_make_seeds DIR [FILE...].
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr int mode_count = 5;
 constexpr int pixpal_count = 3;
+constexpr std::size_t code_seed_bytes = 160 * 1024;
+constexpr std::size_t prg_header = 28;
 
 void write(const fs::path& dir, const std::string& name, const Bytes& bytes) {
     fs::create_directories(dir);
@@ -47,6 +51,45 @@ Bytes packed(void (*pack)(), const Bytes& input) {
     return file;
 }
 
+// The first limit bytes of the file at path.
+Bytes first_bytes(const char* path, std::size_t limit) {
+    Bytes b = testfiles::read_file(path);
+    if (b.empty()) {
+        std::fprintf(stderr, "%s: no bytes to seed with\n", path);
+        std::exit(1);
+    }
+    b.resize(std::min(b.size(), limit));
+    return b;
+}
+
+void put_be32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+// A GEMDOS program: text of `text` bytes holding pointers at `fixups`, 8 bytes of
+// data, `symbols` bytes of symbol table, a BSS and the relocation table.
+Bytes program(std::uint32_t text, std::uint32_t symbols, std::uint32_t bss, const std::vector<std::uint32_t>& fixups) {
+    Bytes b(prg_header + text + 8 + symbols);
+    b[0] = 0x60;
+    b[1] = 0x1A;
+    put_be32(b, 2, text);
+    put_be32(b, 6, 8);
+    put_be32(b, 10, bss);
+    put_be32(b, 14, symbols);
+    for (std::uint32_t i = 0; i < text; ++i) b[prg_header + i] = static_cast<unsigned char>(i % 7 == 0 ? 0x4E : i);
+    for (std::uint32_t at : fixups) put_be32(b, prg_header + at, text + 4);
+    b.insert(b.end(), 4, 0);  // the first fixup, or 0 for none
+    if (fixups.empty()) return b;
+    put_be32(b, b.size() - 4, fixups[0]);
+    for (std::size_t i = 1; i < fixups.size(); ++i) {
+        std::uint32_t step = fixups[i] - fixups[i - 1];
+        for (; step > 254; step -= 254) b.push_back(1);
+        b.push_back(static_cast<unsigned char>(step));
+    }
+    b.push_back(0);
+    return b;
+}
+
 // A 24-bit BMP of a gradient; negative lines: stored top line first.
 Bytes bmp24(int width, int lines) {
     return testfiles::bmp24(width, lines, [](int x, int y) { return testfiles::Rgb{x, 7 * y, x + y}; });
@@ -59,20 +102,24 @@ Bytes bmp4() {
     return testfiles::bmp4(320, 200, grey, [](int x, int) { return unsigned(x / 20); });
 }
 
-// The picture(s) and the last byte that picks the mode, pixpal and the companion.
-Bytes choice(Bytes picture, const Bytes& companion, int mode, int pixpal) {
+// The picture(s) and the two bytes that pick the run's options: the mode, pixpal,
+// the companion and the dithering mode in the last, the lines per block in the one
+// before.
+Bytes choice(Bytes picture, const Bytes& companion, int mode, int pixpal, int dither, int lines_per_block) {
     picture.insert(picture.end(), companion.begin(), companion.end());
     const bool with_companion = !companion.empty();
+    picture.push_back(static_cast<unsigned char>(lines_per_block - 1));
     picture.push_back(static_cast<unsigned char>(mode + mode_count * (pixpal - 1) +
-                                                 mode_count * pixpal_count * (with_companion ? 1 : 0)));
+                                                 mode_count * pixpal_count * (with_companion ? 1 : 0) +
+                                                 mode_count * pixpal_count * 2 * dither));
     return picture;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR [FILE...]\n", argv[0]);
         return 1;
     }
     const fs::path dir = argv[1];
@@ -86,12 +133,22 @@ int main(int argc, char** argv) {
     write(dir / "fuzz_roundtrip", "words", words);
     write(dir / "fuzz_roundtrip", "repeats", repeats());
     write(dir / "fuzz_roundtrip", "run", Bytes(300, 'z'));
+    for (int i = 2; i < argc; ++i)
+        write(dir / "fuzz_roundtrip", "code_" + std::to_string(i - 1), first_bytes(argv[i], code_seed_bytes));
+
+    const fs::path prg = dir / "fuzz_sfx";
+    write(prg, "bare", program(16, 0, 0, {}));
+    write(prg, "relocated", program(40, 0, 300, {2, 10, 20}));
+    write(prg, "symbols", program(24, 14, 4, {4}));
+    write(prg, "far_fixups", program(1200, 0, 16, {0, 600, 1100}));
 
     const fs::path bmp = dir / "fuzz_bmp_input";
-    write(bmp, "two_lines", choice(bmp24(320, 2), {}, 0, 1));
-    write(bmp, "top_down", choice(bmp24(320, -1), {}, 4, 3));
-    write(bmp, "overscan", choice(bmp24(416, 1), {}, 3, 2));
-    write(bmp, "with_companion", choice(bmp24(320, 1), bmp24(320, 1), 1, 3));
+    write(bmp, "two_lines", choice(bmp24(320, 2), {}, 0, 1, 0, 1));
+    write(bmp, "top_down", choice(bmp24(320, -1), {}, 4, 3, 1, 1));
+    write(bmp, "overscan", choice(bmp24(416, 1), {}, 3, 2, 3, 1));
+    write(bmp, "with_companion", choice(bmp24(320, 1), bmp24(320, 1), 1, 3, 5, 1));
+    write(bmp, "eight_lines_blocks", choice(bmp24(320, 8), {}, 2, 2, 4, 3));
+    write(bmp, "six_lines_overscan", choice(bmp24(416, 6), {}, 3, 3, 2, 6));
     write(bmp, "bmp16", bmp4());
     return 0;
 }
