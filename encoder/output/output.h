@@ -57,7 +57,7 @@ TAVRIM_OUTPUT_BUFFERS(TAVRIM_DECLARE_OUTPUT_BUFFER)
 
 // Forms prefix + arg cut at its last "." + suffix into out (kNameBuffer bytes).
 void output_name(char* out, const char* prefix, const char* suffix);
-// Forms every output name and the header source name from arg.
+// Forms every output name (base.PRG included) and the header source name from arg.
 void build_output_names();
 // Refuses a run that would write over its own input (under its own name, another
 // case or a link): reports it and returns the exit code 1; 0 otherwise.

@@ -25,6 +25,7 @@ void build_output_names() {
     output_name(nameFPreview, "F", "_preview.bmp");
     output_name(namePreviewF2, "", "_previewF2.bmp");
     output_name(nameHeader, "", ".bmp");
+    output_name(namePRG, "", ".PRG");
 }
 
 int refuse_input_as_output(const char* program) {
@@ -35,7 +36,8 @@ int refuse_input_as_output(const char* program) {
                              ispreview ? namePreview : nullptr,
                              ispreview && two_palettes() ? namePreview2 : nullptr,
                              ispreview ? nameFPreview : nullptr,
-                             ispreview && two_palettes() ? namePreviewF2 : nullptr};
+                             ispreview && two_palettes() ? namePreviewF2 : nullptr,
+                             prg ? namePRG : nullptr};
     for (const char* name : written) {
         std::error_code ec;
         if (!name || !std::filesystem::equivalent(arg, name, ec)) continue;

@@ -49,7 +49,6 @@ int check_viewer_request(const char* program) {
 // the first reference line's last line, every further row hauteursegment lines. A
 // second palette set, shown every other frame, has one row per line.
 void write_viewer_program() {
-    output_name(namePRG, "", ".PRG");
     std::vector<uint8_t> text(kViewerCode, kViewerCode + kViewerCodeBytes);
     text.resize((text.size() + 1) & ~size_t{1});  // sections start on even addresses
     put_be16(&text[kViewerLayoutAt], mode->id);

@@ -169,6 +169,9 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
              fs::create_symlink("pic.bmp", d + "/picF2.tVR");
          },
          "--pixpal=3 pic.bmp", "pic.bmp", "would be replaced by the output file picF2.tVR; nothing written"},
+        {"named as its viewer program",
+         [](const std::string& d) { testsupport::write_bmp24(d + "/p.PRG", 320, 4, gradient); }, "--prg=1 p.PRG",
+         "p.PRG", "would be replaced by the output file p.PRG; nothing written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
