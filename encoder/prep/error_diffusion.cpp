@@ -1,7 +1,11 @@
 // Post error diffusion: a second choice of every pixel's palette register with the
 // palettes fixed, spreading the remaining colour error onto the pixels not yet
 // visited.
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "../line_ranges.h"
 #include "prep.h"
@@ -92,6 +96,49 @@ void diffuse_pixel(int x, int y, int error_limit) {
     if (!drop) spread_error(x, y, error);
 }
 
+// Columns a pixel gives error to: at most `right` columns on in its own line, and
+// at most `left` columns back in the lines below.
+struct Reach {
+    int right = 0, left = 0;
+};
+
+Reach kernel_reach() {
+    Reach r;
+    const Kernel& k = kKernels[errordiffusion];
+    for (int i = 0; i < k.taps; ++i) {
+        if (k.tap[i].dy == 0) r.right = std::max(r.right, k.tap[i].dx);
+        if (k.tap[i].dy > 0) r.left = std::max(r.left, -k.tap[i].dx);
+    }
+    return r;
+}
+
+constexpr int kColumnsPerStep = 16;  // a line tells the line below how far it is per this many columns
+
+// Diffuses lines first, first + step, ... on one thread. Several lines are worked
+// on at once, each behind the line above: before columns x0 .. x1 - 1 of line y,
+// the line above must be done up to column x1 + right + left - 1. Then every pixel
+// of those columns has received all its error from above, and neither line writes
+// a pixel the other is still to write, so each pixel sees exactly what the
+// line-after-line order gives it (the shares are integers: their order of adding
+// does not matter). done[y] counts the columns of line y that are done.
+void diffuse_rows(int first, int step, std::atomic<int>* done, int error_limit) {
+    const Reach reach = kernel_reach();
+    for (int y = first; y <= height; y += step) {
+        for (int x0 = 0; x0 < largeur; x0 += kColumnsPerStep) {
+            const int x1 = std::min(largeur, x0 + kColumnsPerStep);
+            if (y > 1) {
+                const int needed = std::min(largeur, x1 + reach.right + reach.left);
+                for (int seen = done[y - 1].load(std::memory_order_acquire); seen < needed;
+                     seen = done[y - 1].load(std::memory_order_acquire))
+                    done[y - 1].wait(seen, std::memory_order_acquire);
+            }
+            for (int x = x0; x < x1; ++x) diffuse_pixel(x, y, error_limit);
+            done[y].store(x1, std::memory_order_release);
+            done[y].notify_all();
+        }
+    }
+}
+
 }  // namespace
 
 void post_error_diffusion() {
@@ -101,7 +148,11 @@ void post_error_diffusion() {
                 for (int f = 0; f < kSavedFields; ++f) paletteOriginaleOld[x][y][f] = paletteOriginale[x][y][f];
     });
     if (pixpal != 1 && pixpal != 3) return;
-    int error_limit = pixpal == 1 ? kErrorLimitOne : kErrorLimitPairs;
-    for (int y = 1; y <= height; ++y)
-        for (int x = 0; x < largeur; ++x) diffuse_pixel(x, y, error_limit);
+    const int error_limit = pixpal == 1 ? kErrorLimitOne : kErrorLimitPairs;
+    const int workers = std::max(1, std::min(threads, height));
+    std::vector<std::atomic<int>> done(height + 1);
+    std::vector<std::thread> pool;
+    for (int w = 1; w < workers; ++w) pool.emplace_back(diffuse_rows, w + 1, workers, done.data(), error_limit);
+    diffuse_rows(1, workers, done.data(), error_limit);
+    for (std::thread& t : pool) t.join();
 }

@@ -16,7 +16,8 @@
 //
 // load_pictures, count_colours, fill_first_pass_table and the first step of
 // post_error_diffusion share their lines out over several threads
-// (for_line_ranges); the error diffusion itself runs line after line.
+// (for_line_ranges); the error diffusion itself works on several lines at once,
+// each far enough behind the line above to see exactly the line-after-line result.
 //
 // Standard output: the mode-1 pre-dithering line (always); with --verbose the
 // loading lines (through worker_printf, in line order) and the colour ranking.

@@ -274,4 +274,55 @@ TEST_F(ErrorDiffusion, TwoPalettesWithoutPairsLeaveTheResultZero) {
         }
 }
 
+// Lines are diffused on several threads at once, each behind the line above; every
+// pixel must still receive exactly the error of the line-after-line order. A
+// picture of random targets with registers close to them, so that most pixels
+// pass error on, is diffused on one thread and on several, for every kernel,
+// without and with a companion picture.
+TEST_F(ErrorDiffusion, SeveralThreadsGiveTheOneThreadResult) {
+    struct Result {
+        std::vector<int> floyd, targets;
+    };
+    auto diffuse = [](int kernel, int bis, int thread_count) {
+        testsupport::reset_encoder_state();
+        largeur = 64;
+        height = 40;
+        pixpal = 1;
+        errordiffusion = kernel;
+        bis_method = bis;
+        threads = thread_count;
+        unsigned seed_value = 12345;
+        auto next = [&seed_value] {
+            seed_value = seed_value * 1103515245u + 12345u;
+            return static_cast<int>((seed_value >> 16) % 256);
+        };
+        // Registers a few steps off the targets: the errors stay under every limit.
+        for (int y = 1; y <= height; ++y)
+            for (int x = 0; x < largeur; ++x) {
+                for (int c = 0; c < 6; ++c) paletteOriginale[x][y][c] = 20 + next() / 2;
+                for (int r = 0; r < kRegisters; ++r)
+                    for (int ch = 0; ch < 6; ++ch)
+                        palette1ereOptimisation[x][y][ch][r] = paletteOriginale[x][y][ch] + next() % 9 - 4;
+            }
+        post_error_diffusion();
+        Result out;
+        for (int y = 1; y <= height; ++y)
+            for (int x = 0; x < largeur; ++x) {
+                for (int f = 0; f < 7; ++f) out.floyd.push_back(paletteFloyd[x][y][f]);
+                for (int c = 0; c < 3; ++c) out.targets.push_back(paletteOriginale[x][y][c]);
+            }
+        return out;
+    };
+    for (int kernel = 1; kernel <= 3; ++kernel)
+        for (int bis = 0; bis <= 1; ++bis) {
+            SCOPED_TRACE(testing::Message() << "kernel " << kernel << ", companion " << bis);
+            const Result one = diffuse(kernel, bis, 1);
+            for (int thread_count : {2, 5, 16}) {
+                const Result many = diffuse(kernel, bis, thread_count);
+                EXPECT_TRUE(many.floyd == one.floyd) << thread_count << " threads: other registers";
+                EXPECT_TRUE(many.targets == one.targets) << thread_count << " threads: other running targets";
+            }
+        }
+}
+
 }  // namespace
