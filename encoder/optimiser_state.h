@@ -21,8 +21,8 @@ constexpr int kEvalColumns = 512;
 constexpr int kCandidateCap = 4000;    // one-palette lists stop growing here
 constexpr int kPairCap = 2000;         // pair lists stop growing here in steps 6 to 8
 constexpr int kPairEntries = 50000;    // tab_colors_unique rows
-constexpr int kBuckets = 17;           // hash buckets of a pair segment (code mod 17)
-constexpr int kBucketColumns = 18;
+constexpr int kPairMapCells = 1 << 13; // cells of a pair-code map: three times the longest list
+static_assert(kPairMapCells >= 3 * kMostBlockLines * (kColumns + 2) && kPairMapCells >= 3 * kPairCap);
 constexpr int kMissingReportCells = 1 << 15;  // above twice the 2000 x 7 neighbours a segment may try
 constexpr int kNoRecord = 999999999;   // bestdistancemoyenne of a block without a record
 constexpr int kFarDistance = 99999999; // start of a running minimum
@@ -33,7 +33,15 @@ constexpr int kRefineTrail = 1 + kRefineRounds + kRefineRounds * (1 + kRefineRou
 
 struct CodeIndex {
     int code;
-    int index;  // global index (tab_colors_unique) or entry index (tab_colors_unique_mod)
+    int index;  // global index
+};
+
+// A cell of a pair-code map: it holds `code` only while `stamp` is its map's
+// current one; index 0 marks a code taken back.
+struct PairCodeCell {
+    int stamp;
+    int code;
+    int index;
 };
 
 struct OptimiserState {
@@ -54,9 +62,10 @@ struct OptimiserState {
     int unik_colors_segment_id[kSegments][kCodes];
     int tab_colors_unique_plans[kSegments][kCodes][8];
     CodeIndex tab_colors_unique[kSegments][kPairEntries];
-    CodeIndex tab_colors_unique_mod[kSegments][kCodes][kBucketColumns];
-    int colors_unique_nb_mod[20];
-    int colors_unique_nb_mod_init[kSegments][kBucketColumns];
+    // First entry holding each pair code: [0] in the global list, [1] in the
+    // segment being built (the global list uses [0] while it is built itself).
+    PairCodeCell pair_first[2][kPairMapCells];
+    int pair_map_stamp[2];
     int colors_unique_nb = 0;
     // What the one-palette builder wrote since its last clear, so that the next
     // block resets only that: the highest entry of each segment and every

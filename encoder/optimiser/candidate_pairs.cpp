@@ -2,12 +2,11 @@
 // colour of each palette, so a candidate is a pair code (first colour code +
 // second colour code * 4096). The lists start with one entry per pixel and grow by
 // level neighbours, nearest/second levels and midpoints, each added once per
-// segment as a 17-bucket hash set decides.
+// segment as a map from code to its first entry decides.
 //
-// A bucket's rows past its current length hold earlier blocks' codes; a lookup
-// only ever examines the rows of the block being built, so stale entry indices
-// never leak into a block. A pair missing from the global list has no cost cells,
-// so it is taken back as soon as it is appended.
+// A map's cells from earlier segments or blocks carry an older stamp and read as
+// free, so stale entry indices never leak into a block. A pair missing from the
+// global list has no cost cells, so it is taken back as soon as it is appended.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,40 +62,58 @@ void print_progress(const char* step) {
         worker_printf("\n %s color uniques y=%d nb=%d %2.3f seconds \n", step, st->hhhh, st->colors_unique_nb, st->duration);
 }
 
-// ---------------------------------------------------------------- hash sets
+// ---------------------------------------------------------------- code maps
 
-// Entry index of code w in segment s, or 0, looking at the first `lengths[b]` rows
-// of its bucket only.
-int find_code(int s, int w, const int* lengths) {
-    const int b = w % kBuckets;
-    for (int r = 1; r <= lengths[b]; ++r) {
-        const CodeIndex& row = st->tab_colors_unique_mod[s][r][b];
-        if (row.code == w) return row.index;
-    }
-    return 0;
+// The map of segment s's first entries: the global list's own, or the one of the
+// slot segment being built.
+PairCodeCell* code_map(int s) { return st->pair_first[s == global_segment() ? 0 : 1]; }
+int code_map_stamp(int s) { return st->pair_map_stamp[s == global_segment() ? 0 : 1]; }
+
+// The cell of code w in segment s's map, or the free cell where it would go.
+PairCodeCell& code_cell(int s, int w) {
+    PairCodeCell* map = code_map(s);
+    const int stamp = code_map_stamp(s);
+    unsigned cell = (static_cast<unsigned>(w) * 2654435761u >> 16) & (kPairMapCells - 1);
+    while (map[cell].stamp == stamp && map[cell].code != w) cell = (cell + 1) & (kPairMapCells - 1);
+    return map[cell];
 }
 
-// Index of code w in the global list as it stands for segment s: live while the
-// global list itself is being built, as last saved otherwise.
-int global_index(int s, int w) {
-    const int g = global_segment();
-    return find_code(g, w, s == g ? st->colors_unique_nb_mod : st->colors_unique_nb_mod_init[g]);
+// Entry index of the first entry of segment s holding w, or 0.
+int find_code(int s, int w) {
+    const PairCodeCell& c = code_cell(s, w);
+    return c.stamp == code_map_stamp(s) ? c.index : 0;
 }
 
-void start_segment() {
+// Index of code w in the global list as it stands: live while the global list
+// itself is being built, as last finished otherwise.
+int global_index(int w) { return find_code(global_segment(), w); }
+
+// An empty map for segment s.
+void clear_code_map(int s) { ++st->pair_map_stamp[s == global_segment() ? 0 : 1]; }
+
+void note_entry(int s, int w, int k) {
+    PairCodeCell& c = code_cell(s, w);
+    if (c.stamp == code_map_stamp(s) && c.index != 0) return;
+    c = {code_map_stamp(s), w, k};
+}
+
+void start_segment(int s) {
     st->colors_unique_nb = 0;
-    std::memset(st->colors_unique_nb_mod, 0, sizeof st->colors_unique_nb_mod);
+    clear_code_map(s);
 }
 
+// The global list's map lasts from its building to the end of the block; a slot
+// segment's is built again from its entries.
 void resume_segment(int s) {
     st->colors_unique_nb = st->tab_colors_unique[s][0].code;
-    std::memcpy(st->colors_unique_nb_mod, st->colors_unique_nb_mod_init[s], kBuckets * sizeof(int));
+    if (s == global_segment()) return;
+    clear_code_map(s);
+    for (int k = 1; k <= st->colors_unique_nb; ++k) note_entry(s, st->tab_colors_unique[s][k].code, k);
 }
 
 void finish_segment(int s) {
     st->tab_colors_unique[s][0].code = st->colors_unique_nb;
     st->unik_colors_segment_nb[s] = st->colors_unique_nb;
-    std::memcpy(st->colors_unique_nb_mod_init[s], st->colors_unique_nb_mod, kBuckets * sizeof(int));
 }
 
 // Appends w as the next entry of segment s; returns its global index. For the
@@ -106,20 +123,19 @@ int append(int s, int w) {
     const int k = ++o.colors_unique_nb;
     o.tab_colors_unique[s][k].code = w;
     o.tab_colors_unique[s][0].code = k;
-    const int b = w % kBuckets;
-    o.tab_colors_unique_mod[s][++o.colors_unique_nb_mod[b]][b] = {w, k};
-    const int g = global_index(s, w);
+    note_entry(s, w, k);
+    const int g = global_index(w);
     o.tab_colors_unique[s][k].index = g;
     o.unik_colors_global_id[s][k] = w;
     o.unik_colors_id_segmenttotal[s][k] = g;
     return g;
 }
 
-// Takes the last entry of segment s back; its bucket row stays behind past the
-// bucket's length, where no lookup reads it.
+// Takes the last entry of segment s back; w was new to the segment, so the map
+// forgets it.
 void drop_last(int s, int w) {
     st->tab_colors_unique[s][0].code = --st->colors_unique_nb;
-    --st->colors_unique_nb_mod[w % kBuckets];
+    code_cell(s, w).index = 0;
 }
 
 enum class Added { no, yes, missing };
@@ -127,7 +143,7 @@ enum class Added { no, yes, missing };
 // Adds w to segment s unless it is present or the list holds 2000 entries; a pair
 // the global list lacks is dropped again and reported as missing.
 Added add_if_new(int s, int w) {
-    if (st->colors_unique_nb >= kPairCap || find_code(s, w, st->colors_unique_nb_mod) != 0) return Added::no;
+    if (st->colors_unique_nb >= kPairCap || find_code(s, w) != 0) return Added::no;
     if (append(s, w) != 0) return Added::yes;
     drop_last(s, w);
     return Added::missing;
@@ -161,7 +177,7 @@ void report_missing(int w) {
 // the line carry black and the most frequent colour.
 void build_global_list() {
     const int g = global_segment();
-    start_segment();
+    start_segment(g);
     for_each_block_line([&] {
         for (int x = span_first(g); x <= span_end(g) + 1; ++x) {
             int w = 0;
@@ -179,7 +195,7 @@ void build_global_list() {
 void build_fixed_segments() {
     const int codes[] = {0, most_frequent_pair()};
     for (int s = 0; s <= 1; ++s) {
-        start_segment();
+        start_segment(s);
         st->vecteurfinal[s][12] = append(s, codes[s]);
         finish_segment(s);
     }
@@ -188,7 +204,7 @@ void build_fixed_segments() {
 
 void build_slot_lists() {
     for (int s = 2; s <= limit + 1; ++s) {
-        start_segment();
+        start_segment(s);
         for_each_block_line([&] {
             for (int x = span_first(s); x < span_end(s); ++x) append(s, pixel_pair(x, st->hhh3));
         });
