@@ -221,3 +221,5 @@ bool progress_terminal();
 // Its state lives in the current OptimiserState.
 void tavrim_srand(unsigned seed_value);
 int tavrim_rand();
+// Makes `count` draws in a row; odd[i] tells whether draw i is odd.
+void tavrim_rand_odd(int count, bool* odd);

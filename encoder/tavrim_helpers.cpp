@@ -48,7 +48,15 @@ void refresh_duration() {
 
 void tavrim_srand(unsigned seed_value) { st->rand_state = seed_value; }
 
-int tavrim_rand() {
-    st->rand_state = st->rand_state * 214013u + 2531011u;
-    return static_cast<int>((st->rand_state >> 16) & 0x7FFF);
+static int next_rand(uint32_t& state) {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+}
+
+int tavrim_rand() { return next_rand(st->rand_state); }
+
+void tavrim_rand_odd(int count, bool* odd) {
+    uint32_t state = st->rand_state;
+    for (int i = 0; i < count; ++i) odd[i] = next_rand(state) % 2 != 0;
+    st->rand_state = state;
 }

@@ -4,14 +4,16 @@
 #   Encodes the picture once per level of LEVELS (default "-3 -5") with the extra
 #   options, RUNS times each (default 3), in a scratch folder, and prints the
 #   fastest run's elapsed and user seconds, its peak resident memory and the run
-#   report's total (and with --refine its first-pass PSNR line). PICTURE (default
+#   report's total (and with --refine its first-pass PSNR line), then the walk's
+#   moves (counted from one more run with --verbose) with the nanoseconds per move
+#   and the moves per second of the fastest run's exploration time. PICTURE (default
 #   samples/chelsea.bmp) picks another picture. THREADS (for instance "1 8") runs
 #   every level once per thread count with --threads=N, side by side, and prints
 #   each count's speed-up over the first.
 # Example: encode_bench.sh build/encoder/tavrim --pixpal=3   or   LEVELS=-3 THREADS="1 8" ...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,11p' "$0" >&2; exit 1; }
+[ $# -ge 1 ] || { sed -n '2,13p' "$0" >&2; exit 1; }
 tavrim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift
 picture=${PICTURE:-$here/../../samples/chelsea.bmp}
 levels=${LEVELS:-"-3 -5"}
@@ -21,9 +23,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$picture" "$work/bench.bmp"
 
-# Sets best_elapsed, best_user, best_rss, total and refined for one command line.
+# The walk's moves in a run: each exploration makes its planned moves plus one, at
+# most 10000, and the verbose run prints the plan at its start and after every
+# improvement.
+count_moves() {
+  (cd "$work" && "$tavrim" --verbose "$@" bench.bmp 2>/dev/null) |
+    grep -o -E "exploration_locale_fast nb_loop_fast=[0-9]+|nb_loop_fast=[0-9]+ k=" |
+    awk -F'[= ]' 'function close_walk() { if (open) moves += (n + 1 < 10000 ? n + 1 : 10000) }
+      /^exploration/ { close_walk(); n = $3; open = 1; next } { n = $2 }
+      END { close_walk(); print moves + 0 }'
+}
+
+# Sets best_elapsed, best_user, best_rss, total, refined and walk (moves, ns per
+# move and moves per second of the fastest run's timer8) for one command line.
 measure() {
-  best_elapsed="" best_user="" best_rss="" total="" refined=""
+  best_elapsed="" best_user="" best_rss="" best_walk="" total="" refined=""
   for _ in $(seq "$runs"); do
     (cd "$work" && /usr/bin/time -f "%e %U %M" -o time.txt "$tavrim" "$@" bench.bmp >report.txt 2>/dev/null)
     read -r elapsed user rss <"$work/time.txt"
@@ -31,23 +45,27 @@ measure() {
     refined=$(sed -n 's/^refine=[0-9]* \(first pass .*\)/, \1/p' "$work/report.txt")
     if [ -z "$best_elapsed" ] || awk "BEGIN{exit !($elapsed < $best_elapsed)}"; then
       best_elapsed=$elapsed best_user=$user best_rss=$rss
+      best_walk=$(sed -n 's/^timer8 \([0-9.]*\) seconds.*/\1/p' "$work/report.txt")
     fi
   done
+  local moves
+  moves=$(count_moves "$@")
+  walk=$(awk "BEGIN{ if ($moves > 0 && $best_walk > 0) printf \", %d moves, %.0f ns per move, %.2f M moves per second\", $moves, $best_walk * 1e9 / $moves, $moves / $best_walk / 1e6; else printf \", %d moves\", $moves }")
 }
 
 for level in $levels; do
   if [ -z "$threads" ]; then
     measure "$level" "$@"
-    printf '%s %s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s\n' "$(basename "$picture")" "$level" "$*" \
-      "$best_elapsed" "$best_user" "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined"
+    printf '%s %s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s%s\n' "$(basename "$picture")" "$level" "$*" \
+      "$best_elapsed" "$best_user" "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined" "$walk"
     continue
   fi
   first=""
   for n in $threads; do
     measure "$level" "--threads=$n" "$@"
     [ -n "$first" ] || first=$best_elapsed
-    printf '%s %s --threads=%s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s, speed-up %.2f\n' \
+    printf '%s %s --threads=%s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s%s, speed-up %.2f\n' \
       "$(basename "$picture")" "$level" "$n" "$*" "$best_elapsed" "$best_user" \
-      "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined" "$(awk "BEGIN{print $first / $best_elapsed}")"
+      "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined" "$walk" "$(awk "BEGIN{print $first / $best_elapsed}")"
   done
 done

@@ -69,13 +69,15 @@ void store_phases(int j, int x, int p, const int* d, const PairTable& pairs, int
     const int mode = dither;
     int* cell = &st->hl2(j, 0, x);
     const int stride = st->hl2_columns;
+    bool odd_draw[kGlobalEntries + 1];
+    if (mode == 0) tavrim_rand_odd(entries, odd_draw + 1);
     for (int n = 1; n <= entries; ++n) {
         cell += stride;
         if (mode == 1) {
             *cell = d[n];
             continue;
         }
-        const bool first_cheap = mode == 0 ? tavrim_rand() % 2 != 0 : pairs.second_brighter[n];
+        const bool first_cheap = mode == 0 ? odd_draw[n] : pairs.second_brighter[n];
         const int cheap = mode == 0 ? d[n] / kRandomSplit : d[n] / kLeaningSplit;
         *cell = first_cheap != (p == 1) ? cheap : d[n];
     }
