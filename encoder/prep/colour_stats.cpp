@@ -27,9 +27,6 @@ void print_places(const Place& first, const Place& second) {
 void count_lines(int first, int last, std::mutex& merge) {
     int pixels[kCodes] = {}, lines[kCodes] = {};
     for (int y = first; y <= last; ++y) {
-        for (auto& reds : vecteur12bbyligne)
-            for (auto& greens : reds)
-                for (auto& blues : greens) blues[y] = 0;
         for (int x = 1; x <= largeur; ++x) {
             const int* v = vecteurinit[x][y];
             int r = colour_level(v[1]), g = colour_level(v[2]), b = colour_level(v[3]);
@@ -45,10 +42,12 @@ void count_lines(int first, int last, std::mutex& merge) {
     }
 }
 
-// Only the picture's lines of vecteur12bbyligne are counted and read.
+// One contiguous clear of the per-line counts costs less than clearing each
+// range's lines, which lie 286 ints apart.
 void count_codes() {
     std::memset(vecteur12bcount, 0, sizeof vecteur12bcount);
     std::memset(vecteur12bbligne, 0, sizeof vecteur12bbligne);
+    std::memset(vecteur12bbyligne, 0, sizeof vecteur12bbyligne);
     std::mutex merge;
     for_line_ranges(1, height, [&](int first, int last) { count_lines(first, last, merge); });
 }
