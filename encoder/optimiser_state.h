@@ -96,6 +96,9 @@ struct OptimiserState {
     // and paletteres12 only when the move stays.
     int trialres02[kBlockLines][kEvalColumns];
     int trialres12[kBlockLines][kEvalColumns];
+    // hl2_cell_of of each slot's working candidate (vecteurfinal12 / 2), kept
+    // beside vecteurfinal12 during the exploration.
+    int working_cell[kSlotArray];
     int modeDitheringA = 0;
     int modeDithering = 0;
 

@@ -56,3 +56,6 @@ long long evaluate_palette(const int* doubled);
 long long try_move(int s, int n);
 // The trial of a move of slot s becomes the current pixel choice.
 void keep_trial(int s);
+// Slot s of the working palette takes the doubled global index `doubled`, and its
+// row offset comes along (working_cell).
+void set_working_slot(int s, int doubled);

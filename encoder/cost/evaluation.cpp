@@ -31,21 +31,20 @@ struct SlotCost {
 };
 
 // The cheapest visible slot at column x of a block line, ties to the earlier
-// (lower) slot, for the working palette `doubled`. Two interleaved minima halve
-// the chain of dependent comparisons.
-SlotCost cheapest_visible(const int* line, const int* doubled, int x) {
+// (lower) slot, each slot's row starting `cell` cells into the line. Two
+// interleaved minima halve the chain of dependent comparisons.
+SlotCost cheapest_visible(const int* line, const int* cell, int x) {
     const int* t = paletteactive_id[x];
     const int nb = paletteactive_idnb[x];
-    const int* cell_of = st->hl2_cell_of;
     SlotCost even{-1, kNoRecord}, odd{-1, kNoRecord};
     int i = 0;
     for (; i + 1 < nb; i += 2) {
-        const int c0 = line[cell_of[doubled[t[i]] >> 1] + x], c1 = line[cell_of[doubled[t[i + 1]] >> 1] + x];
+        const int c0 = line[cell[t[i]] + x], c1 = line[cell[t[i + 1]] + x];
         even = c0 < even.cost ? SlotCost{t[i], c0} : even;
         odd = c1 < odd.cost ? SlotCost{t[i + 1], c1} : odd;
     }
     if (i < nb) {
-        const int c0 = line[cell_of[doubled[t[i]] >> 1] + x];
+        const int c0 = line[cell[t[i]] + x];
         even = c0 < even.cost ? SlotCost{t[i], c0} : even;
     }
     if (odd.cost < even.cost || (odd.cost == even.cost && odd.slot < even.slot)) return odd;
@@ -119,13 +118,18 @@ long long try_move(int s, int n) {
         std::memset(losing + end, 0, 8);
         const int* line = o.hl2_line(l);
         for_each_marked(losing, first, losing_nb, [&](int x) {
-            const SlotCost best = cheapest_visible(line, o.vecteurfinal12, x);
+            const SlotCost best = cheapest_visible(line, o.working_cell, x);
             delta += best.cost - cost[x];
             trial_slot[x] = best.slot;
             trial_cost[x] = best.cost;
         });
     }
     return delta;
+}
+
+void set_working_slot(int s, int doubled) {
+    st->vecteurfinal12[s] = doubled;
+    st->working_cell[s] = st->hl2_cell_of[doubled >> 1];
 }
 
 void keep_trial(int s) {

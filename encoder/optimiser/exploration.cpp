@@ -78,6 +78,7 @@ struct Walk {
     long long snapshot_total;
     int dirty_first;
     int dirty_last;
+    bool kept;  // a move stayed since the snapshot
     bool improved;
 
     void mark_dirty(int s) {
@@ -88,6 +89,7 @@ struct Walk {
     void clean() {
         dirty_first = largeur + 1;
         dirty_last = 0;
+        kept = false;
     }
 };
 
@@ -97,7 +99,7 @@ Walk start_walk() {
     OptimiserState& o = *st;
     o.nbiteration_moindrescarres2 = o.nbiteration_moindrescarres;
     // The working palette keeps doubled global indices.
-    for (int s = debutlimit; s <= limit + 1; ++s) o.vecteurfinal12[s] = 2 * o.vecteurfinal[s][12];
+    for (int s = debutlimit; s <= limit + 1; ++s) set_working_slot(s, 2 * o.vecteurfinal[s][12]);
     long long span_total = 0;
     for (int l = 0; l < block_lines(); ++l) span_total += assign_spans(l, o.vecteurfinal12);
     print_diag_total("debug init distancemoyenne=%8.8f \n", static_cast<double>(span_total));
@@ -121,7 +123,7 @@ int draw_move(int& s) {
     s = tavrim_rand() % limit + 2;
     int nb = o.unik_colors_segment_nb[s];
     int n = nb > 0 ? o.unik_colors_id_segmenttotal[s][1 + tavrim_rand() % nb] : o.vecteurfinal12[s] / 2;
-    o.vecteurfinal12[s] = 2 * n;
+    set_working_slot(s, 2 * n);
     return n;
 }
 
@@ -161,14 +163,20 @@ bool accepted(Walk& w) {
 void take_trial(Walk& w, int s) {
     keep_trial(s);
     w.mark_dirty(s);
+    w.kept = true;
     w.current_total = st->distancemoyennea;
 }
 
 // A rejected trial never reached the current state: only the moves kept since
 // the snapshot (the dirty columns) and the moved slot's choice go back.
-void restore_snapshot(Walk& w) {
+void restore_snapshot(Walk& w, int s) {
     OptimiserState& o = *st;
-    std::memcpy(o.vecteurfinal12, o.vecteurfinaltmp, sizeof(int) * (limit + 2));
+    // Without a kept move since the snapshot only the moved slot differs.
+    if (!w.kept) {
+        set_working_slot(s, o.vecteurfinaltmp[s]);
+    } else {
+        for (int t = debutlimit; t <= limit + 1; ++t) set_working_slot(t, o.vecteurfinaltmp[t]);
+    }
     restore_columns(w.dirty_first, w.dirty_last);
     w.clean();
     w.current_total = w.snapshot_total;
@@ -216,7 +224,7 @@ void make_move(Walk& w, int k, MoveTimer& timer) {
         take_trial(w, s);
         return;
     }
-    restore_snapshot(w);
+    restore_snapshot(w, s);
     timer.lap(o.timer3);
 }
 
