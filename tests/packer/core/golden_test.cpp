@@ -58,8 +58,29 @@ const std::vector<GoldenCase> golden_cases = {
 
 class PackerGolden : public testing::TestWithParam<GoldenCase> {};
 
-// The environment variable PACKER_COMMAND, when set, is the command that starts
-// the packer (scripts/test-windows.sh runs the cross-built one under wine).
+// Runs the case's command in the current folder and checks every file in it.
+void run_and_check(const GoldenCase& c, const std::string& when) {
+    const std::string command = testfiles::program_command("PACKER_COMMAND", PACKER_BIN) + " " + c.command + " " +
+                                c.stored_as + " >../messages.txt 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    const Bytes messages = read_file("../messages.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << command << " " << when << ": " << std::string(messages.begin(), messages.end());
+
+    std::set<std::string> expected = {c.stored_as};
+    for (const Digest& d : c.files) {
+        expected.insert(d.file);
+        EXPECT_EQ(testfiles::sha256_of(d.file), d.sha256) << "file " << d.file << " of case " << c.name << " " << when;
+    }
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_TRUE(expected.count(entry.path().filename().string()))
+            << "unexpected file " << entry.path().filename() << " in case " << c.name << " " << when;
+}
+
+// Each case runs in an empty folder, then again over older files of the output
+// names (a rename onto an existing file is where platforms differ). The environment
+// variable PACKER_COMMAND, when set, is the command that starts the packer
+// (scripts/test-windows.sh runs the cross-built one under wine).
 TEST_P(PackerGolden, EveryFileHasItsDigest) {
     const GoldenCase& c = GetParam();
     ScratchDir dir;  // the run's messages go here, its files into w/
@@ -69,21 +90,9 @@ TEST_P(PackerGolden, EveryFileHasItsDigest) {
         write_file(c.stored_as, {'A', 'B', 'C'});
     else
         fs::copy_file(c.input, c.stored_as);
-    const std::string command = testfiles::program_command("PACKER_COMMAND", PACKER_BIN) + " " + c.command + " " +
-                                c.stored_as + " >../messages.txt 2>&1 </dev/null";
-    const int status = std::system(command.c_str());
-    const Bytes messages = read_file("../messages.txt");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << command << ": " << std::string(messages.begin(), messages.end());
-
-    std::set<std::string> expected = {c.stored_as};
-    for (const Digest& d : c.files) {
-        expected.insert(d.file);
-        EXPECT_EQ(testfiles::sha256_of(d.file), d.sha256) << "file " << d.file << " of case " << c.name;
-    }
-    for (const auto& entry : fs::directory_iterator("."))
-        EXPECT_TRUE(expected.count(entry.path().filename().string()))
-            << "unexpected file " << entry.path().filename() << " in case " << c.name;
+    run_and_check(c, "in an empty folder");
+    for (const Digest& d : c.files) write_file(d.file, Bytes(100000, 0x5A));
+    run_and_check(c, "over older files");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackerGolden, testing::ValuesIn(golden_cases),
