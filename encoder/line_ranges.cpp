@@ -1,6 +1,7 @@
 #include "line_ranges.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -13,6 +14,12 @@ namespace {
 
 // Fewer lines than this are not worth a thread of their own.
 constexpr int kLeastLinesPerRange = 8;
+// A waiting thread polls this many times, about the few microseconds a step of
+// the work takes (what putting a thread to sleep and waking it costs), then yields
+// a few times, then sleeps between its polls.
+constexpr int kPollsBeforeYielding = 4000;
+constexpr int kPollsBeforeSleeping = kPollsBeforeYielding + 64;
+constexpr std::chrono::microseconds kPollSleep{50};
 
 }  // namespace
 
@@ -35,4 +42,14 @@ void for_line_ranges(int first, int last, const std::function<void(int first_lin
     }
     for (std::thread& t : pool) t.join();
     for (const std::string& t : text) std::fwrite(t.data(), 1, t.size(), stdout);
+}
+
+void wait_for_at_least(const std::atomic<int>& counter, int value) {
+    for (int polls = 0; counter.load(std::memory_order_acquire) < value; ++polls) {
+        if (polls < kPollsBeforeYielding) continue;
+        if (polls < kPollsBeforeSleeping)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(kPollSleep);
+    }
 }

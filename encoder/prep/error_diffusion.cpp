@@ -113,7 +113,6 @@ Reach kernel_reach() {
 }
 
 constexpr int kColumnsPerStep = 16;  // a line tells the line below how far it is per this many columns
-constexpr int kPollsBeforeSleep = 4000;
 
 // Diffuses lines first, first + step, ... on one thread. Several lines are worked
 // on at once, each behind the line above: before columns x0 .. x1 - 1 of line y,
@@ -121,24 +120,15 @@ constexpr int kPollsBeforeSleep = 4000;
 // of those columns has received all its error from above, and neither line writes
 // a pixel the other is still to write, so each pixel sees exactly what the
 // line-after-line order gives it (the shares are integers: their order of adding
-// does not matter). done[y] counts the columns of line y that are done. A step is
-// a few microseconds of work, about what putting a thread to sleep and waking it
-// takes, so a waiting line polls for about a step's time before it sleeps.
+// does not matter). done[y] counts the columns of line y that are done.
 void diffuse_rows(int first, int step, std::atomic<int>* done, int error_limit) {
     const Reach reach = kernel_reach();
     for (int y = first; y <= height; y += step) {
         for (int x0 = 0; x0 < largeur; x0 += kColumnsPerStep) {
             const int x1 = std::min(largeur, x0 + kColumnsPerStep);
-            if (y > 1) {
-                const int needed = std::min(largeur, x1 + reach.right + reach.left);
-                int polls = 0;
-                for (int seen = done[y - 1].load(std::memory_order_acquire); seen < needed;
-                     seen = done[y - 1].load(std::memory_order_acquire))
-                    if (++polls > kPollsBeforeSleep) done[y - 1].wait(seen, std::memory_order_acquire);
-            }
+            if (y > 1) wait_for_at_least(done[y - 1], std::min(largeur, x1 + reach.right + reach.left));
             for (int x = x0; x < x1; ++x) diffuse_pixel(x, y, error_limit);
             done[y].store(x1, std::memory_order_release);
-            done[y].notify_all();
         }
     }
 }
