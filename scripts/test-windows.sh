@@ -33,7 +33,9 @@ echo "== setting up wine in $WINEPREFIX"
 golden() {
   ctest --test-dir build --output-on-failure -j "$jobs" -R "$1"
 }
+# A run that hangs under wine (threads waiting on each other) fails after this long.
+run_limit="timeout 300"
 echo "== packer.exe: golden cases"
-PACKER_COMMAND="$wine $packer_exe" golden '^Cases/PackerGolden\.'
+PACKER_COMMAND="$run_limit $wine $packer_exe" golden '^Cases/PackerGolden\.'
 echo "== tavrim.exe: golden cases at every thread count"
-TAVRIM_COMMAND="$wine $tavrim_exe" golden '^Samples/Golden\.'
+TAVRIM_COMMAND="$run_limit $wine $tavrim_exe" golden '^Samples/Golden\.'
