@@ -36,6 +36,8 @@ void worker_printf(const char* format, ...) {
     va_end(args);
 }
 
+std::string left_count_text(int own) { return kept ? std::string(1, kLeftCountMark) : std::to_string(own); }
+
 void worker_puts(const char* line) {
     if (!kept) {
         std::puts(line);

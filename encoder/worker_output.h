@@ -15,3 +15,10 @@ void worker_puts(const char* line);
 
 // Appends this thread's lines to `text` from now on; nullptr prints them again.
 void keep_worker_output(std::string* text);
+
+// The colour count that the block before (in block order) left behind, which the
+// pair builder's first lines show: only the writer of the kept texts knows it, so a
+// kept text holds kLeftCountMark in its place. Where nothing is kept, `own` (what
+// the state's previous block left) is printed as it is.
+constexpr char kLeftCountMark = '\x01';
+std::string left_count_text(int own);

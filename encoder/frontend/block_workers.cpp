@@ -89,7 +89,8 @@ void optimise_block(BlockRun& run, int n) {
     o.duration = seconds_since_start();
     if (verbose == 1) worker_printf("fin calc %2.3f seconds\n", o.duration);
     keep_worker_output(nullptr);
-    run.figures[n] = {o.bestdistancemoyenne, o.secouru_nb, o.secouru_nb0, o.nbiteration_moindrescarres};
+    run.figures[n] = {o.bestdistancemoyenne, o.secouru_nb, o.secouru_nb0, o.nbiteration_moindrescarres,
+                      o.colors_unique_nb};
 }
 
 void work(BlockRun& run, OptimiserState* state) {
@@ -107,6 +108,20 @@ void work(BlockRun& run, OptimiserState* state) {
     }
 }
 
+// Writes block n's text with the colour count the block before left in place of
+// its marks (a first block's state starts from none).
+void write_text(const BlockRun& run, int n) {
+    const std::string& text = run.text[n];
+    const std::string left = std::to_string(n == 0 ? 0 : run.figures[n - 1].colors_unique_nb);
+    size_t from = 0;
+    for (size_t mark = text.find(kLeftCountMark); mark != std::string::npos; mark = text.find(kLeftCountMark, from)) {
+        std::fwrite(text.data() + from, 1, mark - from, stdout);
+        std::fwrite(left.data(), 1, left.size(), stdout);
+        from = mark + 1;
+    }
+    std::fwrite(text.data() + from, 1, text.size() - from, stdout);
+}
+
 // Writes every block's text in block order, each as soon as the blocks before it
 // are written, and shows how many blocks have finished.
 void write_texts_in_order(BlockRun& run) {
@@ -122,7 +137,7 @@ void write_texts_in_order(BlockRun& run) {
         while (ready < count && run.done[ready]) ++ready;
         hold.unlock();
         for (; written < ready; ++written) {
-            std::fwrite(run.text[written].data(), 1, run.text[written].size(), stdout);
+            write_text(run, written);
             std::string().swap(run.text[written]);
         }
         progress.show(seen);

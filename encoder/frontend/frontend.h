@@ -56,6 +56,7 @@ struct BlockFigures {
     int secouru_nb;
     int secouru_nb0;
     int nbiteration_moindrescarres;
+    int colors_unique_nb;  // the colour count the block leaves behind
 };
 // The line loop: optimises the blocks `threads` at a time, taking them in `order`.
 // What each block prints is written in block order, each block's lines as soon as

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "../worker_output.h"
 #include "../cost/cost.h"
@@ -280,14 +281,19 @@ void add_midpoints() {
     print_progress("z");
 }
 
+// The first two lines show the count as the block before left it, before the
+// global list starts again from none.
+void print_first_lines() {
+    if (verbose != 1) return;
+    const std::string left = left_count_text(st->colors_unique_nb);
+    for (const char* step : {"u", "t"})
+        worker_printf("\n %s color uniques y=%d nb=%s %2.3f seconds \n", step, st->hhhh, left.c_str(), st->duration);
+}
+
 }  // namespace
 
 void build_candidate_pairs() {
-    // The first lines show the count a first block starts from, not what the block
-    // that ran before on this state left.
-    st->colors_unique_nb = 0;
-    print_progress("u");
-    print_progress("t");
+    print_first_lines();
     const int t0 = clock_ms();
     build_global_list();
     build_fixed_segments();

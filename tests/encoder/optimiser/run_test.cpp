@@ -271,4 +271,30 @@ TEST_F(TavrimRunTest, TheStandardOutputDoesNotDependOnTheThreadCount) {
     }
 }
 
+// The pair builder's first two lines of a block show the count the block before
+// (in block order) left, as a run of the blocks one after the other on one state
+// shows it, whichever thread or state ran that block.
+TEST_F(TavrimRunTest, FirstPairLinesShowTheCountTheBlockBeforeLeft) {
+    for (const char* threads : {"--threads=1", "--threads=3"}) {
+        SCOPED_TRACE(threads);
+        const testsupport::RunResult r =
+            testsupport::run_tavrim(dir, std::string("-1 --verbose --pixpal=3 ") + threads + " small.bmp");
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::regex line("\n (u|t|zz) color uniques y=([0-9]+) nb=([0-9]+) ");
+        int blocks = 0, left = 0;
+        for (auto m = std::sregex_iterator(r.out.begin(), r.out.end(), line); m != std::sregex_iterator(); ++m) {
+            const std::string step = (*m)[1];
+            const int nb = std::stoi((*m)[3]);
+            if (step == "zz") {
+                left = nb;
+                continue;
+            }
+            EXPECT_EQ(nb, left) << step << " line of the block at y=" << (*m)[2];
+            if (step == "u") ++blocks;
+        }
+        EXPECT_EQ(blocks, 8);
+        EXPECT_GT(left, 0);
+    }
+}
+
 }  // namespace
