@@ -217,6 +217,17 @@ void refresh_duration();
 // True when the standard error stream is a terminal that shows the progress line
 // (a carriage return, then the sequence ESC [ K that erases to the end of the line).
 bool progress_terminal();
+// Whether the processor runs AVX2 code: only GCC and Clang on x86 build the AVX2
+// variants (TAVRIM_TARGET_AVX2 marks them; elsewhere they are the baseline code
+// again and this is false).
+bool cpu_has_avx2();
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define TAVRIM_TARGET_AVX2 __attribute__((target("avx2")))
+#define TAVRIM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define TAVRIM_TARGET_AVX2
+#define TAVRIM_ALWAYS_INLINE inline
+#endif
 // The encoder's own generator: values 0..32767, identical on every platform.
 // Its state lives in the current OptimiserState.
 void tavrim_srand(unsigned seed_value);

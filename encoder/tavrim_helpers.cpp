@@ -46,6 +46,19 @@ void refresh_duration() {
     duration = (finish - start) / 1000.0;
 }
 
+bool cpu_has_avx2() {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    // The feature table may be read before the run-time library's constructor fills it.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 void tavrim_srand(unsigned seed_value) { st->rand_state = seed_value; }
 
 static int next_rand(uint32_t& state) {

@@ -58,4 +58,7 @@ long long try_move(int s, int n);
 void keep_trial(int s);
 // Slot s of the working palette takes the doubled global index `doubled`, and its
 // row offset comes along (working_cell).
-void set_working_slot(int s, int doubled);
+inline void set_working_slot(int s, int doubled) {
+    st->vecteurfinal12[s] = doubled;
+    st->working_cell[s] = st->hl2_cell_of[doubled >> 1];
+}

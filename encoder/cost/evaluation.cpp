@@ -62,9 +62,10 @@ static_assert(kMostCell * kColumns < (1LL << 31));
 // losing[x] = 1 marks a pixel that used s and loses it. Written with masks and
 // unaliased pointers so that the loop vectorises. Returns the change of the line's
 // total from the taken pixels; *losing_nb counts the marked ones.
-int take_cheaper(int s, int first, int end, const int* __restrict row, const int* __restrict cost,
-                 const int* __restrict slot, int* __restrict trial_cost, int* __restrict trial_slot,
-                 uint8_t* __restrict losing, int* losing_nb) {
+TAVRIM_ALWAYS_INLINE int take_cheaper_pass(int s, int first, int end, const int* __restrict row,
+                                           const int* __restrict cost, const int* __restrict slot,
+                                           int* __restrict trial_cost, int* __restrict trial_slot,
+                                           uint8_t* __restrict losing, int* losing_nb) {
     int delta = 0;
     int lost = 0;
     for (int x = first; x < end; ++x) {
@@ -80,6 +81,21 @@ int take_cheaper(int s, int first, int end, const int* __restrict row, const int
     *losing_nb = lost;
     return delta;
 }
+
+// The pass at the baseline instruction set and, where the processor has it, with AVX2.
+using SpanPass = int (*)(int, int, int, const int*, const int*, const int*, int*, int*, uint8_t*, int*);
+
+int take_cheaper_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot,
+                          int* trial_cost, int* trial_slot, uint8_t* losing, int* losing_nb) {
+    return take_cheaper_pass(s, first, end, row, cost, slot, trial_cost, trial_slot, losing, losing_nb);
+}
+
+TAVRIM_TARGET_AVX2 int take_cheaper_avx2(int s, int first, int end, const int* row, const int* cost, const int* slot,
+                                         int* trial_cost, int* trial_slot, uint8_t* losing, int* losing_nb) {
+    return take_cheaper_pass(s, first, end, row, cost, slot, trial_cost, trial_slot, losing, losing_nb);
+}
+
+const SpanPass take_cheaper = cpu_has_avx2() ? take_cheaper_avx2 : take_cheaper_baseline;
 
 // Calls visit(x) for every marked column from `first` on, eight flags at a time.
 template <typename Visit>
@@ -125,11 +141,6 @@ long long try_move(int s, int n) {
         });
     }
     return delta;
-}
-
-void set_working_slot(int s, int doubled) {
-    st->vecteurfinal12[s] = doubled;
-    st->working_cell[s] = st->hl2_cell_of[doubled >> 1];
 }
 
 void keep_trial(int s) {
