@@ -18,3 +18,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# GCC keeps the Windows stack only 16-byte aligned, so an AVX2 register spilled to
+# it by an aligned move would fault; the assembler turns those moves into unaligned
+# ones, which cost nothing on processors with AVX2.
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
