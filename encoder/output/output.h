@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "../tavrim.h"
 
@@ -92,10 +91,11 @@ size_t second_palette_bytes();
 // file that could not be created, or whose writing failed, is reported once with
 // perror and its name and gets no further writes; its temporary file is removed
 // when it is closed and the file of its name, if any, stays as it was.
+constexpr int kTemporaryName = kNameBuffer + 16;  // the output's folder + "tavrimN.tmp"
 struct OutputFile {
     FILE* file;
     const char* name;
-    std::string temp;  // the output's folder + "tavrimN.tmp"; empty when the file is written directly
+    char temp[kTemporaryName];  // empty when the file is written directly
 };
 // Set when any output of the run could not be created or fully written.
 extern bool outputFailed;
@@ -104,6 +104,13 @@ OutputFile create_output(const char* name);
 void write_output_bytes(OutputFile& out, const void* bytes, size_t count);
 // Closes the file and puts it in place under its name, reporting any failure.
 void close_output(OutputFile& out);
+// Opens a new temporary file in the folder of name and stores its name in temp;
+// when name is a device or another non-file, opens name itself and leaves temp
+// empty. Returns null with errno set when it cannot.
+FILE* open_replacement(const char* name, char* temp);
+// Renames the complete temporary file onto name, replacing what is there; false
+// with errno set when it cannot.
+bool replace_file(const char* temp, const char* name);
 
 // Reads the preview header from nameHeader, or forms a fresh one.
 void read_preview_header();

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "output.h"
-#include "replace_file.h"
 
 bool outputFailed = false;
 
@@ -17,14 +16,14 @@ static void abandon(OutputFile& out) {
     int error = errno;
     if (out.file) std::fclose(out.file);
     out.file = nullptr;
-    if (!out.temp.empty()) std::remove(out.temp.c_str());
+    if (out.temp[0]) std::remove(out.temp);
     errno = error;
     report(out);
 }
 
 OutputFile create_output(const char* name) {
     OutputFile out{nullptr, name, ""};
-    out.file = open_replacement(name, "tavrim", out.temp);
+    out.file = open_replacement(name, out.temp);
     if (!out.file) report(out);
     return out;
 }
@@ -38,6 +37,6 @@ void close_output(OutputFile& out) {
     bool written = !std::ferror(out.file);
     written = std::fclose(out.file) == 0 && written;
     out.file = nullptr;
-    if (written && (out.temp.empty() || replace_file(out.temp, out.name))) return;
+    if (written && (!out.temp[0] || replace_file(out.temp, out.name))) return;
     abandon(out);
 }

@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "packer_state.h"
-#include "replace_file.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ std::string write_pending(const std::string& name, std::initializer_list<OutputP
     std::error_code ec;
     if (std::filesystem::is_directory(name, ec)) return "File create error! " + name + ": " + reason(EISDIR);
     pending = {name, ""};
-    std::FILE* f = open_replacement(name, "packer", pending.temp);
+    std::FILE* f = open_replacement(name, pending.temp);
     if (!f) return "File create error! " + name + ": " + reason(errno);
     bool ok = true;
     for (const OutputPart& part : parts)

@@ -35,5 +35,12 @@ std::string put_in_place(const PendingOutput& pending);
 void discard(const PendingOutput& pending);
 // write_pending, then put_in_place.
 std::string write_parts(const std::string& name, std::initializer_list<OutputPart> parts, const std::string& input_path);
+// Opens a new temporary file in the folder of name for writing and sets temp to its
+// name; when name is a device or another non-file, opens name itself and leaves temp
+// empty. Null with errno set when it cannot.
+std::FILE* open_replacement(const std::string& name, std::string& temp);
+// Renames the complete temporary file onto name, replacing what is there; false
+// with errno set when it cannot.
+bool replace_file(const std::string& temp, const std::string& name);
 // Stores the path as the name source of comphead, keeping its last characters.
 void set_opened(const std::string& path);

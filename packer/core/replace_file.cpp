@@ -1,4 +1,8 @@
-#include "replace_file.h"
+// Replacing an output file only once its new content is complete: the content goes
+// to a new temporary file in the output's folder, which is then renamed onto the
+// output's name. The platform's calls for exclusive creation and for a rename that
+// replaces an existing file live here.
+#include "file_io.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -55,12 +59,12 @@ bool exists_as_other_than_file(const std::string& name) {
 
 }  // namespace
 
-std::FILE* open_replacement(const std::string& name, const char* prefix, std::string& temp) {
+std::FILE* open_replacement(const std::string& name, std::string& temp) {
     temp.clear();
     if (exists_as_other_than_file(name)) return std::fopen(name.c_str(), "wb");
     const std::string folder = folder_of(name);
     for (int n = 0; n < temporary_tries; ++n) {
-        const std::string candidate = folder + prefix + std::to_string(n) + ".tmp";
+        const std::string candidate = folder + "packer" + std::to_string(n) + ".tmp";
         if (std::FILE* file = create_new(candidate)) {
             temp = candidate;
             return file;
