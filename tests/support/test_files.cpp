@@ -32,6 +32,14 @@ void write_file(const fs::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::map<std::string, std::uint32_t> read_symbols(const std::string& path) {
+    std::map<std::string, std::uint32_t> symbols;
+    std::ifstream in(path);
+    std::string value, type, name;
+    while (in >> value >> type >> name) symbols[name] = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
+    return symbols;
+}
+
 std::string sha256_of(const std::string& path) {
     const std::string command = "sha256sum < '" + path + "' 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");

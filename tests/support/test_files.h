@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct Digest {
 // when it is set (for instance "wine64 /path/tavrim.exe", to run the cases on a
 // cross-built program), else the quoted path `built` of the native build.
 std::string program_command(const char* variable, const std::string& built);
+
+// The symbols of an assembled 68000 listing as m68k-linux-gnu-nm prints them
+// (value in hexadecimal, type, name), by name; empty when the file cannot be read.
+std::map<std::string, std::uint32_t> read_symbols(const std::string& path);
 
 struct Rgb {
     int r, g, b;

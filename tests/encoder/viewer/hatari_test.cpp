@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "hatari.h"
@@ -160,10 +159,9 @@ TEST_F(LaunchedViewerOnSte, ViewerLoadedHighShowsThePreview) {
 
 // Offset of a label of the viewer's text, from the listing's symbols.
 unsigned viewer_label(const std::string& label) {
-    std::ifstream in(VIEWER_SYMBOLS);
-    std::string value, type, name;
-    while (in >> value >> type >> name)
-        if (name == label) return static_cast<unsigned>(std::stoul(value, nullptr, 16));
+    const std::map<std::string, uint32_t> symbols = testfiles::read_symbols(VIEWER_SYMBOLS);
+    const auto found = symbols.find(label);
+    if (found != symbols.end()) return found->second;
     ADD_FAILURE() << "no label " << label;
     return 0;
 }

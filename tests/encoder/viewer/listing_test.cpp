@@ -3,7 +3,6 @@
 // parameter labels against the offsets the encoder writes to.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -24,11 +23,7 @@ TEST(ViewerListing, AssemblesToTheStoredAndTheEmbeddedBytes) {
 }
 
 TEST(ViewerListing, ParameterLabelsSitWhereTheEncoderWrites) {
-    // m68k-linux-gnu-nm prints value, type, name.
-    std::map<std::string, uint32_t> symbols;
-    std::ifstream in(VIEWER_SYMBOLS);
-    std::string value, type, name;
-    while (in >> value >> type >> name) symbols[name] = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+    std::map<std::string, uint32_t> symbols = testfiles::read_symbols(VIEWER_SYMBOLS);
     const struct {
         const char* label;
         int offset;

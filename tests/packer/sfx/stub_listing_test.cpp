@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,11 +24,7 @@ TEST(StubListing, AssemblesToTheStoredBytes) {
 }
 
 TEST(StubListing, LabelsSitOnThePatchedFields) {
-    // The listing's symbols as m68k-linux-gnu-nm prints them: value, type, name.
-    std::map<std::string, uint32_t> symbols;
-    std::ifstream in(SFX_STUB_SYMBOLS);
-    std::string value, type, name;
-    while (in >> value >> type >> name) symbols[name] = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+    std::map<std::string, uint32_t> symbols = testfiles::read_symbols(SFX_STUB_SYMBOLS);
 
     const struct {
         const char* label;
