@@ -85,15 +85,13 @@ int run_encoder(int argc, char** argv) {
     unsigned char* bmp = nullptr;
     unsigned char* bmp2 = nullptr;
     if (int rc = read_pictures(argv[0], &bmp, &bmp2)) return rc;
-    if (int rc = check_viewer_request(argv[0])) {
-        std::free(bmp);
-        std::free(bmp2);
-        return rc;
+    int rc = check_viewer_request(argv[0]);
+    if (rc == 0) {
+        // After the reading, which draws nothing, and before the colour-step detection.
+        tavrim_srand(seed);
+        build_timing_tables();
+        rc = setup_line_blocks(argv[0]);
     }
-    // After the reading, which draws nothing, and before the colour-step detection.
-    tavrim_srand(seed);
-    build_timing_tables();
-    int rc = setup_line_blocks(argv[0]);
     if (rc == 0) rc = convert(bmp, bmp2);
     std::free(bmp);
     std::free(bmp2);
