@@ -29,6 +29,9 @@ trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 echo "== setting up wine in $WINEPREFIX"
 "$wine" wineboot --init >/dev/null 2>&1 || true
 "$wineserver" -w
+# One server for every run: without it the parallel runs each start one and, now
+# and then, a run loses that race and ends at once with exit code 1 and no message.
+"$wineserver" -p
 
 golden() {
   ctest --test-dir build --output-on-failure -j "$jobs" -R "$1"
