@@ -18,6 +18,8 @@ constexpr int kEvalLines = 16;         // per-pixel evaluation arrays [16][512]
 // Blocks have at most kMostBlockLines lines: both tables hold more than a block needs.
 static_assert(kMostBlockLines <= kBlockLines && kBlockLines <= kEvalLines);
 constexpr int kEvalColumns = 512;
+constexpr int kVisibleSlots = kVisibleList - 1;  // most optimised slots visible at a column
+constexpr int kKeySlotBits = 7;                  // low bits of a slot key: the slot
 constexpr int kCandidateCap = 4000;    // one-palette lists stop growing here
 constexpr int kPairCap = 2000;         // pair lists stop growing here in steps 6 to 8
 constexpr int kPairEntries = 50000;    // tab_colors_unique rows
@@ -99,6 +101,12 @@ struct OptimiserState {
     // hl2_cell_of of each slot's working candidate (vecteurfinal12 / 2), kept
     // beside vecteurfinal12 during the exploration.
     int working_cell[kSlotArray];
+    // During the exploration, each pixel's costs of its visible slots as keys
+    // (cost << kKeySlotBits | slot) in paletteactive_id order, for the candidates of
+    // the current choice (a trial move changes them only when it stays), and each
+    // slot's lane in its columns' keys.
+    int visible_keys[kBlockLines][kEvalColumns][kVisibleSlots];
+    uint8_t visible_lane[kSlotArray][kEvalColumns];
     int modeDitheringA = 0;
     int modeDithering = 0;
 

@@ -218,14 +218,20 @@ void refresh_duration();
 // (a carriage return, then the sequence ESC [ K that erases to the end of the line).
 bool progress_terminal();
 // Whether the processor runs AVX2 code: only GCC and Clang on x86 build the AVX2
-// variants (TAVRIM_TARGET_AVX2 marks them; elsewhere they are the baseline code
-// again and this is false).
+// variants (TAVRIM_AVX2_VARIANTS is defined there and TAVRIM_TARGET_AVX2 marks
+// them; elsewhere they are the baseline code again and this is false). False as
+// well when the environment has TAVRIM_NO_AVX2.
 bool cpu_has_avx2();
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define TAVRIM_AVX2_VARIANTS 1
 #define TAVRIM_TARGET_AVX2 __attribute__((target("avx2")))
+// A variant's entry inlines everything it calls, AVX2 helpers included (which
+// always_inline cannot reach through a baseline template).
+#define TAVRIM_FLATTEN __attribute__((flatten))
 #define TAVRIM_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
 #define TAVRIM_TARGET_AVX2
+#define TAVRIM_FLATTEN
 #define TAVRIM_ALWAYS_INLINE inline
 #endif
 // The encoder's own generator: values 0..32767, identical on every platform.

@@ -49,7 +49,10 @@ void refresh_duration() {
 bool cpu_has_avx2() {
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
     // The feature table may be read before the run-time library's constructor fills it.
+    // TAVRIM_NO_AVX2 in the environment keeps to the baseline code, so that it can be
+    // tested and compared on any machine.
     static const bool has = [] {
+        if (std::getenv("TAVRIM_NO_AVX2")) return false;
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();

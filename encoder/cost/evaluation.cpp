@@ -1,6 +1,7 @@
 // Evaluations of a block's palette from the phase-cost table: a slot-by-slot
 // assignment over the visible spans, a column-by-column evaluation, and the
 // change of the total when one slot takes another candidate.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,9 @@
 
 #include "../worker_output.h"
 #include "cost.h"
+#ifdef TAVRIM_AVX2_VARIANTS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -26,36 +30,48 @@ void clear_uncovered(int l) {
     }
 }
 
-struct SlotCost {
-    int slot, cost;
-};
-
-// The cheapest visible slot at column x of a block line, ties to the earlier
-// (lower) slot, each slot's row starting `cell` cells into the line. Two
-// interleaved minima halve the chain of dependent comparisons.
-SlotCost cheapest_visible(const int* line, const int* cell, int x) {
-    const int* t = paletteactive_id[x];
-    const int nb = paletteactive_idnb[x];
-    SlotCost even{-1, kNoRecord}, odd{-1, kNoRecord};
-    int i = 0;
-    for (; i + 1 < nb; i += 2) {
-        const int c0 = line[cell[t[i]] + x], c1 = line[cell[t[i + 1]] + x];
-        even = c0 < even.cost ? SlotCost{t[i], c0} : even;
-        odd = c1 < odd.cost ? SlotCost{t[i + 1], c1} : odd;
-    }
-    if (i < nb) {
-        const int c0 = line[cell[t[i]] + x];
-        even = c0 < even.cost ? SlotCost{t[i], c0} : even;
-    }
-    if (odd.cost < even.cost || (odd.cost == even.cost && odd.slot < even.slot)) return odd;
-    return even;
-}
-
 // Costs lie in 0 .. kMostCell (a pair's mixture error and both own errors in
-// full), so the change of a line from the pixels that take s, a sum of fewer than
-// kColumns negative differences, fits an int.
+// full), so the change of a line from a move, a sum of fewer than kColumns
+// differences of costs, fits an int.
 constexpr long long kMostCell = 10LL * 510 * 510 + 2 * 10LL * 255 * 255;
 static_assert(kMostCell * kColumns < (1LL << 31));
+
+// A slot's cost and the slot in one int, so that the smallest key is the cheapest
+// slot, ties to the lower one. kNoKey fills a pixel's lanes past its last visible
+// slot; its slot bits match no slot.
+constexpr int kSlotMask = (1 << kKeySlotBits) - 1;
+constexpr int kNoKey = 0x7fffffff;
+static_assert(kSlotArray <= kSlotMask && (kMostCell << kKeySlotBits) < kNoKey);
+inline int slot_key(int cost, int s) { return cost << kKeySlotBits | s; }
+
+// The cheapest of a pixel's keys once slot s's key is `moved`, in four
+// independent minima.
+TAVRIM_ALWAYS_INLINE int cheapest_key(const int* keys, int s, int moved) {
+    int best[4] = {kNoKey, kNoKey, kNoKey, kNoKey};
+    for (int k = 0; k < kVisibleSlots; k += 4)
+        for (int j = 0; j < 4; ++j) {
+            const int key = (keys[k + j] & kSlotMask) == s ? moved : keys[k + j];
+            best[j] = key < best[j] ? key : best[j];
+        }
+    return std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));
+}
+
+#ifdef TAVRIM_AVX2_VARIANTS
+// The same with AVX2: the sixteen lanes in two registers.
+TAVRIM_TARGET_AVX2 inline int cheapest_key_avx2(const int* keys, int s, int moved) {
+    static_assert(kVisibleSlots == 16);
+    const __m256i mask = _mm256_set1_epi32(kSlotMask), slot = _mm256_set1_epi32(s), key = _mm256_set1_epi32(moved);
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys + 8));
+    a = _mm256_blendv_epi8(a, key, _mm256_cmpeq_epi32(_mm256_and_si256(a, mask), slot));
+    b = _mm256_blendv_epi8(b, key, _mm256_cmpeq_epi32(_mm256_and_si256(b, mask), slot));
+    const __m256i m = _mm256_min_epi32(a, b);
+    __m128i h = _mm_min_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+    h = _mm_min_epi32(h, _mm_shuffle_epi32(h, 0x4e));
+    h = _mm_min_epi32(h, _mm_shuffle_epi32(h, 0xb1));
+    return _mm_cvtsi128_si32(h);
+}
+#endif
 
 // The span pass of a move of slot s over one block line, columns first .. end-1:
 // strictly below the old cost s takes the pixel (a pixel that used s keeps it);
@@ -82,33 +98,66 @@ TAVRIM_ALWAYS_INLINE int take_cheaper_pass(int s, int first, int end, const int*
     return delta;
 }
 
-// The pass at the baseline instruction set and, where the processor has it, with AVX2.
-using SpanPass = int (*)(int, int, int, const int*, const int*, const int*, int*, int*, uint8_t*, int*);
-
-int take_cheaper_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot,
-                          int* trial_cost, int* trial_slot, uint8_t* losing, int* losing_nb) {
-    return take_cheaper_pass(s, first, end, row, cost, slot, trial_cost, trial_slot, losing, losing_nb);
+// The offset of the first marked byte of eight flags read as one word.
+inline int first_marked(uint64_t w) {
+    const int bit = std::countr_zero(w) / 8;
+    return std::endian::native == std::endian::little ? bit : 7 - bit;
 }
 
-TAVRIM_TARGET_AVX2 int take_cheaper_avx2(int s, int first, int end, const int* row, const int* cost, const int* slot,
-                                         int* trial_cost, int* trial_slot, uint8_t* losing, int* losing_nb) {
-    return take_cheaper_pass(s, first, end, row, cost, slot, trial_cost, trial_slot, losing, losing_nb);
-}
-
-const SpanPass take_cheaper = cpu_has_avx2() ? take_cheaper_avx2 : take_cheaper_baseline;
-
-// Calls visit(x) for every marked column from `first` on, eight flags at a time.
-template <typename Visit>
-void for_each_marked(const uint8_t* flags, int first, int marked, Visit visit) {
-    for (int x = first; marked > 0; x += 8) {
+// The move of slot s over one block line: the span pass, then each pixel that
+// loses s takes its cheapest visible slot from its keys. Returns the line's change.
+template <int (*kCheapest)(const int*, int, int)>
+TAVRIM_ALWAYS_INLINE int move_line(int s, int first, int end, const int* row, const int* cost, const int* slot,
+                                   int* trial_cost, int* trial_slot, const int (*keys)[kVisibleSlots]) {
+    uint8_t losing[kEvalColumns + 8];
+    int losing_nb;
+    int delta = take_cheaper_pass(s, first, end, row, cost, slot, trial_cost, trial_slot, losing, &losing_nb);
+    if (losing_nb == 0) return delta;
+    std::memset(losing + end, 0, 8);
+    // The marked columns, eight flags at a time.
+    for (int x8 = first, left = losing_nb; left > 0; x8 += 8) {
         uint64_t w;
-        std::memcpy(&w, flags + x, sizeof w);
-        while (w != 0) {
-            const int bit = std::countr_zero(w) / 8;
-            visit(x + (std::endian::native == std::endian::little ? bit : 7 - bit));
-            w &= w - 1;
-            --marked;
+        std::memcpy(&w, losing + x8, sizeof w);
+        for (; w != 0; w &= w - 1, --left) {
+            const int x = x8 + first_marked(w);
+            const int key = kCheapest(keys[x], s, slot_key(row[x], s));
+            const int c = key >> kKeySlotBits;
+            delta += c - cost[x];
+            trial_slot[x] = key & kSlotMask;
+            trial_cost[x] = c;
         }
+    }
+    return delta;
+}
+
+// The line move at the baseline instruction set and, where the processor has it, with AVX2.
+using LineMove = int (*)(int, int, int, const int*, const int*, const int*, int*, int*, const int (*)[kVisibleSlots]);
+
+int move_line_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot, int* trial_cost,
+                       int* trial_slot, const int (*keys)[kVisibleSlots]) {
+    return move_line<cheapest_key>(s, first, end, row, cost, slot, trial_cost, trial_slot, keys);
+}
+
+#ifdef TAVRIM_AVX2_VARIANTS
+TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN int move_line_avx2(int s, int first, int end, const int* row, const int* cost,
+                                                     const int* slot, int* trial_cost, int* trial_slot,
+                                                     const int (*keys)[kVisibleSlots]) {
+    return move_line<cheapest_key_avx2>(s, first, end, row, cost, slot, trial_cost, trial_slot, keys);
+}
+
+const LineMove line_move = cpu_has_avx2() ? move_line_avx2 : move_line_baseline;
+#else
+const LineMove line_move = move_line_baseline;
+#endif
+
+// Slot s's keys over its span, from its working candidate, on every block line.
+void refresh_slot_keys(int s) {
+    OptimiserState& o = *st;
+    const int first = span_first(s), end = span_end(s);
+    const uint8_t* lane = o.visible_lane[s];
+    for (int l = 0; l < block_lines(); ++l) {
+        const int* row = o.hl2_line(l) + o.working_cell[s];
+        for (int x = first; x < end; ++x) o.visible_keys[l][x][lane[x]] = slot_key(row[x], s);
     }
 }
 
@@ -121,25 +170,9 @@ long long try_move(int s, int n) {
     OptimiserState& o = *st;
     const int first = span_first(s), end = span_end(s);
     long long delta = 0;
-    uint8_t losing[kEvalColumns + 8];
-    for (int l = 0; l < block_lines(); ++l) {
-        const int* cost = o.paletteres12[l];
-        int* trial_slot = o.trialres02[l];
-        int* trial_cost = o.trialres12[l];
-        int losing_nb;
-        delta += take_cheaper(s, first, end, o.hl2_row(l, n), cost, o.paletteres02[l], trial_cost, trial_slot, losing,
-                              &losing_nb);
-        if (losing_nb == 0) continue;
-        // Those take their cheapest visible slot.
-        std::memset(losing + end, 0, 8);
-        const int* line = o.hl2_line(l);
-        for_each_marked(losing, first, losing_nb, [&](int x) {
-            const SlotCost best = cheapest_visible(line, o.working_cell, x);
-            delta += best.cost - cost[x];
-            trial_slot[x] = best.slot;
-            trial_cost[x] = best.cost;
-        });
-    }
+    for (int l = 0; l < block_lines(); ++l)
+        delta += line_move(s, first, end, o.hl2_row(l, n), o.paletteres12[l], o.paletteres02[l], o.trialres12[l],
+                           o.trialres02[l], o.visible_keys[l]);
     return delta;
 }
 
@@ -150,6 +183,30 @@ void keep_trial(int s) {
     for (int l = 0; l < block_lines(); ++l) {
         std::memcpy(&o.paletteres02[l][first], &o.trialres02[l][first], sizeof(int) * (end - first));
         std::memcpy(&o.paletteres12[l][first], &o.trialres12[l][first], sizeof(int) * (end - first));
+    }
+    refresh_slot_keys(s);
+}
+
+void restore_working_slot(int s, int doubled) {
+    set_working_slot(s, doubled);
+    refresh_slot_keys(s);
+}
+
+void fill_visible_keys() {
+    OptimiserState& o = *st;
+    for (int x = 1; x <= largeur; ++x)
+        for (int k = 0; k < paletteactive_idnb[x]; ++k)
+            o.visible_lane[paletteactive_id[x][k]][x] = static_cast<uint8_t>(k);
+    for (int l = 0; l < block_lines(); ++l) {
+        const int* line = o.hl2_line(l);
+        for (int x = 1; x <= largeur; ++x) {
+            int* keys = o.visible_keys[l][x];
+            const int nb = paletteactive_idnb[x];
+            for (int k = 0; k < kVisibleSlots; ++k) {
+                const int t = paletteactive_id[x][k];
+                keys[k] = k < nb ? slot_key(line[o.working_cell[t] + x], t) : kNoKey;
+            }
+        }
     }
 }
 

@@ -105,6 +105,7 @@ Walk start_walk() {
     print_diag_total("debug init distancemoyenne=%8.8f \n", static_cast<double>(span_total));
 
     o.distancemoyenne = evaluate_palette(o.vecteurfinal12);
+    fill_visible_keys();
     o.distancemoyennea = 0;
     snapshot_columns(1, largeur);
     print_diag_total("debug init3 distancemoyenne=%8.8f \n", 0.0);
@@ -168,14 +169,17 @@ void take_trial(Walk& w, int s) {
 }
 
 // A rejected trial never reached the current state: only the moves kept since
-// the snapshot (the dirty columns) and the moved slot's choice go back.
+// the snapshot (the dirty columns, the slots that differ from it) and the moved
+// slot's choice go back.
 void restore_snapshot(Walk& w, int s) {
     OptimiserState& o = *st;
-    // Without a kept move since the snapshot only the moved slot differs.
+    // Without a kept move since the snapshot only the moved slot differs, and its
+    // keys are still the snapshot's; after one, its keys may be a kept move's.
     if (!w.kept) {
         set_working_slot(s, o.vecteurfinaltmp[s]);
     } else {
-        for (int t = debutlimit; t <= limit + 1; ++t) set_working_slot(t, o.vecteurfinaltmp[t]);
+        for (int t = debutlimit; t <= limit + 1; ++t)
+            if (t == s || o.vecteurfinal12[t] != o.vecteurfinaltmp[t]) restore_working_slot(t, o.vecteurfinaltmp[t]);
     }
     restore_columns(w.dirty_first, w.dirty_last);
     w.clean();

@@ -107,13 +107,19 @@ std::string report_total(const std::string& out) {
     return out.substr(at, out.find(' ', at) - at);
 }
 
-// Thread counts every case runs with: the machine's default (no option), one and three.
+// Ways every case runs: the machine's default thread count (no option), one and
+// three threads, and one thread on the baseline code where the machine would
+// choose AVX2 variants.
 struct Threads {
     const char* name;
     const char* option;
+    const char* shell_setup = "";
 };
 std::ostream& operator<<(std::ostream& out, const Threads& t) { return out << t.name; }
-const Threads kThreadCounts[] = {{"default_threads", ""}, {"one_thread", " --threads=1"}, {"three_threads", " --threads=3"}};
+const Threads kThreadCounts[] = {{"default_threads", ""},
+                                 {"one_thread", " --threads=1"},
+                                 {"three_threads", " --threads=3"},
+                                 {"baseline_code", " --threads=1", "export TAVRIM_NO_AVX2=1"}};
 
 class Golden : public testing::TestWithParam<std::tuple<GoldenCase, Threads>> {};
 
@@ -123,7 +129,7 @@ TEST_P(Golden, EveryFileHasItsDigest) {
     std::string dir = testsupport::make_temp_dir();
     std::string picture = std::string(c.name) + ".bmp";
     fs::copy_file(testsupport::sample(c.sample), dir + "/" + picture);
-    auto run = testsupport::run_tavrim(dir, std::string(c.options) + t.option + " " + picture);
+    auto run = testsupport::run_tavrim(dir, std::string(c.options) + t.option + " " + picture, t.shell_setup);
     ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
     EXPECT_EQ(report_total(run.out), c.total) << c.name << ": the optimiser's total differs";
 
