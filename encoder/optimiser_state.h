@@ -94,10 +94,6 @@ struct OptimiserState {
     int paletteres12[kEvalLines][kEvalColumns];
     int palettecurr02[kEvalLines][kEvalColumns];
     int palettecurr12[kEvalLines][kEvalColumns];
-    // A trial move's choices over the moved slot's span, taken into paletteres02
-    // and paletteres12 only when the move stays.
-    int trialres02[kBlockLines][kEvalColumns];
-    int trialres12[kBlockLines][kEvalColumns];
     // hl2_cell_of of each slot's working candidate (vecteurfinal12 / 2), kept
     // beside vecteurfinal12 during the exploration.
     int working_cell[kSlotArray];

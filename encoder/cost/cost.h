@@ -6,8 +6,7 @@
 // pixel's cost in its own dither phase; the pair kernel draws from the generator
 // without dithering. The evaluations read that table and the timing tables and
 // write the pixel choice (paletteres02 / paletteres12, bestdist_i2,
-// modeDithering*) and the exploration's slot keys (visible_keys, visible_lane), a
-// trial move its own choice (trialres02 / trialres12);
+// modeDithering*) and the exploration's slot keys (visible_keys, visible_lane);
 // set_slot_colours writes vecteurfinal[s][1..6]. The optimiser calls them; nothing
 // here calls back into the optimiser. Standard output: verbose lines only, through
 // worker_printf.
@@ -52,13 +51,14 @@ long long assign_spans(int l, const int* doubled);
 long long evaluate_palette(const int* doubled);
 // The exploration's keys of every pixel's visible slots, from the working palette.
 void fill_visible_keys();
-// One trial move of slot s to global entry n (already stored, doubled, in
-// vecteurfinal12[s]), into trialres02 / trialres12 over s's span: the pixels that
-// used s choose again among their visible slots, every other pixel of the span
-// takes s when it is now strictly cheaper. Returns the change of the block's total.
+// The change of the block's total if slot s moved to global entry n (already
+// stored, doubled, in vecteurfinal12[s]): over s's span the pixels that used s
+// would choose again among their visible slots, every other pixel would take s
+// when it is now strictly cheaper. Nothing is written.
 long long try_move(int s, int n);
-// The trial of a move of slot s becomes the current pixel choice, keys included.
-void keep_trial(int s);
+// That move of slot s (its working candidate) is made: the pixel choice and the
+// keys take it.
+void keep_move(int s);
 // Slot s goes back to an earlier candidate of the walk (doubled), keys included.
 void restore_working_slot(int s, int doubled);
 // Slot s of the working palette takes the doubled global index `doubled`, and its

@@ -80,17 +80,14 @@ TAVRIM_TARGET_AVX2 inline int cheapest_key_avx2(const int* keys, int s, int move
 // total from the taken pixels; *losing_nb counts the marked ones.
 TAVRIM_ALWAYS_INLINE int take_cheaper_pass(int s, int first, int end, const int* __restrict row,
                                            const int* __restrict cost, const int* __restrict slot,
-                                           int* __restrict trial_cost, int* __restrict trial_slot,
                                            uint8_t* __restrict losing, int* losing_nb) {
     int delta = 0;
     int lost = 0;
     for (int x = first; x < end; ++x) {
-        const int c = row[x], old = cost[x], was = slot[x];
+        const int c = row[x], old = cost[x];
         const int lower = -static_cast<int>(c < old);
-        trial_cost[x] = (c & lower) | (old & ~lower);
-        trial_slot[x] = (s & lower) | (was & ~lower);
         delta += (c - old) & lower;
-        const int lose = (was == s) & ~lower;
+        const int lose = (slot[x] == s) & ~lower;
         losing[x] = static_cast<uint8_t>(lose);
         lost += lose;
     }
@@ -104,14 +101,14 @@ inline int first_marked(uint64_t w) {
     return std::endian::native == std::endian::little ? bit : 7 - bit;
 }
 
-// The move of slot s over one block line: the span pass, then each pixel that
-// loses s takes its cheapest visible slot from its keys. Returns the line's change.
+// The change of one block line's total if slot s took the costs `row`: the span
+// pass, then each pixel that loses s takes its cheapest visible slot from its keys.
 template <int (*kCheapest)(const int*, int, int)>
-TAVRIM_ALWAYS_INLINE int move_line(int s, int first, int end, const int* row, const int* cost, const int* slot,
-                                   int* trial_cost, int* trial_slot, const int (*keys)[kVisibleSlots]) {
+TAVRIM_ALWAYS_INLINE int line_change(int s, int first, int end, const int* row, const int* cost, const int* slot,
+                                     const int (*keys)[kVisibleSlots]) {
     uint8_t losing[kEvalColumns + 8];
     int losing_nb;
-    int delta = take_cheaper_pass(s, first, end, row, cost, slot, trial_cost, trial_slot, losing, &losing_nb);
+    int delta = take_cheaper_pass(s, first, end, row, cost, slot, losing, &losing_nb);
     if (losing_nb == 0) return delta;
     std::memset(losing + end, 0, 8);
     // The marked columns, eight flags at a time.
@@ -120,34 +117,57 @@ TAVRIM_ALWAYS_INLINE int move_line(int s, int first, int end, const int* row, co
         std::memcpy(&w, losing + x8, sizeof w);
         for (; w != 0; w &= w - 1, --left) {
             const int x = x8 + first_marked(w);
-            const int key = kCheapest(keys[x], s, slot_key(row[x], s));
-            const int c = key >> kKeySlotBits;
-            delta += c - cost[x];
-            trial_slot[x] = key & kSlotMask;
-            trial_cost[x] = c;
+            delta += (kCheapest(keys[x], s, slot_key(row[x], s)) >> kKeySlotBits) - cost[x];
         }
     }
     return delta;
 }
 
-// The line move at the baseline instruction set and, where the processor has it, with AVX2.
-using LineMove = int (*)(int, int, int, const int*, const int*, const int*, int*, int*, const int (*)[kVisibleSlots]);
+// The same choices as line_change, made: the pixel choice of the line takes them.
+template <int (*kCheapest)(const int*, int, int)>
+TAVRIM_ALWAYS_INLINE void take_line(int s, int first, int end, const int* row, int* cost, int* slot,
+                                    const int (*keys)[kVisibleSlots]) {
+    for (int x = first; x < end; ++x) {
+        if (row[x] < cost[x]) {
+            cost[x] = row[x];
+            slot[x] = s;
+        } else if (slot[x] == s) {
+            const int key = kCheapest(keys[x], s, slot_key(row[x], s));
+            cost[x] = key >> kKeySlotBits;
+            slot[x] = key & kSlotMask;
+        }
+    }
+}
 
-int move_line_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot, int* trial_cost,
-                       int* trial_slot, const int (*keys)[kVisibleSlots]) {
-    return move_line<cheapest_key>(s, first, end, row, cost, slot, trial_cost, trial_slot, keys);
+// Both at the baseline instruction set and, where the processor has it, with AVX2.
+struct LineMove {
+    int (*change)(int, int, int, const int*, const int*, const int*, const int (*)[kVisibleSlots]);
+    void (*take)(int, int, int, const int*, int*, int*, const int (*)[kVisibleSlots]);
+};
+
+int line_change_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot,
+                         const int (*keys)[kVisibleSlots]) {
+    return line_change<cheapest_key>(s, first, end, row, cost, slot, keys);
+}
+void take_line_baseline(int s, int first, int end, const int* row, int* cost, int* slot,
+                        const int (*keys)[kVisibleSlots]) {
+    take_line<cheapest_key>(s, first, end, row, cost, slot, keys);
 }
 
 #ifdef TAVRIM_AVX2_VARIANTS
-TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN int move_line_avx2(int s, int first, int end, const int* row, const int* cost,
-                                                     const int* slot, int* trial_cost, int* trial_slot,
-                                                     const int (*keys)[kVisibleSlots]) {
-    return move_line<cheapest_key_avx2>(s, first, end, row, cost, slot, trial_cost, trial_slot, keys);
+TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN int line_change_avx2(int s, int first, int end, const int* row, const int* cost,
+                                                       const int* slot, const int (*keys)[kVisibleSlots]) {
+    return line_change<cheapest_key_avx2>(s, first, end, row, cost, slot, keys);
+}
+TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN void take_line_avx2(int s, int first, int end, const int* row, int* cost, int* slot,
+                                                      const int (*keys)[kVisibleSlots]) {
+    take_line<cheapest_key_avx2>(s, first, end, row, cost, slot, keys);
 }
 
-const LineMove line_move = cpu_has_avx2() ? move_line_avx2 : move_line_baseline;
+const LineMove line_move = cpu_has_avx2() ? LineMove{line_change_avx2, take_line_avx2}
+                                          : LineMove{line_change_baseline, take_line_baseline};
 #else
-const LineMove line_move = move_line_baseline;
+const LineMove line_move = {line_change_baseline, take_line_baseline};
 #endif
 
 // Slot s's keys over its span, from its working candidate, on every block line.
@@ -171,19 +191,17 @@ long long try_move(int s, int n) {
     const int first = span_first(s), end = span_end(s);
     long long delta = 0;
     for (int l = 0; l < block_lines(); ++l)
-        delta += line_move(s, first, end, o.hl2_row(l, n), o.paletteres12[l], o.paletteres02[l], o.trialres12[l],
-                           o.trialres02[l], o.visible_keys[l]);
+        delta += line_move.change(s, first, end, o.hl2_row(l, n), o.paletteres12[l], o.paletteres02[l],
+                                  o.visible_keys[l]);
     return delta;
 }
 
-void keep_trial(int s) {
+void keep_move(int s) {
     OptimiserState& o = *st;
     const int first = span_first(s), end = span_end(s);
-    if (end <= first) return;
-    for (int l = 0; l < block_lines(); ++l) {
-        std::memcpy(&o.paletteres02[l][first], &o.trialres02[l][first], sizeof(int) * (end - first));
-        std::memcpy(&o.paletteres12[l][first], &o.trialres12[l][first], sizeof(int) * (end - first));
-    }
+    for (int l = 0; l < block_lines(); ++l)
+        line_move.take(s, first, end, o.hl2_line(l) + o.working_cell[s], o.paletteres12[l], o.paletteres02[l],
+                       o.visible_keys[l]);
     refresh_slot_keys(s);
 }
 

@@ -162,7 +162,7 @@ bool accepted(Walk& w) {
 
 // The move of slot s stays: its trial becomes the current state.
 void take_trial(Walk& w, int s) {
-    keep_trial(s);
+    keep_move(s);
     w.mark_dirty(s);
     w.kept = true;
     w.current_total = st->distancemoyennea;
