@@ -60,9 +60,12 @@ void load_line(LineTargets& lt, int y) {
 // phase) picks the cost of the pixel's phase from the pair distance (both colours'
 // weighted errors) and how much more the second colour overshoots its target
 // than the first.
+// The width is read once: a store through `row` could otherwise change it, and the
+// loop would not vectorise.
 template <typename Cell>
-void fill_row(int* row, const Expanded& c, const LineTargets& lt, Cell cell) {
-    for (int x = 1; x <= largeur; ++x) {
+void fill_row(int* __restrict row, const Expanded& c, const LineTargets& lt, Cell cell) {
+    const int width = largeur;
+    for (int x = 1; x <= width; ++x) {
         int dr1 = c.r1 - lt.t[0][x], dg1 = c.g1 - lt.t[1][x], db1 = c.b1 - lt.t[2][x];
         int dr2 = c.r2 - lt.t[3][x], dg2 = c.g2 - lt.t[4][x], db2 = c.b2 - lt.t[5][x];
         int distance = weighted_error(dr1, dg1, db1) + weighted_error(dr2, dg2, db2);
@@ -70,15 +73,51 @@ void fill_row(int* row, const Expanded& c, const LineTargets& lt, Cell cell) {
     }
 }
 
-// Every block line j, code by code.
+// One block line j, code by code, at the baseline instruction set and, where
+// the processor has it, with AVX2 (the weighted errors multiply 32-bit lanes,
+// which the baseline set can only emulate).
 template <typename Cell>
-void fill_table(const Candidates& cand, Cell cell) {
+void fill_line(const Candidates& cand, const LineTargets& lt, int j) {
+    for (int u = 0; u < cand.distinct_nb; ++u) fill_row(st->hl2_table_row(j, u + 1), cand.distinct[u], lt, Cell{});
+}
+
+template <typename Cell>
+void fill_line_baseline(const Candidates& cand, const LineTargets& lt, int j) {
+    fill_line<Cell>(cand, lt, j);
+}
+
+#ifdef TAVRIM_AVX2_VARIANTS
+template <typename Cell>
+TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN void fill_line_avx2(const Candidates& cand, const LineTargets& lt, int j) {
+    fill_line<Cell>(cand, lt, j);
+}
+#endif
+
+// Every block line.
+template <typename Cell>
+void fill_table(const Candidates& cand) {
+#ifdef TAVRIM_AVX2_VARIANTS
+    const auto fill = cpu_has_avx2() ? fill_line_avx2<Cell> : fill_line_baseline<Cell>;
+#else
+    const auto fill = fill_line_baseline<Cell>;
+#endif
     LineTargets lt;
     for (int j = 0; j < block_lines(); ++j) {
         load_line(lt, block_picture_line(j));
-        for (int u = 0; u < cand.distinct_nb; ++u) fill_row(st->hl2_table_row(j, u + 1), cand.distinct[u], lt, cell);
+        fill(cand, lt, j);
     }
 }
+
+// The two kinds of cell: the pair distance itself, or the dithered pixpal-1
+// cell described at distance_1pix1pal.
+struct PlainCell {
+    int operator()(int distance, int, int) const { return distance; }
+};
+struct PhaseCell {
+    int operator()(int distance, int overshoot, int phase) const {
+        return (overshoot > 0) != (phase == 1) ? distance >> 2 : distance;
+    }
+};
 
 }  // namespace
 
@@ -121,18 +160,15 @@ void distance_1pix1pal() {
     Candidates cand;
     collect_candidates(cand);
     if (verbose == 1) worker_puts("debug step 1de ");
-    if (dither == 1) {
-        fill_table(cand, [](int distance, int, int) { return distance; });
-        return;
-    }
-    fill_table(cand, [](int distance, int overshoot, int phase) {
-        return (overshoot > 0) != (phase == 1) ? distance >> 2 : distance;
-    });
+    if (dither == 1)
+        fill_table<PlainCell>(cand);
+    else
+        fill_table<PhaseCell>(cand);
 }
 
 // pixpal 2: the pair distance in both phases of every block line.
 void distance_2pix2pal() {
     Candidates cand;
     collect_candidates(cand);
-    fill_table(cand, [](int distance, int, int) { return distance; });
+    fill_table<PlainCell>(cand);
 }
