@@ -103,9 +103,8 @@ inline int first_marked(uint64_t w) {
 
 // The change of one block line's total if slot s took the costs `row`: the span
 // pass, then each pixel that loses s takes its cheapest visible slot from its keys.
-template <int (*kCheapest)(const int*, int, int)>
-TAVRIM_ALWAYS_INLINE int line_change(int s, int first, int end, const int* row, const int* cost, const int* slot,
-                                     const int (*keys)[kVisibleSlots]) {
+int line_change_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot,
+                         const int (*keys)[kVisibleSlots]) {
     uint8_t losing[kEvalColumns + 8];
     int losing_nb;
     int delta = take_cheaper_pass(s, first, end, row, cost, slot, losing, &losing_nb);
@@ -117,53 +116,103 @@ TAVRIM_ALWAYS_INLINE int line_change(int s, int first, int end, const int* row, 
         std::memcpy(&w, losing + x8, sizeof w);
         for (; w != 0; w &= w - 1, --left) {
             const int x = x8 + first_marked(w);
-            delta += (kCheapest(keys[x], s, slot_key(row[x], s)) >> kKeySlotBits) - cost[x];
+            delta += (cheapest_key(keys[x], s, slot_key(row[x], s)) >> kKeySlotBits) - cost[x];
         }
     }
     return delta;
 }
 
-// The same choices as line_change, made: the pixel choice of the line takes them.
-template <int (*kCheapest)(const int*, int, int)>
-TAVRIM_ALWAYS_INLINE void take_line(int s, int first, int end, const int* row, int* cost, int* slot,
-                                    const int (*keys)[kVisibleSlots]) {
+// The same choices as line_change, made: the pixel choice of the line takes them,
+// and s's keys its costs `row` (lane[x]: s's lane at column x).
+void take_line_baseline(int s, int first, int end, const int* row, int* cost, int* slot, int (*keys)[kVisibleSlots],
+                        const uint8_t* lane) {
     for (int x = first; x < end; ++x) {
+        const int key = slot_key(row[x], s);
         if (row[x] < cost[x]) {
             cost[x] = row[x];
             slot[x] = s;
         } else if (slot[x] == s) {
-            const int key = kCheapest(keys[x], s, slot_key(row[x], s));
-            cost[x] = key >> kKeySlotBits;
-            slot[x] = key & kSlotMask;
+            const int best = cheapest_key(keys[x], s, key);
+            cost[x] = best >> kKeySlotBits;
+            slot[x] = best & kSlotMask;
         }
+        keys[x][lane[x]] = key;
     }
 }
 
-// Both at the baseline instruction set and, where the processor has it, with AVX2.
-struct LineMove {
-    int (*change)(int, int, int, const int*, const int*, const int*, const int (*)[kVisibleSlots]);
-    void (*take)(int, int, int, const int*, int*, int*, const int (*)[kVisibleSlots]);
+#ifdef TAVRIM_AVX2_VARIANTS
+// The same two with AVX2, eight columns at a time; lanes past the span load and
+// store nothing. In such a lane the loaded cost and slot are 0, which neither
+// takes s nor (s > 0) loses it.
+TAVRIM_TARGET_AVX2 inline __m256i lanes_before(int left) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The pixels of eight columns from x: `lower` marks those s takes, the mask's
+// bits those that lose s.
+struct Lanes {
+    __m256i in, c, old, was, lower;
+    unsigned losing;
 };
 
-int line_change_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot,
-                         const int (*keys)[kVisibleSlots]) {
-    return line_change<cheapest_key>(s, first, end, row, cost, slot, keys);
+TAVRIM_TARGET_AVX2 inline Lanes load_lanes(int s, int x, int end, const int* row, const int* cost, const int* slot) {
+    Lanes v;
+    v.in = lanes_before(end - x);
+    v.c = _mm256_maskload_epi32(row + x, v.in);
+    v.old = _mm256_maskload_epi32(cost + x, v.in);
+    v.was = _mm256_maskload_epi32(slot + x, v.in);
+    v.lower = _mm256_cmpgt_epi32(v.old, v.c);
+    const __m256i lose = _mm256_andnot_si256(v.lower, _mm256_cmpeq_epi32(v.was, _mm256_set1_epi32(s)));
+    v.losing = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lose)));
+    return v;
 }
-void take_line_baseline(int s, int first, int end, const int* row, int* cost, int* slot,
-                        const int (*keys)[kVisibleSlots]) {
-    take_line<cheapest_key>(s, first, end, row, cost, slot, keys);
+
+TAVRIM_TARGET_AVX2 int line_change_avx2(int s, int first, int end, const int* row, const int* cost, const int* slot,
+                                        const int (*keys)[kVisibleSlots]) {
+    __m256i taken = _mm256_setzero_si256();
+    int delta = 0;
+    for (int x = first; x < end; x += 8) {
+        const Lanes v = load_lanes(s, x, end, row, cost, slot);
+        taken = _mm256_add_epi32(taken, _mm256_and_si256(_mm256_sub_epi32(v.c, v.old), v.lower));
+        for (unsigned m = v.losing; m != 0; m &= m - 1) {
+            const int xi = x + std::countr_zero(m);
+            delta += (cheapest_key_avx2(keys[xi], s, slot_key(row[xi], s)) >> kKeySlotBits) - cost[xi];
+        }
+    }
+    __m128i h = _mm_add_epi32(_mm256_castsi256_si128(taken), _mm256_extracti128_si256(taken, 1));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4e));
+    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0xb1));
+    return delta + _mm_cvtsi128_si32(h);
 }
+
+TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row, int* cost, int* slot,
+                                       int (*keys)[kVisibleSlots], const uint8_t* lane) {
+    const __m256i vs = _mm256_set1_epi32(s);
+    for (int x = first; x < end; x += 8) {
+        const Lanes v = load_lanes(s, x, end, row, cost, slot);
+        _mm256_maskstore_epi32(cost + x, v.in, _mm256_blendv_epi8(v.old, v.c, v.lower));
+        _mm256_maskstore_epi32(slot + x, v.in, _mm256_blendv_epi8(v.was, vs, v.lower));
+        for (unsigned m = v.losing; m != 0; m &= m - 1) {
+            const int xi = x + std::countr_zero(m);
+            const int best = cheapest_key_avx2(keys[xi], s, slot_key(row[xi], s));
+            cost[xi] = best >> kKeySlotBits;
+            slot[xi] = best & kSlotMask;
+        }
+        alignas(32) int key[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(key), _mm256_or_si256(_mm256_slli_epi32(v.c, kKeySlotBits), vs));
+        const int lanes = std::min(8, end - x);
+        for (int i = 0; i < lanes; ++i) keys[x + i][lane[x + i]] = key[i];
+    }
+}
+#endif
+
+// The line move at the baseline instruction set and, where the processor has it, with AVX2.
+struct LineMove {
+    int (*change)(int, int, int, const int*, const int*, const int*, const int (*)[kVisibleSlots]);
+    void (*take)(int, int, int, const int*, int*, int*, int (*)[kVisibleSlots], const uint8_t*);
+};
 
 #ifdef TAVRIM_AVX2_VARIANTS
-TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN int line_change_avx2(int s, int first, int end, const int* row, const int* cost,
-                                                       const int* slot, const int (*keys)[kVisibleSlots]) {
-    return line_change<cheapest_key_avx2>(s, first, end, row, cost, slot, keys);
-}
-TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN void take_line_avx2(int s, int first, int end, const int* row, int* cost, int* slot,
-                                                      const int (*keys)[kVisibleSlots]) {
-    take_line<cheapest_key_avx2>(s, first, end, row, cost, slot, keys);
-}
-
 const LineMove line_move = cpu_has_avx2() ? LineMove{line_change_avx2, take_line_avx2}
                                           : LineMove{line_change_baseline, take_line_baseline};
 #else
@@ -201,8 +250,7 @@ void keep_move(int s) {
     const int first = span_first(s), end = span_end(s);
     for (int l = 0; l < block_lines(); ++l)
         line_move.take(s, first, end, o.hl2_line(l) + o.working_cell[s], o.paletteres12[l], o.paletteres02[l],
-                       o.visible_keys[l]);
-    refresh_slot_keys(s);
+                       o.visible_keys[l], o.visible_lane[s]);
 }
 
 void restore_working_slot(int s, int doubled) {
