@@ -140,8 +140,14 @@ void take_line_baseline(int s, int first, int end, const int* row, int* cost, in
     }
 }
 
+// Slot s's keys from its costs `row` over its span on one block line.
+void refresh_keys_baseline(int s, int first, int end, const int* row, int (*keys)[kVisibleSlots],
+                           const uint8_t* lane) {
+    for (int x = first; x < end; ++x) keys[x][lane[x]] = slot_key(row[x], s);
+}
+
 #ifdef TAVRIM_AVX2_VARIANTS
-// The same two with AVX2, eight columns at a time; lanes past the span load and
+// The same three with AVX2, eight columns at a time; lanes past the span load and
 // store nothing. In such a lane the loaded cost and slot are 0, which neither
 // takes s nor (s > 0) loses it.
 TAVRIM_TARGET_AVX2 inline __m256i lanes_before(int left) {
@@ -165,6 +171,16 @@ TAVRIM_TARGET_AVX2 inline Lanes load_lanes(int s, int x, int end, const int* row
     const __m256i lose = _mm256_andnot_si256(v.lower, _mm256_cmpeq_epi32(v.was, _mm256_set1_epi32(s)));
     v.losing = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lose)));
     return v;
+}
+
+// Slot s's keys of the costs c at the columns from x before `end`.
+TAVRIM_TARGET_AVX2 inline void store_keys(int s, int x, int end, __m256i c, int (*keys)[kVisibleSlots],
+                                          const uint8_t* lane) {
+    alignas(32) int key[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(key),
+                       _mm256_or_si256(_mm256_slli_epi32(c, kKeySlotBits), _mm256_set1_epi32(s)));
+    const int lanes = std::min(8, end - x);
+    for (int i = 0; i < lanes; ++i) keys[x + i][lane[x + i]] = key[i];
 }
 
 TAVRIM_TARGET_AVX2 int line_change_avx2(int s, int first, int end, const int* row, const int* cost, const int* slot,
@@ -198,11 +214,14 @@ TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row
             cost[xi] = best >> kKeySlotBits;
             slot[xi] = best & kSlotMask;
         }
-        alignas(32) int key[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(key), _mm256_or_si256(_mm256_slli_epi32(v.c, kKeySlotBits), vs));
-        const int lanes = std::min(8, end - x);
-        for (int i = 0; i < lanes; ++i) keys[x + i][lane[x + i]] = key[i];
+        store_keys(s, x, end, v.c, keys, lane);
     }
+}
+
+TAVRIM_TARGET_AVX2 void refresh_keys_avx2(int s, int first, int end, const int* row, int (*keys)[kVisibleSlots],
+                                          const uint8_t* lane) {
+    for (int x = first; x < end; x += 8)
+        store_keys(s, x, end, _mm256_maskload_epi32(row + x, lanes_before(end - x)), keys, lane);
 }
 #endif
 
@@ -210,24 +229,23 @@ TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row
 struct LineMove {
     int (*change)(int, int, int, const int*, const int*, const int*, const int (*)[kVisibleSlots]);
     void (*take)(int, int, int, const int*, int*, int*, int (*)[kVisibleSlots], const uint8_t*);
+    void (*refresh)(int, int, int, const int*, int (*)[kVisibleSlots], const uint8_t*);
 };
 
 #ifdef TAVRIM_AVX2_VARIANTS
-const LineMove line_move = cpu_has_avx2() ? LineMove{line_change_avx2, take_line_avx2}
-                                          : LineMove{line_change_baseline, take_line_baseline};
+const LineMove line_move = cpu_has_avx2()
+                               ? LineMove{line_change_avx2, take_line_avx2, refresh_keys_avx2}
+                               : LineMove{line_change_baseline, take_line_baseline, refresh_keys_baseline};
 #else
-const LineMove line_move = {line_change_baseline, take_line_baseline};
+const LineMove line_move = {line_change_baseline, take_line_baseline, refresh_keys_baseline};
 #endif
 
 // Slot s's keys over its span, from its working candidate, on every block line.
 void refresh_slot_keys(int s) {
     OptimiserState& o = *st;
-    const int first = span_first(s), end = span_end(s);
-    const uint8_t* lane = o.visible_lane[s];
-    for (int l = 0; l < block_lines(); ++l) {
-        const int* row = o.hl2_line(l) + o.working_cell[s];
-        for (int x = first; x < end; ++x) o.visible_keys[l][x][lane[x]] = slot_key(row[x], s);
-    }
+    for (int l = 0; l < block_lines(); ++l)
+        line_move.refresh(s, span_first(s), span_end(s), o.hl2_line(l) + o.working_cell[s], o.visible_keys[l],
+                          o.visible_lane[s]);
 }
 
 }  // namespace
