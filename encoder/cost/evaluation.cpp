@@ -154,6 +154,15 @@ TAVRIM_TARGET_AVX2 inline __m256i lanes_before(int left) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
+// Stores the lanes before `left` (their mask `in`): a masked store is slow, so only
+// the span's last eight columns use one.
+TAVRIM_TARGET_AVX2 inline void store_lanes(int* to, int left, __m256i in, __m256i v) {
+    if (left >= 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
+    else
+        _mm256_maskstore_epi32(to, in, v);
+}
+
 // The pixels of eight columns from x: `lower` marks those s takes, the mask's
 // bits those that lose s.
 struct Lanes {
@@ -206,8 +215,8 @@ TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row
     const __m256i vs = _mm256_set1_epi32(s);
     for (int x = first; x < end; x += 8) {
         const Lanes v = load_lanes(s, x, end, row, cost, slot);
-        _mm256_maskstore_epi32(cost + x, v.in, _mm256_blendv_epi8(v.old, v.c, v.lower));
-        _mm256_maskstore_epi32(slot + x, v.in, _mm256_blendv_epi8(v.was, vs, v.lower));
+        store_lanes(cost + x, end - x, v.in, _mm256_blendv_epi8(v.old, v.c, v.lower));
+        store_lanes(slot + x, end - x, v.in, _mm256_blendv_epi8(v.was, vs, v.lower));
         for (unsigned m = v.losing; m != 0; m &= m - 1) {
             const int xi = x + std::countr_zero(m);
             const int best = cheapest_key_avx2(keys[xi], s, slot_key(row[xi], s));
