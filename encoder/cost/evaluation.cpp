@@ -2,6 +2,7 @@
 // assignment over the visible spans, a column-by-column evaluation, and the
 // change of the total when one slot takes another candidate.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -185,24 +186,40 @@ TAVRIM_TARGET_AVX2 inline Lanes load_lanes(int s, int x, int end, const int* row
 // Slot s's keys of the costs c at the columns from x before `end`.
 TAVRIM_TARGET_AVX2 inline void store_keys(int s, int x, int end, __m256i c, int (*keys)[kVisibleSlots],
                                           const uint8_t* lane) {
-    alignas(32) int key[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(key),
+    int key[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(key),
                        _mm256_or_si256(_mm256_slli_epi32(c, kKeySlotBits), _mm256_set1_epi32(s)));
     const int lanes = std::min(8, end - x);
     for (int i = 0; i < lanes; ++i) keys[x + i][lane[x + i]] = key[i];
 }
 
+// The set lanes of each 8-bit mask, in order, one per byte: left-packs the columns
+// that lose the moved slot without a branch per group of eight.
+constexpr std::array<uint64_t, 256> kPackedLanes = [] {
+    std::array<uint64_t, 256> packed{};
+    for (unsigned m = 0; m < 256; ++m)
+        for (int lane = 0, n = 0; lane < 8; ++lane)
+            if (m >> lane & 1) packed[m] |= static_cast<uint64_t>(lane) << (8 * n++);
+    return packed;
+}();
+
 TAVRIM_TARGET_AVX2 int line_change_avx2(int s, int first, int end, const int* row, const int* cost, const int* slot,
                                         const int (*keys)[kVisibleSlots]) {
     __m256i taken = _mm256_setzero_si256();
-    int delta = 0;
+    int losing[kEvalColumns + 8];
+    int losing_nb = 0;
     for (int x = first; x < end; x += 8) {
         const Lanes v = load_lanes(s, x, end, row, cost, slot);
         taken = _mm256_add_epi32(taken, _mm256_and_si256(_mm256_sub_epi32(v.c, v.old), v.lower));
-        for (unsigned m = v.losing; m != 0; m &= m - 1) {
-            const int xi = x + std::countr_zero(m);
-            delta += (cheapest_key_avx2(keys[xi], s, slot_key(row[xi], s)) >> kKeySlotBits) - cost[xi];
-        }
+        const __m128i lanes = _mm_cvtsi64_si128(static_cast<long long>(kPackedLanes[v.losing]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(losing + losing_nb),
+                            _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_cvtepu8_epi32(lanes)));
+        losing_nb += std::popcount(v.losing);
+    }
+    int delta = 0;
+    for (int i = 0; i < losing_nb; ++i) {
+        const int x = losing[i];
+        delta += (cheapest_key_avx2(keys[x], s, slot_key(row[x], s)) >> kKeySlotBits) - cost[x];
     }
     __m128i h = _mm_add_epi32(_mm256_castsi256_si128(taken), _mm256_extracti128_si256(taken, 1));
     h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4e));
