@@ -64,15 +64,54 @@ bool cpu_has_avx2() {
 
 void tavrim_srand(unsigned seed_value) { st->rand_state = seed_value; }
 
-static int next_rand(uint32_t& state) {
-    state = state * 214013u + 2531011u;
+namespace {
+
+// The generator's step: state -> kRandA state + kRandC (mod 2^32); a draw is bits 16..30.
+constexpr uint32_t kRandA = 214013u, kRandC = 2531011u;
+
+int next_rand(uint32_t& state) {
+    state = state * kRandA + kRandC;
     return static_cast<int>((state >> 16) & 0x7FFF);
 }
+
+// The step that makes `draws` steps at once.
+struct RandStep {
+    uint32_t a, c;
+};
+constexpr RandStep steps_of(int draws) {
+    RandStep step{1, 0};
+    for (int i = 0; i < draws; ++i) step = {step.a * kRandA, step.c * kRandA + kRandC};
+    return step;
+}
+
+// tavrim_rand_odd runs this many interleaved streams, each as many draws ahead of
+// its last state, so that the multiplications do not wait for one another.
+constexpr int kRandStreams = 8;
+
+bool odd_state(uint32_t state) { return (state >> 16 & 1) != 0; }
+
+}  // namespace
 
 int tavrim_rand() { return next_rand(st->rand_state); }
 
 void tavrim_rand_odd(int count, bool* odd) {
     uint32_t state = st->rand_state;
-    for (int i = 0; i < count; ++i) odd[i] = next_rand(state) % 2 != 0;
+    int i = 0;
+    if (count >= 2 * kRandStreams) {
+        constexpr RandStep ahead = steps_of(kRandStreams);
+        uint32_t stream[kRandStreams];
+        for (; i < kRandStreams; ++i) {
+            next_rand(state);
+            stream[i] = state;
+            odd[i] = odd_state(state);
+        }
+        for (; i + kRandStreams <= count; i += kRandStreams)
+            for (int j = 0; j < kRandStreams; ++j) {
+                stream[j] = stream[j] * ahead.a + ahead.c;
+                odd[i + j] = odd_state(stream[j]);
+            }
+        state = stream[kRandStreams - 1];
+    }
+    for (; i < count; ++i) odd[i] = next_rand(state) % 2 != 0;
     st->rand_state = state;
 }

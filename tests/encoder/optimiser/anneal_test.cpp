@@ -2,6 +2,9 @@
 // nothing, ties and columns without an optimised slot.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "tiny_block.h"
 
 namespace {
@@ -25,6 +28,23 @@ TEST(Generator, FirstValuesForTheBlockSeed) {
     tavrim_srand(2394);
     const int expected[] = {7856, 16524, 25824, 3866, 27642, 7972};
     for (int v : expected) EXPECT_EQ(tavrim_rand(), v);
+}
+
+// The odd-draw helper runs interleaved streams: it must give the draws one after
+// the other make, and leave the generator where they leave it, for counts below,
+// at and around multiples of its stream count.
+TEST(Generator, OddDrawsAreTheDrawsOneAfterTheOther) {
+    for (int count : {0, 1, 7, 15, 16, 17, 23, 24, 25, 64, 749, 1000}) {
+        tavrim_srand(2394 + count);
+        std::vector<bool> expected;
+        for (int i = 0; i < count; ++i) expected.push_back(tavrim_rand() % 2 != 0);
+        const int next = tavrim_rand();
+        tavrim_srand(2394 + count);
+        std::unique_ptr<bool[]> odd(new bool[count + 1]);
+        tavrim_rand_odd(count, odd.get());
+        for (int i = 0; i < count; ++i) EXPECT_EQ(odd[i], expected[i]) << "draw " << i << " of " << count;
+        EXPECT_EQ(tavrim_rand(), next) << "after " << count << " draws";
+    }
 }
 
 TEST_F(AnnealTest, ABlockThatCostsNothingIsRecordedAndNotExplored) {
