@@ -50,6 +50,15 @@ void pair_distances(const PairTable& p, int entries, const int* t, int* d) {
 
 using DistanceRule = void (*)(const PairTable&, int, const int*, int*);
 
+// Each rule also built for AVX2 (32-bit multiplies and divisions by a constant,
+// which the baseline set can only emulate), chosen at run time.
+#ifdef TAVRIM_AVX2_VARIANTS
+template <bool Mixture, int OwnShare>
+TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN void pair_distances_avx2(const PairTable& p, int entries, const int* t, int* d) {
+    pair_distances<Mixture, OwnShare>(p, entries, t, d);
+}
+#endif
+
 // The rule of the run: a companion picture drops the mixture term; dither 1 counts
 // the own errors in full, 4 not at all, the other modes by a fifth.
 DistanceRule distance_rule() {
@@ -58,6 +67,13 @@ DistanceRule distance_rule() {
         {pair_distances<true, 0>, pair_distances<true, 1>, pair_distances<true, kOwnErrorShare>},
     };
     const int own = dither == 4 ? 0 : (dither == 1 ? 1 : 2);
+#ifdef TAVRIM_AVX2_VARIANTS
+    static constexpr DistanceRule rules_avx2[2][3] = {
+        {pair_distances_avx2<false, 0>, pair_distances_avx2<false, 1>, pair_distances_avx2<false, kOwnErrorShare>},
+        {pair_distances_avx2<true, 0>, pair_distances_avx2<true, 1>, pair_distances_avx2<true, kOwnErrorShare>},
+    };
+    if (cpu_has_avx2()) return rules_avx2[bis_method == 0][own];
+#endif
     return rules[bis_method == 0][own];
 }
 
