@@ -9,16 +9,18 @@
 #   and the moves per second of the fastest run's exploration time. PICTURE (default
 #   samples/chelsea.bmp) picks another picture. THREADS (for instance "1 8") runs
 #   every level once per thread count with --threads=N, side by side, and prints
-#   each count's speed-up over the first.
+#   each count's speed-up over the first. With TAVRIM_NO_AVX2 set the runs keep to
+#   the baseline code, and the lines end by saying so.
 # Example: encode_bench.sh build/encoder/tavrim --pixpal=3   or   LEVELS=-3 THREADS="1 8" ...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,13p' "$0" >&2; exit 1; }
+[ $# -ge 1 ] || { sed -n '2,14p' "$0" >&2; exit 1; }
 tavrim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift
 picture=${PICTURE:-$here/../../samples/chelsea.bmp}
 levels=${LEVELS:-"-3 -5"}
 runs=${RUNS:-3}
 threads=${THREADS:-}
+code=${TAVRIM_NO_AVX2:+, baseline code}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$picture" "$work/bench.bmp"
@@ -56,16 +58,16 @@ measure() {
 for level in $levels; do
   if [ -z "$threads" ]; then
     measure "$level" "$@"
-    printf '%s %s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s%s\n' "$(basename "$picture")" "$level" "$*" \
-      "$best_elapsed" "$best_user" "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined" "$walk"
+    printf '%s %s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s%s%s\n' "$(basename "$picture")" "$level" "$*" \
+      "$best_elapsed" "$best_user" "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined" "$walk" "$code"
     continue
   fi
   first=""
   for n in $threads; do
     measure "$level" "--threads=$n" "$@"
     [ -n "$first" ] || first=$best_elapsed
-    printf '%s %s --threads=%s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s%s, speed-up %.2f\n' \
+    printf '%s %s --threads=%s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s%s, speed-up %.2f%s\n' \
       "$(basename "$picture")" "$level" "$n" "$*" "$best_elapsed" "$best_user" \
-      "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined" "$walk" "$(awk "BEGIN{print $first / $best_elapsed}")"
+      "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined" "$walk" "$(awk "BEGIN{print $first / $best_elapsed}")" "$code"
   done
 done
