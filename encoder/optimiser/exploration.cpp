@@ -78,18 +78,26 @@ struct Walk {
     long long snapshot_total;
     int dirty_first;
     int dirty_last;
-    bool kept;  // a move stayed since the snapshot
+    // The slots of the moves that stayed since the snapshot, each once.
+    int kept[kSlotArray];
+    int kept_nb;
+    bool slot_kept[kSlotArray];
     bool improved;
 
-    void mark_dirty(int s) {
-        if (span_end(s) <= span_first(s)) return;
-        if (span_first(s) < dirty_first) dirty_first = span_first(s);
-        if (span_end(s) - 1 > dirty_last) dirty_last = span_end(s) - 1;
+    void keep(int s) {
+        if (span_end(s) > span_first(s)) {
+            if (span_first(s) < dirty_first) dirty_first = span_first(s);
+            if (span_end(s) - 1 > dirty_last) dirty_last = span_end(s) - 1;
+        }
+        if (slot_kept[s]) return;
+        slot_kept[s] = true;
+        kept[kept_nb++] = s;
     }
     void clean() {
         dirty_first = largeur + 1;
         dirty_last = 0;
-        kept = false;
+        for (int i = 0; i < kept_nb; ++i) slot_kept[kept[i]] = false;
+        kept_nb = 0;
     }
 };
 
@@ -163,24 +171,17 @@ bool accepted(Walk& w) {
 // The move of slot s stays: its trial becomes the current state.
 void take_trial(Walk& w, int s) {
     keep_move(s);
-    w.mark_dirty(s);
-    w.kept = true;
+    w.keep(s);
     w.current_total = st->distancemoyennea;
 }
 
 // A rejected trial never reached the current state: only the moves kept since
-// the snapshot (the dirty columns, the slots that differ from it) and the moved
-// slot's choice go back.
+// the snapshot (their slots and the dirty columns) and the moved slot's choice go
+// back. Unless a kept move moved it, the moved slot's keys are still the snapshot's.
 void restore_snapshot(Walk& w, int s) {
     OptimiserState& o = *st;
-    // Without a kept move since the snapshot only the moved slot differs, and its
-    // keys are still the snapshot's; after one, its keys may be a kept move's.
-    if (!w.kept) {
-        set_working_slot(s, o.vecteurfinaltmp[s]);
-    } else {
-        for (int t = debutlimit; t <= limit + 1; ++t)
-            if (t == s || o.vecteurfinal12[t] != o.vecteurfinaltmp[t]) restore_working_slot(t, o.vecteurfinaltmp[t]);
-    }
+    if (!w.slot_kept[s]) set_working_slot(s, o.vecteurfinaltmp[s]);
+    for (int i = 0; i < w.kept_nb; ++i) restore_working_slot(w.kept[i], o.vecteurfinaltmp[w.kept[i]]);
     restore_columns(w.dirty_first, w.dirty_last);
     w.clean();
     w.current_total = w.snapshot_total;
