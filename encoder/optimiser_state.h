@@ -99,9 +99,10 @@ struct OptimiserState {
     int working_cell[kSlotArray];
     // During the exploration, each pixel's costs of its visible slots as keys
     // (cost << kKeySlotBits | slot) in paletteactive_id order, for the candidates of
-    // the current choice (a trial move changes them only when it stays), and each
+    // the current choice (a trial move changes them only when it stays): column x
+    // of a block line has kVisibleSlots lanes from x * kVisibleSlots. And each
     // slot's lane in its columns' keys.
-    int visible_keys[kBlockLines][kEvalColumns][kVisibleSlots];
+    int visible_keys[kBlockLines][kEvalColumns * kVisibleSlots];
     uint8_t visible_lane[kSlotArray][kEvalColumns];
     int modeDitheringA = 0;
     int modeDithering = 0;

@@ -104,8 +104,7 @@ inline int first_marked(uint64_t w) {
 
 // The change of one block line's total if slot s took the costs `row`: the span
 // pass, then each pixel that loses s takes its cheapest visible slot from its keys.
-int line_change_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot,
-                         const int (*keys)[kVisibleSlots]) {
+int line_change_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot, const int* keys) {
     uint8_t losing[kEvalColumns + 8];
     int losing_nb;
     int delta = take_cheaper_pass(s, first, end, row, cost, slot, losing, &losing_nb);
@@ -117,7 +116,7 @@ int line_change_baseline(int s, int first, int end, const int* row, const int* c
         std::memcpy(&w, losing + x8, sizeof w);
         for (; w != 0; w &= w - 1, --left) {
             const int x = x8 + first_marked(w);
-            delta += (cheapest_key(keys[x], s, slot_key(row[x], s)) >> kKeySlotBits) - cost[x];
+            delta += (cheapest_key(keys + x * kVisibleSlots, s, slot_key(row[x], s)) >> kKeySlotBits) - cost[x];
         }
     }
     return delta;
@@ -125,7 +124,7 @@ int line_change_baseline(int s, int first, int end, const int* row, const int* c
 
 // The same choices as line_change, made: the pixel choice of the line takes them,
 // and s's keys its costs `row` (lane[x]: s's lane at column x).
-void take_line_baseline(int s, int first, int end, const int* row, int* cost, int* slot, int (*keys)[kVisibleSlots],
+void take_line_baseline(int s, int first, int end, const int* row, int* cost, int* slot, int* keys,
                         const uint8_t* lane) {
     for (int x = first; x < end; ++x) {
         const int key = slot_key(row[x], s);
@@ -133,18 +132,17 @@ void take_line_baseline(int s, int first, int end, const int* row, int* cost, in
             cost[x] = row[x];
             slot[x] = s;
         } else if (slot[x] == s) {
-            const int best = cheapest_key(keys[x], s, key);
+            const int best = cheapest_key(keys + x * kVisibleSlots, s, key);
             cost[x] = best >> kKeySlotBits;
             slot[x] = best & kSlotMask;
         }
-        keys[x][lane[x]] = key;
+        keys[x * kVisibleSlots + lane[x]] = key;
     }
 }
 
 // Slot s's keys from its costs `row` over its span on one block line.
-void refresh_keys_baseline(int s, int first, int end, const int* row, int (*keys)[kVisibleSlots],
-                           const uint8_t* lane) {
-    for (int x = first; x < end; ++x) keys[x][lane[x]] = slot_key(row[x], s);
+void refresh_keys_baseline(int s, int first, int end, const int* row, int* keys, const uint8_t* lane) {
+    for (int x = first; x < end; ++x) keys[x * kVisibleSlots + lane[x]] = slot_key(row[x], s);
 }
 
 #ifdef TAVRIM_AVX2_VARIANTS
@@ -183,14 +181,25 @@ TAVRIM_TARGET_AVX2 inline Lanes load_lanes(int s, int x, int end, const int* row
     return v;
 }
 
-// Slot s's keys of the costs c at the columns from x before `end`.
-TAVRIM_TARGET_AVX2 inline void store_keys(int s, int x, int end, __m256i c, int (*keys)[kVisibleSlots],
-                                          const uint8_t* lane) {
-    int key[8];
+// Slot s's keys of the costs c at the columns from x before `end`: the keys and
+// their cells (column x + i, lane lane[x + i]) are worked out eight at a time, and
+// only the stores are one by one.
+TAVRIM_TARGET_AVX2 inline void store_keys(int s, int x, int end, __m256i c, int* keys, const uint8_t* lane) {
+    static_assert(kVisibleSlots == 16);
+    int key[8], cell[8];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(key),
-                       _mm256_or_si256(_mm256_slli_epi32(c, kKeySlotBits), _mm256_set1_epi32(s)));
-    const int lanes = std::min(8, end - x);
-    for (int i = 0; i < lanes; ++i) keys[x + i][lane[x + i]] = key[i];
+                        _mm256_or_si256(_mm256_slli_epi32(c, kKeySlotBits), _mm256_set1_epi32(s)));
+    uint64_t lanes8;
+    std::memcpy(&lanes8, lane + x, sizeof lanes8);
+    const __m256i columns = _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cell),
+                        _mm256_add_epi32(_mm256_slli_epi32(columns, 4),  // times kVisibleSlots
+                                         _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(lanes8)))));
+    if (end - x >= 8) {
+        for (int i = 0; i < 8; ++i) keys[cell[i]] = key[i];
+    } else {
+        for (int i = 0; i < end - x; ++i) keys[cell[i]] = key[i];
+    }
 }
 
 // The set lanes of each 8-bit mask, in order, one per byte: left-packs the columns
@@ -204,7 +213,7 @@ constexpr std::array<uint64_t, 256> kPackedLanes = [] {
 }();
 
 TAVRIM_TARGET_AVX2 int line_change_avx2(int s, int first, int end, const int* row, const int* cost, const int* slot,
-                                        const int (*keys)[kVisibleSlots]) {
+                                        const int* keys) {
     __m256i taken = _mm256_setzero_si256();
     int losing[kEvalColumns + 8];
     int losing_nb = 0;
@@ -219,7 +228,7 @@ TAVRIM_TARGET_AVX2 int line_change_avx2(int s, int first, int end, const int* ro
     int delta = 0;
     for (int i = 0; i < losing_nb; ++i) {
         const int x = losing[i];
-        delta += (cheapest_key_avx2(keys[x], s, slot_key(row[x], s)) >> kKeySlotBits) - cost[x];
+        delta += (cheapest_key_avx2(keys + x * kVisibleSlots, s, slot_key(row[x], s)) >> kKeySlotBits) - cost[x];
     }
     __m128i h = _mm_add_epi32(_mm256_castsi256_si128(taken), _mm256_extracti128_si256(taken, 1));
     h = _mm_add_epi32(h, _mm_shuffle_epi32(h, 0x4e));
@@ -227,8 +236,8 @@ TAVRIM_TARGET_AVX2 int line_change_avx2(int s, int first, int end, const int* ro
     return delta + _mm_cvtsi128_si32(h);
 }
 
-TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row, int* cost, int* slot,
-                                       int (*keys)[kVisibleSlots], const uint8_t* lane) {
+TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row, int* cost, int* slot, int* keys,
+                                       const uint8_t* lane) {
     const __m256i vs = _mm256_set1_epi32(s);
     for (int x = first; x < end; x += 8) {
         const Lanes v = load_lanes(s, x, end, row, cost, slot);
@@ -236,7 +245,7 @@ TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row
         store_lanes(slot + x, end - x, v.in, _mm256_blendv_epi8(v.was, vs, v.lower));
         for (unsigned m = v.losing; m != 0; m &= m - 1) {
             const int xi = x + std::countr_zero(m);
-            const int best = cheapest_key_avx2(keys[xi], s, slot_key(row[xi], s));
+            const int best = cheapest_key_avx2(keys + xi * kVisibleSlots, s, slot_key(row[xi], s));
             cost[xi] = best >> kKeySlotBits;
             slot[xi] = best & kSlotMask;
         }
@@ -244,8 +253,7 @@ TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row
     }
 }
 
-TAVRIM_TARGET_AVX2 void refresh_keys_avx2(int s, int first, int end, const int* row, int (*keys)[kVisibleSlots],
-                                          const uint8_t* lane) {
+TAVRIM_TARGET_AVX2 void refresh_keys_avx2(int s, int first, int end, const int* row, int* keys, const uint8_t* lane) {
     for (int x = first; x < end; x += 8)
         store_keys(s, x, end, _mm256_maskload_epi32(row + x, lanes_before(end - x)), keys, lane);
 }
@@ -253,9 +261,9 @@ TAVRIM_TARGET_AVX2 void refresh_keys_avx2(int s, int first, int end, const int* 
 
 // The line move at the baseline instruction set and, where the processor has it, with AVX2.
 struct LineMove {
-    int (*change)(int, int, int, const int*, const int*, const int*, const int (*)[kVisibleSlots]);
-    void (*take)(int, int, int, const int*, int*, int*, int (*)[kVisibleSlots], const uint8_t*);
-    void (*refresh)(int, int, int, const int*, int (*)[kVisibleSlots], const uint8_t*);
+    int (*change)(int, int, int, const int*, const int*, const int*, const int*);
+    void (*take)(int, int, int, const int*, int*, int*, int*, const uint8_t*);
+    void (*refresh)(int, int, int, const int*, int*, const uint8_t*);
 };
 
 #ifdef TAVRIM_AVX2_VARIANTS
@@ -310,7 +318,7 @@ void fill_visible_keys() {
     for (int l = 0; l < block_lines(); ++l) {
         const int* line = o.hl2_line(l);
         for (int x = 1; x <= largeur; ++x) {
-            int* keys = o.visible_keys[l][x];
+            int* keys = o.visible_keys[l] + x * kVisibleSlots;
             const int nb = paletteactive_idnb[x];
             for (int k = 0; k < kVisibleSlots; ++k) {
                 const int t = paletteactive_id[x][k];
