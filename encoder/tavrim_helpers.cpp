@@ -47,7 +47,7 @@ void refresh_duration() {
 }
 
 bool cpu_has_avx2() {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#ifdef TAVRIM_AVX2_VARIANTS
     // The feature table may be read before the run-time library's constructor fills it.
     // TAVRIM_NO_AVX2 in the environment keeps to the baseline code, so that it can be
     // tested and compared on any machine.
@@ -112,6 +112,9 @@ void tavrim_rand_odd(int count, bool* odd) {
             }
         state = stream[kRandStreams - 1];
     }
-    for (; i < count; ++i) odd[i] = next_rand(state) % 2 != 0;
+    for (; i < count; ++i) {
+        next_rand(state);
+        odd[i] = odd_state(state);
+    }
     st->rand_state = state;
 }
