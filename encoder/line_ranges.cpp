@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "timeline.h"
 #include "worker_output.h"
 #include "tavrim.h"
 
@@ -36,11 +37,15 @@ void for_line_ranges(int first, int last, const std::function<void(int first_lin
         const int from = first + lines * r / ranges, to = first + lines * (r + 1) / ranges - 1;
         pool.emplace_back([&text, &work, r, from, to] {
             keep_worker_output(&text[r]);
+            TimelineSpan span("lines", from);
             work(from, to);
             keep_worker_output(nullptr);
         });
     }
-    for (std::thread& t : pool) t.join();
+    {
+        TimelineSpan span("wait");
+        for (std::thread& t : pool) t.join();
+    }
     for (const std::string& t : text) std::fwrite(t.data(), 1, t.size(), stdout);
 }
 

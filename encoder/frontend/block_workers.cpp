@@ -14,6 +14,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "../timeline.h"
 #include "../worker_output.h"
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
@@ -98,7 +99,10 @@ void work(BlockRun& run, OptimiserState* state) {
     const int count = static_cast<int>(run.order.size());
     for (int i = run.next.fetch_add(1); i < count; i = run.next.fetch_add(1)) {
         const int n = run.order[i];
-        optimise_block(run, n);
+        {
+            TimelineSpan span("block", n);
+            optimise_block(run, n);
+        }
         {
             std::lock_guard<std::mutex> hold(run.lock);
             run.done[n] = 1;
@@ -161,11 +165,18 @@ std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order) {
     BlockRun run(order);
     const int workers = std::max(1, std::min(threads, static_cast<int>(order.size())));
     std::vector<OptimiserState*> states;
-    for (int w = 0; w < workers; ++w) states.push_back(new_worker_state());
+    {
+        TimelineSpan span("states");
+        for (int w = 0; w < workers; ++w) states.push_back(new_worker_state());
+    }
     std::vector<std::thread> pool;
     for (OptimiserState* state : states) pool.emplace_back(work, std::ref(run), state);
-    write_texts_in_order(run);
-    for (std::thread& t : pool) t.join();
+    {
+        TimelineSpan span("wait");
+        write_texts_in_order(run);
+        for (std::thread& t : pool) t.join();
+    }
+    TimelineSpan span("free-states");
     for (OptimiserState* state : states) {
         add_timers(*state);
         free_worker_state(state);

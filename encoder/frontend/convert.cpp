@@ -9,6 +9,7 @@
 #include "../optimiser/optimiser.h"
 #include "../output/output.h"
 #include "../prep/prep.h"
+#include "../timeline.h"
 #include "frontend.h"
 
 namespace {
@@ -64,11 +65,25 @@ void print_report(int nbiteration_moindrescarres) {
 }  // namespace
 
 int convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order) {
-    allocate_output_buffers();
-    prepare_pictures(bmp, bmp2);
-    const int last_nbiteration = combine_block_figures(optimise_blocks(order));
-    fill_first_pass_table();
+    {
+        TimelineSpan span("output-buffers");
+        allocate_output_buffers();
+    }
+    {
+        TimelineSpan span("prepare");
+        prepare_pictures(bmp, bmp2);
+    }
+    int last_nbiteration;
+    {
+        TimelineSpan span("blocks");
+        last_nbiteration = combine_block_figures(optimise_blocks(order));
+    }
+    {
+        TimelineSpan span("first-pass");
+        fill_first_pass_table();
+    }
     print_report(last_nbiteration);
+    TimelineSpan span("write");
     return write_output();
 }
 
@@ -78,7 +93,10 @@ int convert(const unsigned char* bmp, const unsigned char* bmp2) {
     return convert_in_order(bmp, bmp2, order);
 }
 
-int run_encoder(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
+    TimelineSpan span("run");
     start = clock_ms();
     if (int rc = read_options(argc, argv)) return rc;
     if (int rc = refuse_input_as_output(argv[0])) return rc;
@@ -95,5 +113,14 @@ int run_encoder(int argc, char** argv) {
     if (rc == 0) rc = convert(bmp, bmp2);
     std::free(bmp);
     std::free(bmp2);
+    return rc;
+}
+
+}  // namespace
+
+int run_encoder(int argc, char** argv) {
+    timeline_on();
+    const int rc = run(argc, argv);
+    write_timeline();
     return rc;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../line_ranges.h"
+#include "../timeline.h"
 #include "prep.h"
 
 namespace {
@@ -122,6 +123,7 @@ constexpr int kColumnsPerStep = 16;  // a line tells the line below how far it i
 // line-after-line order gives it (the shares are integers: their order of adding
 // does not matter). done[y] counts the columns of line y that are done.
 void diffuse_rows(int first, int step, std::atomic<int>* done, int error_limit) {
+    TimelineSpan span("diffusion-rows", first);
     const Reach reach = kernel_reach();
     for (int y = first; y <= height; y += step) {
         for (int x0 = 0; x0 < largeur; x0 += kColumnsPerStep) {
@@ -148,5 +150,6 @@ void post_error_diffusion() {
     std::vector<std::thread> pool;
     for (int w = 1; w < workers; ++w) pool.emplace_back(diffuse_rows, w + 1, workers, done.data(), error_limit);
     diffuse_rows(1, workers, done.data(), error_limit);
+    TimelineSpan span("wait");
     for (std::thread& t : pool) t.join();
 }
