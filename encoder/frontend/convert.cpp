@@ -1,6 +1,7 @@
 // The run driver: the steps of the program in order, then inside convert the
-// picture preparation, one optimiser call per line block, the first-pass table,
-// the run report and the output stage.
+// picture preparation, one optimiser call per line block with the first-pass
+// table and the post error diffusion beside the blocks, the run report and the
+// output stage.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,10 +78,6 @@ int convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const 
     {
         TimelineSpan span("blocks");
         last_nbiteration = combine_block_figures(optimise_blocks(order));
-    }
-    {
-        TimelineSpan span("first-pass");
-        fill_first_pass_table();
     }
     print_report(last_nbiteration);
     TimelineSpan span("write");
