@@ -9,16 +9,33 @@
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
 #include "../output/output.h"
+#include "../huge_pages.h"
 #include "../prep/prep.h"
 #include "../timeline.h"
 #include "frontend.h"
 
 namespace {
 
+// The tables that the picture preparation fills, on every thread at once, before
+// any block can start. The tables filled beside the blocks stay on small pages,
+// which hold no more than the picture's lines.
+void advise_preparation_tables() {
+    advise_huge_pages(paletteOriginale, sizeof paletteOriginale);
+    advise_huge_pages(vecteurinit, sizeof vecteurinit);
+    advise_huge_pages(vecteur12bbyligne, sizeof vecteur12bbyligne);
+}
+
 void prepare_pictures(const unsigned char* bmp, const unsigned char* bmp2) {
-    load_pictures(bmp, bmp2);
-    predither();
+    {
+        TimelineSpan span("load");
+        load_pictures(bmp, bmp2);
+    }
+    {
+        TimelineSpan span("predither");
+        predither();
+    }
     detect_colour_step();
+    TimelineSpan span("count-colours");
     count_colours();
 }
 
@@ -68,6 +85,7 @@ void print_report(int nbiteration_moindrescarres) {
 int convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order) {
     {
         TimelineSpan span("output-buffers");
+        advise_preparation_tables();
         allocate_output_buffers();
     }
     {
