@@ -4,9 +4,21 @@
 // the current directory.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+// A file a command wrote: its name, the length of the command's input file it was
+// made from, and its own length.
+struct WrittenFile {
+    std::string name;
+    std::size_t input_bytes, output_bytes;
+};
+// The line that reports a written file: "A.FIC: 5400 -> 1234 bytes, 22.9%", the
+// ratio being the output's length in per cent of the input's, to a tenth (left out
+// for an empty input). Clauses about a file go at the end of this one line.
+std::string written_line(const WrittenFile& file);
 
 // ok: the command's main output was written. message: what went wrong or was left
 // out (also set with ok when a program got no self-extracting version).
@@ -14,7 +26,7 @@
 struct CommandResult {
     bool ok;
     std::string message;
-    std::vector<std::string> written;
+    std::vector<WrittenFile> written;
     std::vector<std::string> notes;
 };
 
