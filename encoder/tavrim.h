@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // ---------------------------------------------------------------- dimensions
 constexpr int kColumns = 450;        // per-pixel arrays: columns 0..449
@@ -214,6 +215,11 @@ int clock_ms();
 double seconds_since_start();
 // Takes `finish` and sets `duration` from it.
 void refresh_duration();
+// Opens name for binary reading when it is a regular file. Otherwise returns null,
+// with *refusal "is a directory" or "is not a regular file" (a FIFO, a device), or
+// with *refusal null and errno set when it cannot be opened. A FIFO without a
+// writer is refused at once instead of waiting for one.
+FILE* open_regular_file(const char* name, const char** refusal);
 // True when the standard error stream is a terminal that shows the progress line
 // (a carriage return, then the sequence ESC [ K that erases to the end of the line).
 bool progress_terminal();
