@@ -2,11 +2,13 @@
 // unpacks to the input again, and only then write the outputs.
 #include "commands.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "best_parse.h"
 #include "big_endian.h"
+#include "c4.h"
 #include "file_io.h"
 #include "packer_state.h"
 #include "sfx.h"
@@ -89,7 +91,8 @@ void make_sfx(CommandResult& result, const std::string& path, void (*pack)()) {
 // What is wrong with the header in cmhead for a file of length bytes; nullptr when fine.
 const char* header_fault(std::size_t length) {
     if (cmhead[0] != 'C') return "it does not start with \"C\"";
-    if (cmhead[1] != method_c2 && cmhead[1] != method_c3) return "its method byte is neither \"2\" nor \"3\"";
+    if (cmhead[1] != method_c2 && cmhead[1] != method_c3 && cmhead[1] != method_c4)
+        return "its method byte is not \"2\", \"3\" or \"4\"";
     if (clen > length - header_size) return "it is shorter than the stream length in its header: the file is truncated";
     if (clen < length - header_size) return "it is longer than the stream length in its header: bytes follow the stream";
     if (unclen > sto_size) return "its unpacked length is larger than the packer can hold";
@@ -113,6 +116,37 @@ std::string printable(std::string text) {
     return text;
 }
 
+// Packs each of paths with pack, in order, handing every result to done. A file whose
+// output name an earlier file of the same command was packed to is refused with a
+// message naming both, and the others go on.
+void pack_each(const std::vector<std::string>& paths, const std::function<CommandResult(const std::string&)>& pack,
+               const std::function<void(const CommandResult&)>& done) {
+    std::map<std::string, std::string> packed_to;  // output name: the input packed to it
+    for (const std::string& path : paths) {
+        set_opened(path);
+        name_outputs();
+        const std::string name = savfn;
+        if (auto earlier = packed_to.find(name); earlier != packed_to.end()) {
+            done(failure("Output name taken! " + earlier->second + " and " + path + " both pack to " + name + ": " +
+                         path + " is left out"));
+            continue;
+        }
+        const CommandResult result = pack(path);
+        if (result.ok) packed_to[name] = path;
+        done(result);
+    }
+}
+
+// The line of a C4 file: its lengths, and the margin that unpacking it in place needs
+// (depack_matches has just unpacked it).
+std::string c4_line() {
+    const std::uint32_t total = clen + header_size;
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.1f%%", unclen ? 100.0 * total / unclen : 0.0);
+    return std::string(savfn) + ": " + std::to_string(unclen) + " -> " + std::to_string(total) + " bytes, " + percent +
+           ", unpacks in place with " + std::to_string(c4_margin()) + " bytes to spare";
+}
+
 }  // namespace
 
 CommandResult pack_file_c2(const std::string& path, Parse parse) {
@@ -128,20 +162,17 @@ CommandResult pack_file_c3(const std::string& path, Parse parse) {
 
 void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
                    const std::function<void(const CommandResult&)>& done) {
-    std::map<std::string, std::string> packed_to;  // output name: the input packed to it
-    for (const std::string& path : paths) {
-        set_opened(path);
-        name_outputs();
-        const std::string name = savfn;
-        if (auto earlier = packed_to.find(name); earlier != packed_to.end()) {
-            done(failure("Output name taken! " + earlier->second + " and " + path + " both pack to " + name + ": " +
-                         path + " is left out"));
-            continue;
-        }
-        const CommandResult result = pack_file_c3(path, parse);
-        if (result.ok) packed_to[name] = path;
-        done(result);
-    }
+    pack_each(paths, [parse](const std::string& path) { return pack_file_c3(path, parse); }, done);
+}
+
+CommandResult pack_file_c4(const std::string& path) {
+    CommandResult result = pack_and_write(path, pacc4);
+    if (result.ok) result.notes.push_back(c4_line());
+    return result;
+}
+
+void pack_files_c4(const std::vector<std::string>& paths, const std::function<void(const CommandResult&)>& done) {
+    pack_each(paths, pack_file_c4, done);
 }
 
 CommandResult convert_bmp(const std::string& path) {

@@ -30,6 +30,10 @@ CommandResult pack_file_c3(const std::string& path, Parse parse = Parse::greedy)
 // refused with a message naming both, and the others go on.
 void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
                    const std::function<void(const CommandResult&)>& done);
+// The command line's c4: one file packed with C4 (no self-extracting program yet),
+// its line telling lengths and in-place margin; and several files, as for C3.
+CommandResult pack_file_c4(const std::string& path);
+void pack_files_c4(const std::vector<std::string>& paths, const std::function<void(const CommandResult&)>& done);
 CommandResult convert_bmp(const std::string& path);   // "Convert BMP to PI1 and C2"
 // Unpacks a packed file to out_path, or, when out_path is empty, to the name stored
 // in its header in the current directory.
