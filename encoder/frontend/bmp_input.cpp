@@ -1,5 +1,6 @@
 // Picture input: the picture to encode and the second picture, as raw 24-bit pixel
 // buffers of mode->width x height pixels, bottom line first, bytes blue, green, red.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,25 +120,19 @@ FILE* open_or_report(const char* program, const char* name) {
     return f;
 }
 
-// The input name cut at its last "." (in the whole string), or whole, plus "_bis.bmp".
-void companion_name(char* out) {
-    std::snprintf(out, kNameBuffer, "%s", arg);
-    if (char* dot = std::strrchr(out, '.')) *dot = '\0';
-    const size_t used = std::strlen(out);
-    std::snprintf(out + used, kNameBuffer - used, "%s", "_bis.bmp");
-}
-
+// Every name formed from the input, the longest addition included, fits its buffer:
+// those beside the input and those in the output folder.
 bool name_fits() {
-    const char* dot = std::strrchr(arg, '.');
-    const size_t base = dot ? static_cast<size_t>(dot - arg) : std::strlen(arg);
-    return base + kLongestAddition < kNameBuffer;
+    size_t longest = base_length(arg);
+    if (outdir) longest = std::max(longest, std::strlen(outdir) + 1 + base_length(arg) - folder_length(arg));
+    return longest + kLongestAddition < kNameBuffer;
 }
 
 // The companion file when it can be opened; otherwise zeros (pixpal 1) or the
 // input read a second time.
 int read_second_picture(const char* program, unsigned char** bmp2) {
     char name_bis[kNameBuffer];
-    companion_name(name_bis);
+    derived_name(name_bis, nullptr, "", "_bis.bmp");
     bis_method = 0;
     if (verbose == 1) std::printf("outfilename_bis=%s \n", name_bis);
     if (is_directory(name_bis)) return file_error(program, name_bis, "is a directory");

@@ -24,6 +24,7 @@ const char* const usage_text =
     "       packer c4 FILE...                pack each FILE with C4, a bit-oriented method\n"
     "                                        that packs smaller than C3, into NAME.FIC\n"
     "       packer --help                    show this text\n"
+    "       packer --version                 show the packer's version\n"
     "Outputs go into the current directory. NAME is the input's name in upper case\n"
     "(at most its last 12 characters, the extension replaced); existing files are\n"
     "replaced. Exit code 0 when every file was done, 1 otherwise.\n";
@@ -33,10 +34,17 @@ int usage_error(const char* program, const std::string& what) {
     return 1;
 }
 
-// Prints what a command wrote and what went wrong; returns its exit code.
+// Prints what a command wrote and what went wrong; returns its exit code. The
+// "wrote" lines and the notes go to the standard output, the sizes of each file
+// written to the standard error, after its "wrote" line.
 int report(const char* program, const CommandResult& result) {
-    for (const std::string& name : result.written) std::printf("wrote %s\n", name.c_str());
+    for (const WrittenFile& file : result.written) {
+        std::printf("wrote %s\n", file.name.c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", written_line(file).c_str());
+    }
     for (const std::string& note : result.notes) std::printf("%s\n", note.c_str());
+    std::fflush(stdout);
     if (!result.message.empty()) std::fprintf(stderr, "%s: %s\n", program, result.message.c_str());
     return result.ok ? 0 : 1;
 }
@@ -103,6 +111,10 @@ int run_cli(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--help" || command == "-h") {
         std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::puts("packer " PACKER_VERSION);
         return 0;
     }
     if (command == "c2") return run_c2(program, argc, argv);

@@ -2,7 +2,6 @@
 // unpacks to the input again, and only then write the outputs.
 #include "commands.h"
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -25,38 +24,49 @@ std::string internal_error(const std::string& path) {
     return "Internal error! the packed stream of " + path + " does not unpack to the file again; nothing written";
 }
 
+// The command's input: its path and length.
+struct Input {
+    std::string path;
+    std::size_t length;
+};
+
 // Reads path whole into sto as the next input and makes it the name source.
-std::string load_input(const std::string& path) {
-    std::size_t length = 0;
-    std::string error = read_whole(path, sto, sto_size, length);
-    unclen = static_cast<std::uint32_t>(length);
-    set_opened(path);
+std::string load_input(Input& input) {
+    input.length = 0;
+    std::string error = read_whole(input.path, sto, sto_size, input.length);
+    unclen = static_cast<std::uint32_t>(input.length);
+    set_opened(input.path);
     return error;
+}
+
+std::size_t total_size(std::initializer_list<OutputPart> parts) {
+    std::size_t size = 0;
+    for (const OutputPart& part : parts) size += part.size;
+    return size;
 }
 
 // Writes one output; on failure the result says why and is no longer ok.
 bool write_output(CommandResult& result, const std::string& name, std::initializer_list<OutputPart> parts,
-                  const std::string& input_path) {
-    std::string error = write_parts(name, parts, input_path);
+                  const Input& input) {
+    std::string error = write_parts(name, parts, input.path);
     if (!error.empty()) {
         result.ok = false;
         result.message = error;
         return false;
     }
-    result.written.push_back(name);
+    result.written.push_back({name, input.length, total_size(parts)});
     return true;
 }
 
-bool write_packed(CommandResult& result, const std::string& name, const std::string& input_path) {
-    return write_output(result, name, {{cmhead, header_size}, {co, clen}}, input_path);
+bool write_packed(CommandResult& result, const std::string& name, const Input& input) {
+    return write_output(result, name, {{cmhead, header_size}, {co, clen}}, input);
 }
 
-CommandResult pack_and_write(const std::string& path, void (*pack)()) {
-    if (std::string error = load_input(path); !error.empty()) return failure(error);
+CommandResult pack_and_write(const Input& input, void (*pack)()) {
     pack();
-    if (!depack_matches()) return failure(internal_error(path));
+    if (!depack_matches()) return failure(internal_error(input.path));
     CommandResult result{true, "", {}, {}};
-    write_packed(result, savfn, path);
+    write_packed(result, savfn, input);
     return result;
 }
 
@@ -66,9 +76,9 @@ bool is_program() {
 
 // The self-extracting program of the program in sto, packed as its payload: the
 // program without its symbol table.
-void make_sfx(CommandResult& result, const std::string& path, void (*pack)()) {
+void make_sfx(CommandResult& result, const Input& input, void (*pack)()) {
     if (const char* why = sfx_refusal()) {
-        result.message = "No self-extracting program! " + path + ": " + why;
+        result.message = "No self-extracting program! " + input.path + ": " + why;
         return;
     }
     if (has_symbols()) {
@@ -76,13 +86,13 @@ void make_sfx(CommandResult& result, const std::string& path, void (*pack)()) {
         pack();
         if (!depack_matches()) {
             result.ok = false;
-            result.message = internal_error(path);
+            result.message = internal_error(input.path);
             return;
         }
     }
     maksfx();
     if (write_output(result, savfxn,
-                     {{sfxp, sizeof sfxp}, {cmhead, header_size}, {co, sfx_file_length() - sizeof sfxp - header_size}}, path))
+                     {{sfxp, sizeof sfxp}, {cmhead, header_size}, {co, sfx_file_length() - sizeof sfxp - header_size}}, input))
         result.notes.push_back(std::string(savfxn) + ": " + std::to_string(sfx_file_length()) + " bytes, needs " +
                                std::to_string(sfx_memory()) + " bytes of memory above its base page (the program alone: " +
                                std::to_string(program_memory()) + ")");
@@ -137,26 +147,31 @@ void pack_each(const std::vector<std::string>& paths, const std::function<Comman
     }
 }
 
-// The line of a C4 file: its lengths, and the margin that unpacking it in place needs
-// (depack_matches has just unpacked it).
-std::string c4_line() {
-    const std::uint32_t total = clen + header_size;
-    char percent[16];
-    std::snprintf(percent, sizeof percent, "%.1f%%", unclen ? 100.0 * total / unclen : 0.0);
-    return std::string(savfn) + ": " + std::to_string(unclen) + " -> " + std::to_string(total) + " bytes, " + percent +
-           ", unpacks in place with " + std::to_string(c4_margin()) + " bytes to spare";
-}
-
 }  // namespace
 
+std::string written_line(const WrittenFile& file) {
+    std::string line = file.name + ": " + std::to_string(file.input_bytes) + " -> " +
+                       std::to_string(file.output_bytes) + " bytes";
+    if (file.input_bytes > 0) {
+        // Tenths of a per cent, rounded half up.
+        const std::uint64_t tenths = (std::uint64_t(file.output_bytes) * 2000 + file.input_bytes) / (2 * file.input_bytes);
+        line += ", " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+    }
+    return line + file.clause;
+}
+
 CommandResult pack_file_c2(const std::string& path, Parse parse) {
-    return pack_and_write(path, parse == Parse::best ? pacc2_best : pacc2);
+    Input input{path, 0};
+    if (std::string error = load_input(input); !error.empty()) return failure(error);
+    return pack_and_write(input, parse == Parse::best ? pacc2_best : pacc2);
 }
 
 CommandResult pack_file_c3(const std::string& path, Parse parse) {
+    Input input{path, 0};
+    if (std::string error = load_input(input); !error.empty()) return failure(error);
     void (*pack)() = parse == Parse::best ? pacc3_best : pacc3;
-    CommandResult result = pack_and_write(path, pack);
-    if (result.ok && is_program()) make_sfx(result, path, pack);
+    CommandResult result = pack_and_write(input, pack);
+    if (result.ok && is_program()) make_sfx(result, input, pack);
     return result;
 }
 
@@ -166,8 +181,11 @@ void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
 }
 
 CommandResult pack_file_c4(const std::string& path) {
-    CommandResult result = pack_and_write(path, pacc4);
-    if (result.ok) result.notes.push_back(c4_line());
+    Input input{path, 0};
+    if (std::string error = load_input(input); !error.empty()) return failure(error);
+    CommandResult result = pack_and_write(input, pacc4);
+    // depack_matches has just unpacked the stream and measured its margin.
+    if (result.ok) result.written.back().clause = ", unpacks in place with " + std::to_string(c4_margin()) + " bytes to spare";
     return result;
 }
 
@@ -192,15 +210,16 @@ CommandResult convert_bmp(const std::string& path) {
         for (const PendingOutput& p : pending) discard(p);
         return failure(error);
     }
+    const std::size_t sizes[3] = {pi1_size, unclen, header_size + clen};
     CommandResult result{true, "", {}, {}};
-    for (const PendingOutput& p : pending) {
+    for (std::size_t i = 0; i < std::size(pending); ++i) {
         if (!result.ok) {
-            discard(p);
-        } else if (std::string why = put_in_place(p); !why.empty()) {
+            discard(pending[i]);
+        } else if (std::string why = put_in_place(pending[i]); !why.empty()) {
             result.ok = false;
             result.message = why;
         } else {
-            result.written.push_back(p.name);
+            result.written.push_back({pending[i].name, length, sizes[i]});
         }
     }
     return result;
@@ -222,6 +241,6 @@ CommandResult unpack_file(const std::string& path, const std::string& out_path) 
         return failure(bad + "the name stored in it, \"" + printable(name) +
                        "\", is not a plain file name; name the output with -o");
     CommandResult result{true, "", {}, {}};
-    write_output(result, name, {{unp, unclen}}, path);
+    write_output(result, name, {{unp, unclen}}, {path, length});
     return result;
 }

@@ -44,9 +44,11 @@ std::function<void(const std::string& dir)> picture_with(Field field, uint32_t v
     };
 }
 
+// Every file and folder under dir, by its path from there.
 std::set<std::string> files_in(const std::string& dir) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        names.insert(fs::relative(entry.path(), dir).string());
     return names;
 }
 
@@ -172,6 +174,36 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
         {"named as its viewer program",
          [](const std::string& d) { testsupport::write_bmp24(d + "/p.PRG", 320, 4, gradient); }, "--prg=1 p.PRG",
          "p.PRG", "would be replaced by the output file p.PRG; nothing written"},
+        {"linked in its folder as its error-diffused file",
+         [](const std::string& d) {
+             fs::create_directory(d + "/sub");
+             testsupport::write_bmp24(d + "/sub/pic.bmp", 320, 4, gradient);
+             fs::create_symlink("pic.bmp", d + "/sub/Fpic.TVR");
+         },
+         "sub/pic.bmp", "sub/pic.bmp", "would be replaced by the output file sub/Fpic.TVR; nothing written"},
+        {"named as its bitmap file in the output folder",
+         [](const std::string& d) {
+             fs::create_directory(d + "/sub");
+             testsupport::write_bmp24(d + "/sub/p.TVR", 320, 4, gradient);
+         },
+         "--outdir=./sub sub/p.TVR", "sub/p.TVR", "would be replaced by the output file ./sub/p.TVR; nothing written"},
+        // An output folder that cannot take the files: one line naming it, before any work.
+        {"output folder two levels down",
+         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--outdir=new/deeper pic.bmp", "new/deeper", "cannot make the output folder: No such file or directory"},
+        {"output folder a file",
+         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--outdir=pic.bmp pic.bmp", "pic.bmp", "not a folder, cannot hold the output files"},
+        {"output folder not writable",  // even for root
+         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--outdir=/sys pic.bmp", "/sys", "cannot write in the output folder: Permission denied"},
+        {"output folder not named",
+         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--outdir= pic.bmp", "", std::string(TAVRIM_BINARY) + ": --outdir= names no folder"},
+        {"output folder name too long",
+         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--outdir=" + std::string(500, 'o') + " pic.bmp", "pic.bmp",
+         "file name too long: the names made from it would exceed 511 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,12 +321,14 @@ TEST_F(ReadPictures, TallerCompanionGivesItsBottomLines) {
     }
 }
 
-TEST_F(ReadPictures, CompanionNameCutsAtTheLastDot) {
+// The companion is beside the input, named from the input's own name: a dot in
+// the folder's name is no extension.
+TEST_F(ReadPictures, CompanionNameCutsAtTheLastDotOfTheInputsOwnName) {
     struct Case {
         const char* input;
         const char* companion;
     } cases[] = {{"photo", "photo_bis.bmp"}, {"photo.bmp", "photo_bis.bmp"}, {"a.b.bmp", "a.b_bis.bmp"},
-                 {"old.dir/photo", "old_bis.bmp"}};
+                 {"old.dir/photo", "old.dir/photo_bis.bmp"}, {"old.dir/a.b.bmp", "old.dir/a.b_bis.bmp"}};
     fs::create_directory(dir + "/old.dir");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

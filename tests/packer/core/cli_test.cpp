@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "commands.h"
 #include "packer_state.h"
 #include "packer_test_support.h"
 
@@ -35,6 +37,30 @@ Outcome packer(const std::string& args, const std::string& shell_setup = "") {
     r.out.assign(out.begin(), out.end());
     r.err.assign(err.begin(), err.end());
     return r;
+}
+
+// The standard error text without the size line of each file written (the lines
+// of the form "NAME: N -> M bytes..."), which SizeLines checks.
+std::string problems(const std::string& err) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        std::size_t end = err.find('\n', at);
+        end = end == std::string::npos ? err.size() : end + 1;
+        const std::string line = err.substr(at, end - at);
+        if (line.find(" bytes") == std::string::npos || line.find(" -> ") == std::string::npos) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
+// The size line of an output of the input file in the current directory, from the
+// two files' lengths.
+std::string size_line(const std::string& output, const std::string& input) {
+    const auto in = fs::file_size(input), out = fs::file_size(output);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.1f", 100.0 * double(out) / double(in));
+    return output + ": " + std::to_string(in) + " -> " + std::to_string(out) + " bytes, " + ratio + "%\n";
 }
 
 // The files of the current directory.
@@ -63,6 +89,55 @@ TEST_F(Cli, HelpGoesToStandardOutput) {
     EXPECT_NE(r.out.find("packer c3 --best FILE..."), std::string::npos);
     EXPECT_NE(r.out.find("packer c4 FILE..."), std::string::npos);
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, VersionIsOneLine) {
+    const Outcome r = packer("--version");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "packer 1.0.0\n");
+    EXPECT_EQ(r.err, "");
+}
+
+struct LineCase {
+    std::size_t input, output;
+    const char* line;
+};
+
+TEST(WrittenLine, SizesAndRatioToATenth) {
+    const LineCase cases[] = {
+        {5400, 1234, "A.FIC: 5400 -> 1234 bytes, 22.9%"},
+        {2000, 2001, "A.FIC: 2000 -> 2001 bytes, 100.1%"},  // 100.05: half up
+        {3, 1, "A.FIC: 3 -> 1 bytes, 33.3%"},
+        {1332032, 9, "A.FIC: 1332032 -> 9 bytes, 0.0%"},
+        {0, 33, "A.FIC: 0 -> 33 bytes"},
+    };
+    for (const LineCase& c : cases) EXPECT_EQ(written_line({"A.FIC", c.input, c.output}), c.line);
+}
+
+// Each command lists the files it wrote on the standard output and gives each one's
+// size line on the standard error, a .SFX's memory line staying on the standard output.
+TEST_F(Cli, SizeLines) {
+    write_file("a.txt", random_bytes(5400, 4, 60));
+    fs::copy_file(sample("chelsea16.bmp"), "p.bmp");
+    Outcome r = packer("c3 a.txt");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "wrote A.FIC\n");
+    EXPECT_EQ(r.err, size_line("A.FIC", "a.txt"));
+    r = packer("c2 --best a.txt");
+    EXPECT_EQ(r.err, size_line("A.FIC", "a.txt"));
+    r = packer("unpack A.FIC -o back.txt");
+    EXPECT_EQ(r.out, "wrote back.txt\n");
+    EXPECT_EQ(r.err, size_line("back.txt", "A.FIC"));
+    // C4's line ends with the margin of its unpacking in place.
+    r = packer("c4 a.txt");
+    EXPECT_EQ(r.out, "wrote A.FIC\n");
+    const std::string line = size_line("A.FIC", "a.txt");
+    EXPECT_EQ(r.err.substr(0, line.size() - 1), line.substr(0, line.size() - 1));
+    EXPECT_NE(r.err.find(", unpacks in place with "), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" bytes to spare\n")) << r.err;
+    r = packer("pi1 p.bmp");
+    EXPECT_EQ(r.out, "wrote OutSt.PI1\nwrote STPIC\nwrote STP.FIC\n");
+    EXPECT_EQ(r.err, size_line("OutSt.PI1", "p.bmp") + size_line("STPIC", "p.bmp") + size_line("STP.FIC", "p.bmp"));
 }
 
 struct UsageCase {
@@ -154,7 +229,7 @@ TEST_F(Cli, C3PacksTheOtherFilesWhenOneFails) {
     const Outcome r = packer("c3 a.txt none README");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "wrote A.FIC\nwrote README.FIC\n");
-    EXPECT_EQ(r.err, "packer: File open error! none: No such file or directory\n");
+    EXPECT_EQ(problems(r.err), "packer: File open error! none: No such file or directory\n");
     EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "README", "A.FIC", "README.FIC"}));
 }
 
@@ -164,7 +239,7 @@ TEST_F(Cli, NoSelfExtractingProgramForANonProgram) {
     const Outcome r = packer("c3 game.prg");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "wrote GAME.FIC\n");
-    EXPECT_EQ(r.err, "packer: No self-extracting program! game.prg: it does not start with a GEMDOS program "
+    EXPECT_EQ(problems(r.err), "packer: No self-extracting program! game.prg: it does not start with a GEMDOS program "
                      "header (0x601A)\n");
     EXPECT_EQ(files(), (std::set<std::string>{"game.prg", "GAME.FIC"}));
 }
@@ -419,7 +494,7 @@ TEST_F(Cli, C3RefusesALaterInputOfTheSameOutputName) {
         const Outcome r = packer(args);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(problems(r.err), c.err);
         std::set<std::string> outputs;
         for (const std::string& name : files())
             if (name.ends_with(".FIC")) outputs.insert(name);
