@@ -24,10 +24,12 @@ std::string internal_error(const std::string& path) {
     return "Internal error! the packed stream of " + path + " does not unpack to the file again; nothing written";
 }
 
-// The command's input: its path and length.
+// The file a command reads: its path and length, and every input of the command (this
+// one among them), which its outputs must not replace.
 struct Input {
     std::string path;
     std::size_t length;
+    CommandInputs command_inputs;
 };
 
 // Reads path whole into sto as the next input and makes it the name source.
@@ -47,8 +49,8 @@ std::size_t total_size(std::initializer_list<OutputPart> parts) {
 
 // Writes one output; on failure the result says why and is no longer ok.
 bool write_output(CommandResult& result, const std::string& name, std::initializer_list<OutputPart> parts,
-                  const Input& input) {
-    std::string error = write_parts(name, parts, input.path);
+                  const Input& input, NameFrom from = NameFrom::packer) {
+    std::string error = write_parts(name, from, parts, input.command_inputs);
     if (!error.empty()) {
         result.ok = false;
         result.message = error;
@@ -142,7 +144,7 @@ void pack_each(const std::vector<std::string>& paths, const std::function<Comman
             continue;
         }
         const CommandResult result = pack(path);
-        if (result.ok) packed_to[name] = path;
+        if (!result.written.empty()) packed_to[name] = path;  // its .FIC was written
         done(result);
     }
 }
@@ -161,13 +163,14 @@ std::string written_line(const WrittenFile& file) {
 }
 
 CommandResult pack_file_c2(const std::string& path, Parse parse) {
-    Input input{path, 0};
+    Input input{path, 0, {path}};
     if (std::string error = load_input(input); !error.empty()) return failure(error);
     return pack_and_write(input, parse == Parse::best ? pacc2_best : pacc2);
 }
 
-CommandResult pack_file_c3(const std::string& path, Parse parse) {
-    Input input{path, 0};
+namespace {
+
+CommandResult pack_c3(Input input, Parse parse) {
     if (std::string error = load_input(input); !error.empty()) return failure(error);
     void (*pack)() = parse == Parse::best ? pacc3_best : pacc3;
     CommandResult result = pack_and_write(input, pack);
@@ -175,13 +178,7 @@ CommandResult pack_file_c3(const std::string& path, Parse parse) {
     return result;
 }
 
-void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
-                   const std::function<void(const CommandResult&)>& done) {
-    pack_each(paths, [parse](const std::string& path) { return pack_file_c3(path, parse); }, done);
-}
-
-CommandResult pack_file_c4(const std::string& path) {
-    Input input{path, 0};
+CommandResult pack_c4(Input input) {
     if (std::string error = load_input(input); !error.empty()) return failure(error);
     CommandResult result = pack_and_write(input, pacc4);
     // depack_matches has just unpacked the stream and measured its margin.
@@ -189,8 +186,19 @@ CommandResult pack_file_c4(const std::string& path) {
     return result;
 }
 
+}  // namespace
+
+CommandResult pack_file_c3(const std::string& path, Parse parse) { return pack_c3({path, 0, {path}}, parse); }
+
+void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
+                   const std::function<void(const CommandResult&)>& done) {
+    pack_each(paths, [parse, &paths](const std::string& path) { return pack_c3({path, 0, paths}, parse); }, done);
+}
+
+CommandResult pack_file_c4(const std::string& path) { return pack_c4({path, 0, {path}}); }
+
 void pack_files_c4(const std::vector<std::string>& paths, const std::function<void(const CommandResult&)>& done) {
-    pack_each(paths, pack_file_c4, done);
+    pack_each(paths, [&paths](const std::string& path) { return pack_c4({path, 0, paths}); }, done);
 }
 
 CommandResult convert_bmp(const std::string& path) {
@@ -203,9 +211,10 @@ CommandResult convert_bmp(const std::string& path) {
     if (!depack_matches()) return failure(internal_error(path));
     // All three are complete before any replaces a file of an earlier conversion.
     PendingOutput pending[3];
-    std::string error = write_pending(pi1_name, {{out, pi1_size}}, path, pending[0]);
-    if (error.empty()) error = write_pending(screen_name, {{sto, unclen}}, path, pending[1]);
-    if (error.empty()) error = write_pending(screen_packed_name, {{cmhead, header_size}, {co, clen}}, path, pending[2]);
+    std::string error = write_pending(pi1_name, NameFrom::packer, {{out, pi1_size}}, {path}, pending[0]);
+    if (error.empty()) error = write_pending(screen_name, NameFrom::packer, {{sto, unclen}}, {path}, pending[1]);
+    if (error.empty())
+        error = write_pending(screen_packed_name, NameFrom::packer, {{cmhead, header_size}, {co, clen}}, {path}, pending[2]);
     if (!error.empty()) {
         for (const PendingOutput& p : pending) discard(p);
         return failure(error);
@@ -241,6 +250,6 @@ CommandResult unpack_file(const std::string& path, const std::string& out_path) 
         return failure(bad + "the name stored in it, \"" + printable(name) +
                        "\", is not a plain file name; name the output with -o");
     CommandResult result{true, "", {}, {}};
-    write_output(result, name, {{unp, unclen}}, {path, length});
+    write_output(result, name, {{unp, unclen}}, {path, length, {path}}, out_path.empty() ? NameFrom::packer : NameFrom::user);
     return result;
 }

@@ -39,8 +39,10 @@ CommandResult pack_file_c2(const std::string& path, Parse parse = Parse::greedy)
 // One file of "Pack any file(s) with C3"; its self-extracting program too.
 CommandResult pack_file_c3(const std::string& path, Parse parse = Parse::greedy);
 // "Pack any file(s) with C3" on several files, in order, each result handed to done.
-// A file whose output name an earlier file of the same command was packed to is
-// refused with a message naming both, and the others go on.
+// No output replaces any of the files named: the input wins, and the output is
+// refused with the collision message. A file whose output name an earlier file of
+// the same command was packed to is refused with a message naming both. The other
+// files go on.
 void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
                    const std::function<void(const CommandResult&)>& done);
 // The command line's c4: one file packed with C4 (no self-extracting program yet),

@@ -26,11 +26,12 @@ struct Outcome {
 };
 
 // Runs the packer in the current directory; shell_setup, when given, is a shell
-// command run first in the same shell (a limit, say).
-Outcome packer(const std::string& args, const std::string& shell_setup = "") {
+// command run first in the same shell (a limit, say), and wrapper a command that
+// runs the packer (a timeout).
+Outcome packer(const std::string& args, const std::string& shell_setup = "", const std::string& wrapper = "") {
     const std::string setup = shell_setup.empty() ? "" : shell_setup + " && ";
     const std::string command =
-        setup + "'" + PACKER_BIN + "' " + args + " >../stdout.txt 2>../stderr.txt";
+        setup + wrapper + " '" + PACKER_BIN + "' " + args + " >../stdout.txt 2>../stderr.txt";
     const int status = std::system(command.c_str());
     Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
     const Bytes out = read_file("../stdout.txt"), err = read_file("../stderr.txt");
@@ -359,8 +360,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliBadPacked, testing::ValuesIn(bad_packed),
 
 // Outputs that cannot be written whole: the exit code is 1, no temporary file or
 // cut-short output stays, files of an earlier run keep their content, and a device
-// an output name links to is written (and fails) but the link stays as it was. The
-// three files of pi1 replace earlier ones only when all three are complete.
+// that a name given with -o links to is written (and fails) but the link stays as it
+// was. The three files of pi1 replace earlier ones only when all three are complete.
 struct OutputFault {
     const char* name;
     std::function<void()> prepare;
@@ -403,15 +404,6 @@ const OutputFault output_faults[] = {
      },
      "", "pi1 p.bmp", "packer: File create error! STP.FIC: Is a directory\n",
      {{"p.bmp", ""}, {"OutSt.PI1", "old"}, {"STPIC", "old"}, {"STP.FIC", ""}}},
-    {"pi1_third_output_links_to_a_full_device",
-     [] {
-         picture();
-         old("OutSt.PI1");
-         old("STPIC");
-         fs::create_symlink("/dev/full", "STP.FIC");
-     },
-     "", "pi1 p.bmp", "packer: File write error! STP.FIC: No space left on device\n",
-     {{"p.bmp", ""}, {"OutSt.PI1", "old"}, {"STPIC", "old"}, {"STP.FIC", "link"}}},
     {"pi1_past_the_size_limit",
      [] {
          picture();
@@ -460,6 +452,97 @@ TEST_F(Cli, UnpackReplacesALinkOfTheStoredName) {
     EXPECT_TRUE(read_file("a.bin") == data);
     EXPECT_TRUE(read_file("../outside/a.bin") == old_content);
     EXPECT_EQ(files(), (std::set<std::string>{"A.FIC", "a.bin"}));
+}
+
+// One of the packer's own names that is a link (the stored name of unpack without -o,
+// an 8.3 name) is never written through: the link is replaced by the file, and what
+// it pointed to, a FIFO or a device outside the folder, is left alone. A FIFO
+// written through would hang the run: the timeout ends it.
+TEST_F(Cli, LinksOfThePackersNamesAreReplaced) {
+    const Bytes data = random_bytes(5000, 256, 61);
+    write_file("A.FIC", packed_file(Method::c3, data, "a.bin"));
+    write_file("x.bin", data);
+    fs::copy_file(sample("chelsea16.bmp"), "p.bmp");
+    fs::create_directory("../outside");
+    ASSERT_EQ(std::system("mkfifo ../outside/fifo"), 0);
+    const struct {
+        const char* args;
+        const char* link;
+        const char* target;
+    } cases[] = {
+        {"unpack A.FIC", "a.bin", "../outside/fifo"},
+        {"unpack A.FIC", "a.bin", "/dev/null"},
+        {"c3 x.bin", "X.FIC", "../outside/fifo"},
+        {"c2 x.bin", "X.FIC", "/dev/null"},
+        {"pi1 p.bmp", "STP.FIC", "/dev/full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.args) + " onto a link to " + c.target);
+        fs::create_symlink(c.target, c.link);
+        const Outcome r = packer(c.args, "", "timeout 20");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(fs::is_symlink(c.link));
+        EXPECT_TRUE(fs::is_regular_file(c.link));
+        EXPECT_EQ(fs::status("../outside/fifo").type(), fs::file_type::fifo);
+        fs::remove(c.link);
+    }
+    EXPECT_TRUE(read_file("A.FIC") == packed_file(Method::c3, data, "a.bin"));
+}
+
+// An output named like any input of the command is refused with the collision
+// message, whether that input exists or not: the input wins, and nothing of it is
+// touched. The other outputs are written.
+TEST_F(Cli, NoOutputReplacesAnInputOfTheCommand) {
+    // The smallest GEMDOS program: two RTS, no data, no BSS, an empty relocation table.
+    const Bytes program = {0x60, 0x1A, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                           0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0x4E, 0x75, 0x4E, 0x75, 0, 0, 0, 0};
+    const std::string collision = " would replace the input file; nothing written\n";
+    const struct {
+        std::vector<std::string> inputs;  // made when named here with "+"
+        const char* out;
+        std::string err;
+        std::set<std::string> left;
+    } cases[] = {
+        {{"a.txt+", "A.FIC+"}, "",
+         "packer: File create error! A.FIC" + collision + "packer: File create error! A.FIC" + collision,
+         {"a.txt", "A.FIC"}},
+        {{"a.txt+", "A.FIC"}, "",
+         "packer: File create error! A.FIC" + collision + "packer: File open error! A.FIC: No such file or directory\n",
+         {"a.txt"}},
+        {{"game.prg+", "GAME.SFX+"}, "wrote GAME.FIC\n",
+         "packer: File create error! GAME.SFX" + collision +
+             "packer: Output name taken! game.prg and GAME.SFX both pack to GAME.FIC: GAME.SFX is left out\n",
+         {"game.prg", "GAME.SFX", "GAME.FIC"}},
+        {{"./a.txt+", "b.txt+", "sub/../A.FIC"}, "wrote B.FIC\n",
+         "packer: File create error! A.FIC" + collision +
+             "packer: File open error! sub/../A.FIC: No such file or directory\n",
+         {"a.txt", "b.txt", "B.FIC", "sub"}},
+    };
+    std::uint32_t seed = 62;
+    for (const auto& c : cases) {
+        for (const std::string& name : files()) fs::remove_all(name);
+        fs::create_directory("sub");
+        std::string args = "c3";
+        for (std::string input : c.inputs) {
+            if (input.ends_with("+")) {
+                input.pop_back();
+                write_file(input, input.ends_with(".prg") ? program : random_bytes(700, 256, seed++));
+            }
+            args += " " + input;
+        }
+        SCOPED_TRACE(args);
+        std::map<std::string, Bytes> before;
+        for (const std::string& name : files())
+            if (fs::is_regular_file(name)) before[name] = read_file(name);
+        const Outcome r = packer(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(problems(r.err), c.err);
+        std::set<std::string> left = files();
+        if (!c.left.contains("sub")) left.erase("sub");
+        EXPECT_EQ(left, c.left);
+        for (const auto& [name, content] : before) EXPECT_TRUE(read_file(name) == content) << name;
+    }
 }
 
 // Inputs of one c3 command with the same output name: the first is packed, each
