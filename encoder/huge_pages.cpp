@@ -1,7 +1,6 @@
 #include "huge_pages.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -9,7 +8,6 @@
 
 void advise_huge_pages(void* start, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (std::getenv("NOHP")) return;
     constexpr uintptr_t kHugePage = uintptr_t{1} << 21;
     const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kHugePage - 1);
