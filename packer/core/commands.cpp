@@ -7,6 +7,7 @@
 
 #include "best_parse.h"
 #include "big_endian.h"
+#include "c4.h"
 #include "file_io.h"
 #include "packer_state.h"
 #include "sfx.h"
@@ -102,7 +103,8 @@ void make_sfx(CommandResult& result, const Input& input, void (*pack)()) {
 // What is wrong with the header in cmhead for a file of length bytes; nullptr when fine.
 const char* header_fault(std::size_t length) {
     if (cmhead[0] != 'C') return "it does not start with \"C\"";
-    if (cmhead[1] != method_c2 && cmhead[1] != method_c3) return "its method byte is neither \"2\" nor \"3\"";
+    if (cmhead[1] != method_c2 && cmhead[1] != method_c3 && cmhead[1] != method_c4)
+        return "its method byte is not \"2\", \"3\" or \"4\"";
     if (clen > length - header_size) return "it is shorter than the stream length in its header: the file is truncated";
     if (clen < length - header_size) return "it is longer than the stream length in its header: bytes follow the stream";
     if (unclen > sto_size) return "its unpacked length is larger than the packer can hold";
@@ -126,6 +128,27 @@ std::string printable(std::string text) {
     return text;
 }
 
+// Packs each of paths with pack, in order, handing every result to done. A file whose
+// output name an earlier file of the same command was packed to is refused with a
+// message naming both, and the others go on.
+void pack_each(const std::vector<std::string>& paths, const std::function<CommandResult(const std::string&)>& pack,
+               const std::function<void(const CommandResult&)>& done) {
+    std::map<std::string, std::string> packed_to;  // output name: the input packed to it
+    for (const std::string& path : paths) {
+        set_opened(path);
+        name_outputs();
+        const std::string name = savfn;
+        if (auto earlier = packed_to.find(name); earlier != packed_to.end()) {
+            done(failure("Output name taken! " + earlier->second + " and " + path + " both pack to " + name + ": " +
+                         path + " is left out"));
+            continue;
+        }
+        const CommandResult result = pack(path);
+        if (!result.written.empty()) packed_to[name] = path;  // its .FIC was written
+        done(result);
+    }
+}
+
 }  // namespace
 
 std::string written_line(const WrittenFile& file) {
@@ -136,7 +159,7 @@ std::string written_line(const WrittenFile& file) {
         const std::uint64_t tenths = (std::uint64_t(file.output_bytes) * 2000 + file.input_bytes) / (2 * file.input_bytes);
         line += ", " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
     }
-    return line;
+    return line + file.clause;
 }
 
 CommandResult pack_file_c2(const std::string& path, Parse parse) {
@@ -155,26 +178,27 @@ CommandResult pack_c3(Input input, Parse parse) {
     return result;
 }
 
+CommandResult pack_c4(Input input) {
+    if (std::string error = load_input(input); !error.empty()) return failure(error);
+    CommandResult result = pack_and_write(input, pacc4);
+    // depack_matches has just unpacked the stream and measured its margin.
+    if (result.ok) result.written.back().clause = ", unpacks in place with " + std::to_string(c4_margin()) + " bytes to spare";
+    return result;
+}
+
 }  // namespace
 
 CommandResult pack_file_c3(const std::string& path, Parse parse) { return pack_c3({path, 0, {path}}, parse); }
 
 void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
                    const std::function<void(const CommandResult&)>& done) {
-    std::map<std::string, std::string> packed_to;  // output name: the input packed to it
-    for (const std::string& path : paths) {
-        set_opened(path);
-        name_outputs();
-        const std::string name = savfn;
-        if (auto earlier = packed_to.find(name); earlier != packed_to.end()) {
-            done(failure("Output name taken! " + earlier->second + " and " + path + " both pack to " + name + ": " +
-                         path + " is left out"));
-            continue;
-        }
-        const CommandResult result = pack_c3({path, 0, paths}, parse);
-        if (!result.written.empty()) packed_to[name] = path;  // its .FIC was written
-        done(result);
-    }
+    pack_each(paths, [parse, &paths](const std::string& path) { return pack_c3({path, 0, paths}, parse); }, done);
+}
+
+CommandResult pack_file_c4(const std::string& path) { return pack_c4({path, 0, {path}}); }
+
+void pack_files_c4(const std::vector<std::string>& paths, const std::function<void(const CommandResult&)>& done) {
+    pack_each(paths, [&paths](const std::string& path) { return pack_c4({path, 0, paths}); }, done);
 }
 
 CommandResult convert_bmp(const std::string& path) {

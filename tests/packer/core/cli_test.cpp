@@ -88,6 +88,7 @@ TEST_F(Cli, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.out.rfind("Usage: packer", 0), 0u);
     EXPECT_NE(r.out.find("packer unpack FILE.FIC [-o OUT]"), std::string::npos);
     EXPECT_NE(r.out.find("packer c3 --best FILE..."), std::string::npos);
+    EXPECT_NE(r.out.find("packer c4 FILE..."), std::string::npos);
     EXPECT_EQ(r.err, "");
 }
 
@@ -128,6 +129,13 @@ TEST_F(Cli, SizeLines) {
     r = packer("unpack A.FIC -o back.txt");
     EXPECT_EQ(r.out, "wrote back.txt\n");
     EXPECT_EQ(r.err, size_line("back.txt", "A.FIC"));
+    // C4's line ends with the margin of its unpacking in place.
+    r = packer("c4 a.txt");
+    EXPECT_EQ(r.out, "wrote A.FIC\n");
+    const std::string line = size_line("A.FIC", "a.txt");
+    EXPECT_EQ(r.err.substr(0, line.size() - 1), line.substr(0, line.size() - 1));
+    EXPECT_NE(r.err.find(", unpacks in place with "), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" bytes to spare\n")) << r.err;
     r = packer("pi1 p.bmp");
     EXPECT_EQ(r.out, "wrote OutSt.PI1\nwrote STPIC\nwrote STP.FIC\n");
     EXPECT_EQ(r.err, size_line("OutSt.PI1", "p.bmp") + size_line("STPIC", "p.bmp") + size_line("STP.FIC", "p.bmp"));
@@ -147,6 +155,8 @@ const UsageCase usage_cases[] = {
     {"c3 --best", "packer: c3 needs at least one file; see 'packer --help'\n"},
     {"pi1", "packer: pi1 takes one file; see 'packer --help'\n"},
     {"c3", "packer: c3 needs at least one file; see 'packer --help'\n"},
+    {"c4", "packer: c4 needs at least one file; see 'packer --help'\n"},
+    {"c4 a --best", "packer: c4 has no --best: it always looks for the shortest stream; see 'packer --help'\n"},
     {"unpack", "packer: unpack takes one packed file and an optional -o OUT; see 'packer --help'\n"},
     {"unpack a.fic -x b", "packer: unpack takes one packed file and an optional -o OUT; see 'packer --help'\n"},
     {"unpack a.fic -o ''", "packer: -o needs a file name; see 'packer --help'\n"},
@@ -270,7 +280,7 @@ TEST_F(Cli, UnpackGivesTheFileBack) {
     const Bytes data = mixed_bytes(80000, 45);
     fs::create_directory("in");
     write_file("in/Data.Bin", data);
-    for (const char* method : {"c2", "c3"}) {
+    for (const char* method : {"c2", "c3", "c4"}) {
         ASSERT_EQ(packer(std::string(method) + " in/Data.Bin").code, 0);
         Outcome r = packer("unpack DATA.FIC");
         EXPECT_EQ(r.code, 0) << r.err;
@@ -304,7 +314,7 @@ void PrintTo(const BadPacked& c, std::ostream* os) { *os << c.name; }
 const BadPacked bad_packed[] = {
     {"short_header", [](Bytes& f) { f.resize(31); }, "it is shorter than the 32-byte header"},
     {"no_c", [](Bytes& f) { f[0] = 'D'; }, "it does not start with \"C\""},
-    {"method", [](Bytes& f) { f[1] = '4'; }, "its method byte is neither \"2\" nor \"3\""},
+    {"method", [](Bytes& f) { f[1] = '5'; }, "its method byte is not \"2\", \"3\" or \"4\""},
     {"truncated", [](Bytes& f) { f.erase(f.end() - 3, f.end()); }, "the file is truncated"},
     {"trailing_garbage", [](Bytes& f) { f.push_back(0x55); }, "bytes follow the stream"},
     {"huge_length", [](Bytes& f) { put_be32(f, 6, 0xFFFFFFFF); }, "unpacked length is larger than the packer can hold"},
