@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // ---------------------------------------------------------------- dimensions
 constexpr int kColumns = 450;        // per-pixel arrays: columns 0..449
@@ -216,6 +217,11 @@ int clock_ms();
 double seconds_since_start();
 // Takes `finish` and sets `duration` from it.
 void refresh_duration();
+// Opens name for binary reading when it is a regular file. Otherwise returns null,
+// with *refusal "is a directory" or "is not a regular file" (a FIFO, a device), or
+// with *refusal null and errno set when it cannot be opened. A FIFO without a
+// writer is refused at once instead of waiting for one.
+FILE* open_regular_file(const char* name, const char** refusal);
 // Characters of name up to and including its last folder separator ("/", and on
 // Windows also "\\" and ":"); 0 when it names no folder.
 size_t folder_length(const char* name);

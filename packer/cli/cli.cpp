@@ -21,6 +21,8 @@ const char* const usage_text =
     "                                        name stored in it\n"
     "       packer c2 --best FILE            as c2 and c3, with the shortest stream\n"
     "       packer c3 --best FILE...         that the method's format allows (slower)\n"
+    "       packer c4 FILE...                pack each FILE with C4, a bit-oriented method\n"
+    "                                        that packs smaller than C3, into NAME.FIC\n"
     "       packer --help                    show this text\n"
     "       packer --version                 show the packer's version\n"
     "Outputs go into the current directory. NAME is the input's name in upper case\n"
@@ -84,6 +86,17 @@ int run_c3(const char* program, int argc, char** argv) {
     return code;
 }
 
+int run_c4(const char* program, int argc, char** argv) {
+    if (argc < 3) return usage_error(program, "c4 needs at least one file");
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == "--best") return usage_error(program, "c4 has no --best: it always looks for the shortest stream");
+    int code = 0;
+    pack_files_c4(std::vector<std::string>(argv + 2, argv + argc), [&](const CommandResult& result) {
+        if (report(program, result) != 0) code = 1;
+    });
+    return code;
+}
+
 int run_unpack(const char* program, int argc, char** argv) {
     const bool named = argc == 5 && std::string(argv[3]) == "-o";
     if (argc != 3 && !named) return usage_error(program, "unpack takes one packed file and an optional -o OUT");
@@ -107,6 +120,7 @@ int run_cli(int argc, char** argv) {
     if (command == "c2") return run_c2(program, argc, argv);
     if (command == "pi1") return run_one(program, argc, argv, convert_bmp);
     if (command == "c3") return run_c3(program, argc, argv);
+    if (command == "c4") return run_c4(program, argc, argv);
     if (command == "unpack") return run_unpack(program, argc, argv);
     return usage_error(program, "unknown command '" + command + "'");
 }

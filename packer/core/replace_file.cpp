@@ -50,18 +50,22 @@ std::string folder_of(const std::string& name) {
 
 // Something other than a regular file or a folder (a device, a pipe) has no content
 // of ours to keep whole: it is written directly, and never renamed over or removed.
-bool exists_as_other_than_file(const std::string& name) {
+// A link is looked through only for a name the user gave; one of the packer's names
+// that is a link is renamed over like a file, so nothing goes through it.
+bool exists_as_other_than_file(const std::string& name, NameFrom from) {
     std::error_code ec;
-    const std::filesystem::file_status s = std::filesystem::status(name, ec);
+    const std::filesystem::file_status s =
+        from == NameFrom::user ? std::filesystem::status(name, ec) : std::filesystem::symlink_status(name, ec);
+    if (std::filesystem::is_symlink(s)) return false;
     return !ec && std::filesystem::exists(s) && !std::filesystem::is_regular_file(s) &&
            !std::filesystem::is_directory(s);
 }
 
 }  // namespace
 
-std::FILE* open_replacement(const std::string& name, std::string& temp) {
+std::FILE* open_replacement(const std::string& name, NameFrom from, std::string& temp) {
     temp.clear();
-    if (exists_as_other_than_file(name)) return std::fopen(name.c_str(), "wb");
+    if (exists_as_other_than_file(name, from)) return std::fopen(name.c_str(), "wb");
     const std::string folder = folder_of(name);
     for (int n = 0; n < temporary_tries; ++n) {
         const std::string candidate = folder + "packer" + std::to_string(n) + ".tmp";

@@ -26,11 +26,12 @@ struct Outcome {
 };
 
 // Runs the packer in the current directory; shell_setup, when given, is a shell
-// command run first in the same shell (a limit, say).
-Outcome packer(const std::string& args, const std::string& shell_setup = "") {
+// command run first in the same shell (a limit, say), and wrapper a command that
+// runs the packer (a timeout).
+Outcome packer(const std::string& args, const std::string& shell_setup = "", const std::string& wrapper = "") {
     const std::string setup = shell_setup.empty() ? "" : shell_setup + " && ";
     const std::string command =
-        setup + "'" + PACKER_BIN + "' " + args + " >../stdout.txt 2>../stderr.txt";
+        setup + wrapper + " '" + PACKER_BIN + "' " + args + " >../stdout.txt 2>../stderr.txt";
     const int status = std::system(command.c_str());
     Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
     const Bytes out = read_file("../stdout.txt"), err = read_file("../stderr.txt");
@@ -87,6 +88,7 @@ TEST_F(Cli, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.out.rfind("Usage: packer", 0), 0u);
     EXPECT_NE(r.out.find("packer unpack FILE.FIC [-o OUT]"), std::string::npos);
     EXPECT_NE(r.out.find("packer c3 --best FILE..."), std::string::npos);
+    EXPECT_NE(r.out.find("packer c4 FILE..."), std::string::npos);
     EXPECT_EQ(r.err, "");
 }
 
@@ -127,6 +129,13 @@ TEST_F(Cli, SizeLines) {
     r = packer("unpack A.FIC -o back.txt");
     EXPECT_EQ(r.out, "wrote back.txt\n");
     EXPECT_EQ(r.err, size_line("back.txt", "A.FIC"));
+    // C4's line ends with the margin of its unpacking in place.
+    r = packer("c4 a.txt");
+    EXPECT_EQ(r.out, "wrote A.FIC\n");
+    const std::string line = size_line("A.FIC", "a.txt");
+    EXPECT_EQ(r.err.substr(0, line.size() - 1), line.substr(0, line.size() - 1));
+    EXPECT_NE(r.err.find(", unpacks in place with "), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" bytes to spare\n")) << r.err;
     r = packer("pi1 p.bmp");
     EXPECT_EQ(r.out, "wrote OutSt.PI1\nwrote STPIC\nwrote STP.FIC\n");
     EXPECT_EQ(r.err, size_line("OutSt.PI1", "p.bmp") + size_line("STPIC", "p.bmp") + size_line("STP.FIC", "p.bmp"));
@@ -146,6 +155,8 @@ const UsageCase usage_cases[] = {
     {"c3 --best", "packer: c3 needs at least one file; see 'packer --help'\n"},
     {"pi1", "packer: pi1 takes one file; see 'packer --help'\n"},
     {"c3", "packer: c3 needs at least one file; see 'packer --help'\n"},
+    {"c4", "packer: c4 needs at least one file; see 'packer --help'\n"},
+    {"c4 a --best", "packer: c4 has no --best: it always looks for the shortest stream; see 'packer --help'\n"},
     {"unpack", "packer: unpack takes one packed file and an optional -o OUT; see 'packer --help'\n"},
     {"unpack a.fic -x b", "packer: unpack takes one packed file and an optional -o OUT; see 'packer --help'\n"},
     {"unpack a.fic -o ''", "packer: -o needs a file name; see 'packer --help'\n"},
@@ -269,7 +280,7 @@ TEST_F(Cli, UnpackGivesTheFileBack) {
     const Bytes data = mixed_bytes(80000, 45);
     fs::create_directory("in");
     write_file("in/Data.Bin", data);
-    for (const char* method : {"c2", "c3"}) {
+    for (const char* method : {"c2", "c3", "c4"}) {
         ASSERT_EQ(packer(std::string(method) + " in/Data.Bin").code, 0);
         Outcome r = packer("unpack DATA.FIC");
         EXPECT_EQ(r.code, 0) << r.err;
@@ -303,7 +314,7 @@ void PrintTo(const BadPacked& c, std::ostream* os) { *os << c.name; }
 const BadPacked bad_packed[] = {
     {"short_header", [](Bytes& f) { f.resize(31); }, "it is shorter than the 32-byte header"},
     {"no_c", [](Bytes& f) { f[0] = 'D'; }, "it does not start with \"C\""},
-    {"method", [](Bytes& f) { f[1] = '4'; }, "its method byte is neither \"2\" nor \"3\""},
+    {"method", [](Bytes& f) { f[1] = '5'; }, "its method byte is not \"2\", \"3\" or \"4\""},
     {"truncated", [](Bytes& f) { f.erase(f.end() - 3, f.end()); }, "the file is truncated"},
     {"trailing_garbage", [](Bytes& f) { f.push_back(0x55); }, "bytes follow the stream"},
     {"huge_length", [](Bytes& f) { put_be32(f, 6, 0xFFFFFFFF); }, "unpacked length is larger than the packer can hold"},
@@ -349,8 +360,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliBadPacked, testing::ValuesIn(bad_packed),
 
 // Outputs that cannot be written whole: the exit code is 1, no temporary file or
 // cut-short output stays, files of an earlier run keep their content, and a device
-// an output name links to is written (and fails) but the link stays as it was. The
-// three files of pi1 replace earlier ones only when all three are complete.
+// that a name given with -o links to is written (and fails) but the link stays as it
+// was. The three files of pi1 replace earlier ones only when all three are complete.
 struct OutputFault {
     const char* name;
     std::function<void()> prepare;
@@ -393,15 +404,6 @@ const OutputFault output_faults[] = {
      },
      "", "pi1 p.bmp", "packer: File create error! STP.FIC: Is a directory\n",
      {{"p.bmp", ""}, {"OutSt.PI1", "old"}, {"STPIC", "old"}, {"STP.FIC", ""}}},
-    {"pi1_third_output_links_to_a_full_device",
-     [] {
-         picture();
-         old("OutSt.PI1");
-         old("STPIC");
-         fs::create_symlink("/dev/full", "STP.FIC");
-     },
-     "", "pi1 p.bmp", "packer: File write error! STP.FIC: No space left on device\n",
-     {{"p.bmp", ""}, {"OutSt.PI1", "old"}, {"STPIC", "old"}, {"STP.FIC", "link"}}},
     {"pi1_past_the_size_limit",
      [] {
          picture();
@@ -450,6 +452,97 @@ TEST_F(Cli, UnpackReplacesALinkOfTheStoredName) {
     EXPECT_TRUE(read_file("a.bin") == data);
     EXPECT_TRUE(read_file("../outside/a.bin") == old_content);
     EXPECT_EQ(files(), (std::set<std::string>{"A.FIC", "a.bin"}));
+}
+
+// One of the packer's own names that is a link (the stored name of unpack without -o,
+// an 8.3 name) is never written through: the link is replaced by the file, and what
+// it pointed to, a FIFO or a device outside the folder, is left alone. A FIFO
+// written through would hang the run: the timeout ends it.
+TEST_F(Cli, LinksOfThePackersNamesAreReplaced) {
+    const Bytes data = random_bytes(5000, 256, 61);
+    write_file("A.FIC", packed_file(Method::c3, data, "a.bin"));
+    write_file("x.bin", data);
+    fs::copy_file(sample("chelsea16.bmp"), "p.bmp");
+    fs::create_directory("../outside");
+    ASSERT_EQ(std::system("mkfifo ../outside/fifo"), 0);
+    const struct {
+        const char* args;
+        const char* link;
+        const char* target;
+    } cases[] = {
+        {"unpack A.FIC", "a.bin", "../outside/fifo"},
+        {"unpack A.FIC", "a.bin", "/dev/null"},
+        {"c3 x.bin", "X.FIC", "../outside/fifo"},
+        {"c2 x.bin", "X.FIC", "/dev/null"},
+        {"pi1 p.bmp", "STP.FIC", "/dev/full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.args) + " onto a link to " + c.target);
+        fs::create_symlink(c.target, c.link);
+        const Outcome r = packer(c.args, "", "timeout 20");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(fs::is_symlink(c.link));
+        EXPECT_TRUE(fs::is_regular_file(c.link));
+        EXPECT_EQ(fs::status("../outside/fifo").type(), fs::file_type::fifo);
+        fs::remove(c.link);
+    }
+    EXPECT_TRUE(read_file("A.FIC") == packed_file(Method::c3, data, "a.bin"));
+}
+
+// An output named like any input of the command is refused with the collision
+// message, whether that input exists or not: the input wins, and nothing of it is
+// touched. The other outputs are written.
+TEST_F(Cli, NoOutputReplacesAnInputOfTheCommand) {
+    // The smallest GEMDOS program: two RTS, no data, no BSS, an empty relocation table.
+    const Bytes program = {0x60, 0x1A, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                           0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0x4E, 0x75, 0x4E, 0x75, 0, 0, 0, 0};
+    const std::string collision = " would replace the input file; nothing written\n";
+    const struct {
+        std::vector<std::string> inputs;  // made when named here with "+"
+        const char* out;
+        std::string err;
+        std::set<std::string> left;
+    } cases[] = {
+        {{"a.txt+", "A.FIC+"}, "",
+         "packer: File create error! A.FIC" + collision + "packer: File create error! A.FIC" + collision,
+         {"a.txt", "A.FIC"}},
+        {{"a.txt+", "A.FIC"}, "",
+         "packer: File create error! A.FIC" + collision + "packer: File open error! A.FIC: No such file or directory\n",
+         {"a.txt"}},
+        {{"game.prg+", "GAME.SFX+"}, "wrote GAME.FIC\n",
+         "packer: File create error! GAME.SFX" + collision +
+             "packer: Output name taken! game.prg and GAME.SFX both pack to GAME.FIC: GAME.SFX is left out\n",
+         {"game.prg", "GAME.SFX", "GAME.FIC"}},
+        {{"./a.txt+", "b.txt+", "sub/../A.FIC"}, "wrote B.FIC\n",
+         "packer: File create error! A.FIC" + collision +
+             "packer: File open error! sub/../A.FIC: No such file or directory\n",
+         {"a.txt", "b.txt", "B.FIC", "sub"}},
+    };
+    std::uint32_t seed = 62;
+    for (const auto& c : cases) {
+        for (const std::string& name : files()) fs::remove_all(name);
+        fs::create_directory("sub");
+        std::string args = "c3";
+        for (std::string input : c.inputs) {
+            if (input.ends_with("+")) {
+                input.pop_back();
+                write_file(input, input.ends_with(".prg") ? program : random_bytes(700, 256, seed++));
+            }
+            args += " " + input;
+        }
+        SCOPED_TRACE(args);
+        std::map<std::string, Bytes> before;
+        for (const std::string& name : files())
+            if (fs::is_regular_file(name)) before[name] = read_file(name);
+        const Outcome r = packer(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(problems(r.err), c.err);
+        std::set<std::string> left = files();
+        if (!c.left.contains("sub")) left.erase("sub");
+        EXPECT_EQ(left, c.left);
+        for (const auto& [name, content] : before) EXPECT_TRUE(read_file(name) == content) << name;
+    }
 }
 
 // Inputs of one c3 command with the same output name: the first is packed, each
