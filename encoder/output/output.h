@@ -117,6 +117,8 @@ FILE* open_replacement(const char* name, char* temp);
 // Renames the complete temporary file onto name, replacing what is there; false
 // with errno set when it cannot.
 bool replace_file(const char* temp, const char* name);
+// Removes a temporary file that will not be put in place.
+void remove_temporary(const char* temp);
 
 // Reads the preview header from nameHeader, or forms a fresh one.
 void read_preview_header();

@@ -17,7 +17,7 @@ static void abandon(OutputFile& out) {
     int error = errno;
     if (out.file) std::fclose(out.file);
     out.file = nullptr;
-    if (out.temp[0]) std::remove(out.temp);
+    if (out.temp[0]) remove_temporary(out.temp);
     errno = error;
     report(out);
 }
