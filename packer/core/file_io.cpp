@@ -90,7 +90,7 @@ std::string put_in_place(const PendingOutput& pending) {
 }
 
 void discard(const PendingOutput& pending) {
-    if (!pending.temp.empty()) std::remove(pending.temp.c_str());
+    if (!pending.temp.empty()) remove_temporary(pending.temp);
 }
 
 std::string write_parts(const std::string& name, NameFrom from, std::initializer_list<OutputPart> parts,

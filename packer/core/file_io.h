@@ -52,5 +52,7 @@ std::FILE* open_replacement(const std::string& name, NameFrom from, std::string&
 // Renames the complete temporary file onto name, replacing what is there; false
 // with errno set when it cannot.
 bool replace_file(const std::string& temp, const std::string& name);
+// Removes a temporary file that open_replacement made.
+void remove_temporary(const std::string& temp);
 // Stores the path as the name source of comphead, keeping its last characters.
 void set_opened(const std::string& path);

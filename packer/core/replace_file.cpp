@@ -3,6 +3,7 @@
 // output's name. The platform's calls for exclusive creation and for a rename that
 // replaces an existing file live here.
 #include "file_io.h"
+#include "temporaries.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -69,7 +70,9 @@ std::FILE* open_replacement(const std::string& name, NameFrom from, std::string&
     const std::string folder = folder_of(name);
     for (int n = 0; n < temporary_tries; ++n) {
         const std::string candidate = folder + "packer" + std::to_string(n) + ".tmp";
+        EndingSignalsHeld held;
         if (std::FILE* file = create_new(candidate)) {
+            remember_temporary(candidate);
             temp = candidate;
             return file;
         }
@@ -79,11 +82,19 @@ std::FILE* open_replacement(const std::string& name, NameFrom from, std::string&
 }
 
 bool replace_file(const std::string& temp, const std::string& name) {
+    EndingSignalsHeld held;
 #ifdef _WIN32
-    if (MoveFileExA(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-    return false;
+    const bool moved = MoveFileExA(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!moved) errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
 #else
-    return std::rename(temp.c_str(), name.c_str()) == 0;
+    const bool moved = std::rename(temp.c_str(), name.c_str()) == 0;
 #endif
+    if (moved) forget_temporary(temp);
+    return moved;
+}
+
+void remove_temporary(const std::string& temp) {
+    EndingSignalsHeld held;
+    std::remove(temp.c_str());
+    forget_temporary(temp);
 }
