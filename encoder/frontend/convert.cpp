@@ -2,7 +2,6 @@
 // picture preparation, one optimiser call per line block with the first-pass
 // table and the post error diffusion beside the blocks, the run report and the
 // output stage.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,8 +56,7 @@ int combine_block_figures(const std::vector<BlockFigures>& figures) {
 double first_pass_psnr(const long long* line_errors) {
     long long sum = 0;
     for (int y = 1; y <= height; ++y) sum += line_errors[y];
-    double mean = static_cast<double>(sum) / (3.0 * largeur * height);
-    return 10.0 * std::log10(255.0 * 255.0 / mean);
+    return psnr_db(sum, 3LL * largeur * height);
 }
 
 void print_report(int nbiteration_moindrescarres) {
@@ -99,7 +97,9 @@ int convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const 
     }
     print_report(last_nbiteration);
     TimelineSpan span("write");
-    return write_output();
+    const int rc = write_output();
+    if (progress_terminal()) print_run_summary();
+    return rc;
 }
 
 int convert(const unsigned char* bmp, const unsigned char* bmp2) {

@@ -123,6 +123,21 @@ TEST(CommandLine, HelpTextAndExitCodes) {
         {"--threads=257 pic.bmp", true, ""},
         {"--threads=many pic.bmp", true, ""},
         {"--threads= pic.bmp", true, ""},
+        // The options added to the described ones take digits and nothing else;
+        // the described ones keep atoi's reading.
+        {"--prg=yes pic.bmp", true, ""},
+        {"--prg= pic.bmp", true, ""},
+        {"--refine=on pic.bmp", true, ""},
+        {"--refine=+1 pic.bmp", true, ""},
+        {"--refine=0x1 pic.bmp", true, ""},
+        {"--threads=8cores pic.bmp", true, ""},
+        {"'--threads= 2' pic.bmp", true, ""},
+        {"--threads=2.0 pic.bmp", true, ""},
+        {"--threads=02 pic.bmp", false, ""},
+        {"--threads=99999999999999999999 pic.bmp", true, ""},
+        {"--refine=0 pic.bmp", false, ""},
+        {"--ed=2nd pic.bmp", false, ""},
+        {"'--blockoflines= 2' pic.bmp", false, "ligneX3=2 "},
     };
     const std::string dir = testsupport::make_temp_dir();
     testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) {
