@@ -50,6 +50,8 @@ const char kExpectedHelp[] =
     "  --prg=VALUE\t\t0=no viewer (default) 1=write base.PRG, an ST/STE program showing base.TVR 2=the same with "
     "Fbase.TVR (modes 0 and 2)\n"
     "  --threads=VALUE\t1 to 256 line blocks optimised at once, default one per hardware thread\n"
+    "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and fit it "
+    "to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
     "\n";
 
 std::string expected_help() {
@@ -119,6 +121,11 @@ TEST(CommandLine, HelpTextAndExitCodes) {
         {"--threads=257 pic.bmp", true, ""},
         {"--threads=many pic.bmp", true, ""},
         {"--threads= pic.bmp", true, ""},
+        {"--fit=stretch pic.bmp", false, ""},
+        {"--fit= pic.bmp", true, ""},
+        {"--fit=zoom pic.bmp", true, ""},
+        {"--fit=crops pic.bmp", true, ""},
+        {"--fit=crop --fit=fill pic.bmp", true, ""},
     };
     const std::string dir = testsupport::make_temp_dir();
     testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) {
