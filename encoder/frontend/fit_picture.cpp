@@ -90,12 +90,15 @@ std::string open_picture(const std::vector<unsigned char>& file, Image& image) {
             return library_error();
         return "";
     }
+    const char* const foreign = "not a picture that --fit reads (PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP, PNM), or a "
+                                "damaged one";
+    if (file.empty()) return foreign;
     VipsSource* source = vips_source_new_from_memory(file.data(), file.size());
     if (!source) return library_error();
     std::string why;
     if (!is_picture_loader(vips_foreign_find_load_source(source))) {
         vips_error_clear();
-        why = "not a picture that --fit reads (PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP, PNM), or a damaged one";
+        why = foreign;
     } else {
         image.p = vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                              VIPS_FAIL_ON_ERROR, nullptr);
