@@ -73,6 +73,11 @@ namespace {
 int mode_number = 0;
 int raw_shift = 5;
 
+// How an option reads its value: the original options as atoi does (so "--ed=2x"
+// is 2 and "--mode=" is 0), the options added since as digits and nothing else,
+// so that "--threads=8cores" or "--prg=yes" is refused instead of read as 8 or 0.
+enum class Reading { kAtoi, kWholeNumber };
+
 // The value options. No option text starts another, so the order of the tests
 // does not matter. The range test is unsigned, so negative values fail it. The
 // dithering mode is read under its own name and under the name the help text
@@ -81,19 +86,20 @@ struct ValueOption {
     const char* text;
     unsigned lowest, highest;
     int* target;
+    Reading reading;
 };
 const ValueOption kValueOptions[] = {
-    {"--mode=", 0, kModeCount - 1, &mode_number},  // 5 and 6 name no record
-    {"--dith=", 0, 5, &dither},
-    {"--dither=", 0, 5, &dither},
-    {"--ed=", 0, 3, &errordiffusion},
-    {"--pixpal=", 1, 3, &pixpal},
-    {"--preview=", 0, 1, &ispreview},
-    {"--shiftpixels=", 0, 9, &raw_shift},
-    {"--blockoflines=", 0, 9, &ligneX3},
-    {"--refine=", 0, 2, &refine},
-    {"--prg=", 0, 2, &prg},
-    {"--threads=", 1, kMostThreads, &threads},
+    {"--mode=", 0, kModeCount - 1, &mode_number, Reading::kAtoi},  // 5 and 6 name no record
+    {"--dith=", 0, 5, &dither, Reading::kAtoi},
+    {"--dither=", 0, 5, &dither, Reading::kAtoi},
+    {"--ed=", 0, 3, &errordiffusion, Reading::kAtoi},
+    {"--pixpal=", 1, 3, &pixpal, Reading::kAtoi},
+    {"--preview=", 0, 1, &ispreview, Reading::kAtoi},
+    {"--shiftpixels=", 0, 9, &raw_shift, Reading::kAtoi},
+    {"--blockoflines=", 0, 9, &ligneX3, Reading::kAtoi},
+    {"--refine=", 0, 2, &refine, Reading::kWholeNumber},
+    {"--prg=", 0, 2, &prg, Reading::kWholeNumber},
+    {"--threads=", 1, kMostThreads, &threads, Reading::kWholeNumber},
 };
 
 // The values of --fit=, by Fit.
@@ -110,6 +116,20 @@ bool read_int(const char* text, int& value) {
     errno = 0;
     const long long v = std::strtoll(text, nullptr, 10);
     if (errno == ERANGE || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// One or more decimal digits and nothing else (no sign, no blanks), of a value
+// that fits an int. Returns false for anything else.
+bool read_whole_number(const char* text, int& value) {
+    if (*text == '\0') return false;
+    long long v = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        v = 10 * v + (*c - '0');
+        if (v > std::numeric_limits<int>::max()) return false;
+    }
     value = static_cast<int>(v);
     return true;
 }
@@ -143,8 +163,9 @@ void reset_parameters() {
 bool read_option(const char* a) {
     for (const ValueOption& o : kValueOptions) {
         if (!starts_with(a, o.text)) continue;
+        const char* text = a + std::strlen(o.text);
         int value = 0;
-        if (!read_int(a + std::strlen(o.text), value)) return false;
+        if (!(o.reading == Reading::kAtoi ? read_int(text, value) : read_whole_number(text, value))) return false;
         unsigned u = static_cast<unsigned>(value);
         if (u < o.lowest || u > o.highest) return false;
         *o.target = value;
