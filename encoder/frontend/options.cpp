@@ -49,6 +49,8 @@ static const char kHelpText[] =
     "  --help\t\tprint this help on the standard output\n"
     "  --version\t\tprint the program's version\n"
     "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
+    "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and "
+    "fit it to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
     "\n";
 
 int usage(const char* program) {
@@ -100,6 +102,9 @@ const ValueOption kValueOptions[] = {
     {"--threads=", 1, kMostThreads, &threads, Reading::kWholeNumber},
 };
 
+// The values of --fit=, by Fit.
+const char* const kFitNames[] = {"", "crop", "pad", "stretch"};
+
 bool starts_with(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
@@ -143,6 +148,7 @@ void reset_parameters() {
     seed = 42;
     refine = 0;
     threads = 0;  // not given
+    fit = static_cast<int>(Fit::none);
     arg = nullptr;
     outdir = nullptr;
 }
@@ -166,6 +172,12 @@ bool read_option(const char* a) {
     if (starts_with(a, "--outdir=")) {
         outdir = a + std::strlen("--outdir=");  // checked with the pictures, before any work
         return true;
+    }
+    if (starts_with(a, "--fit=")) {
+        fit = static_cast<int>(Fit::none);
+        for (int f = static_cast<int>(Fit::crop); f <= static_cast<int>(Fit::stretch); ++f)
+            if (std::strcmp(a + std::strlen("--fit="), kFitNames[f]) == 0) fit = f;
+        return fit != static_cast<int>(Fit::none);
     }
     if (starts_with(a, "--seed=")) {
         int value = 0;
@@ -217,6 +229,14 @@ int refuse_refinement(const char* program) {
     return 1;
 }
 
+// A build without the image library reads 24-bit BMPs only. Returns the exit code.
+int refuse_fit(const char* program) {
+    if (fit == static_cast<int>(Fit::none) || fit_available()) return 0;
+    std::fprintf(stderr, "%s: --fit=%s: this build reads 24-bit BMP pictures only (it was made without libvips)\n",
+                 program, kFitNames[fit]);
+    return 1;
+}
+
 // The one argument the command line allows after the file name is not used: a
 // line on the standard error says so, and the run goes on as without it.
 void note_ignored(const char* program, const char* argument) {
@@ -254,6 +274,7 @@ int read_options(int argc, char** argv) {
     if (threads == 0) threads = hardware_threads();
     derive_parameters();
     if (int rc = refuse_refinement(program)) return rc;
+    if (int rc = refuse_fit(program)) return rc;
     if (verbose == 1)
         std::printf("debug opt=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d \n",
                     opt, dither, nb_loop_fast_init, power_quality, power_temperature);
