@@ -76,6 +76,7 @@ struct SlotDistance {
     S(int, refine, 0)             /* --refine=: 0 none, 1 or 2 (refine_block_record) */        \
     S(int, prg, 0)                /* --prg=: 0 none, 1 viewer of base.TVR, 2 of Fbase.TVR */   \
     S(int, threads, 1) /* line blocks optimised at once; the files never depend on it */       \
+    S(int, fit, 0)     /* --fit=: a Fit of frontend.h, 0 none */                               \
     /* picture input: read_pictures (frontend) */                                              \
     S(int, height, 0)     /* picture lines 1..height */                                        \
     S(int, bis_method, 0) /* 1 when the companion picture was read */                          \

@@ -20,6 +20,7 @@
 // progress line and the run summary.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "../tavrim.h"
@@ -39,6 +40,23 @@ int read_options(int argc, char** argv);
 // height and bis_method. Returns 0 or the exit code.
 int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2);
 
+// --fit: how a picture of another format or size becomes the mode's picture.
+enum class Fit { none, crop, pad, stretch };
+// Whether this build can fit pictures: only with the image library (libvips).
+bool fit_available();
+// The lines of the mode's picture that --fit makes, mode->width pixels wide: 200, or
+// 229 in the overscan mode.
+int fit_lines();
+// Reads the picture whose whole file is `file` with the image library: turned by its
+// EXIF orientation, an embedded colour profile converted to sRGB, alpha composited
+// over black, grey as RGB. Fits it to width x lines in linear light with a Lanczos 3
+// kernel: crop scales it to cover and keeps the centre, pad fits it inside and
+// centres it on black, stretch scales it to the size. Writes width x lines 24-bit
+// pixels into rows, bottom line first, bytes blue, green, red. Returns an empty
+// string, or one line saying why the picture cannot be read (rows are then left in
+// an unspecified state). The rows depend only on the bytes, the fit and the size.
+std::string fit_picture(const std::vector<unsigned char>& file, Fit fit, int width, int lines,
+                        unsigned char* rows);
 // With --outdir: makes the folder when it is missing (one level) and checks that a
 // file can be written in it. Returns 0, or the exit code 1 after one line naming it.
 int prepare_output_folder(const char* program);
