@@ -161,8 +161,8 @@ struct SlotDistance {
     A(int, vecteur12bbyligne, [kLevels][kLevels][kLevels][kLines])                             \
     A(int, vecteur12bbligne, [kCodes])                                                         \
     A(int, vecteurglobalbest, [kFields]) /* elements 3, 6, 9: levels of the most frequent colour */ \
-    /* first-pass palette table: fill_first_pass_table (prep), after the blocks */             \
-    A(int, palette1ereOptimisation, [kColumns][kLines][kChannels][kRegisters])                 \
+    /* first-pass palette table: fill_first_pass_lines (prep), each block's lines once it is done */ \
+    A(int16_t, palette1ereOptimisation, [kColumns][kLines][kChannels][kRegisters]) /* 0..255 */     \
     /* block record: save_block_line (optimiser), for the first record, the walk's and */      \
     /* the refined one */                                                                      \
     A(SlotDistance, palettesaved, [kSavedColumns][kLines]) /* [x][y] */                        \

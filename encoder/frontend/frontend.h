@@ -68,7 +68,8 @@ void build_timing_tables();
 // code when a block would touch a line index beyond the working arrays.
 int setup_line_blocks(const char* program);
 
-// The work of a run: preparation, the line loop, the run report and the output.
+// The work of a run: preparation, the line loop (with the first-pass table and
+// the post error diffusion), the run report and the output.
 // Returns the exit code: 1 when an output file could not be written.
 int convert(const unsigned char* bmp, const unsigned char* bmp2);
 // convert with the blocks taken in `order` (block numbers, a permutation of
@@ -84,10 +85,13 @@ struct BlockFigures {
     int nbiteration_moindrescarres;
     int colors_unique_nb;  // the colour count the block leaves behind
 };
-// The line loop: optimises the blocks `threads` at a time, taking them in `order`.
-// What each block prints is written in block order, each block's lines as soon as
-// every earlier block's are; the figures come back in block order. Adds the
-// workers' timers to the run's.
+// The line loop: optimises the blocks up to `threads` at a time (no more than
+// the machine's hardware threads, and no more than finish them in the fewest
+// rounds), taking them in `order`, and fills each block's lines of the first-pass
+// table. What each block prints is written in block order, each block's lines as
+// soon as every earlier block's are; the post error diffusion follows the blocks
+// in the same way and has done every line when the loop returns. The figures come
+// back in block order. Adds the workers' timers to the run's.
 std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order);
 // PSNR in dB of `values` channel values on the 0..255 scale whose squared errors
 // add up to squared_errors; infinite when they are all exact.
