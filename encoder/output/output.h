@@ -1,15 +1,17 @@
 // Output files: names, Atari bitmap and palette files, previews.
 //
 // Reads the block record, the timing tables, the line-block globals, height,
-// arg, mode, pixpal and ispreview, and paletteFloyd after running post error
-// diffusion (a prep stage) in between; writes the names and work buffers below
-// and the files only. Standard output: verbose lines only; standard error: a
+// arg, mode, pixpal and ispreview, and paletteFloyd, which the post error
+// diffusion (a prep stage) filled beside the line loop; writes the names and
+// work buffers below and the files only. Standard output: verbose lines only; standard error: a
 // perror report for a file that cannot be created, read or written.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "../tavrim.h"
 
@@ -101,6 +103,8 @@ struct OutputFile {
 };
 // Set when any output of the run could not be created or fully written.
 extern bool outputFailed;
+// The files of the run put in place whole, in that order.
+extern std::vector<std::string> writtenOutputs;
 // Creates the file, or reports with perror and its name.
 OutputFile create_output(const char* name);
 void write_output_bytes(OutputFile& out, const void* bytes, size_t count);
@@ -113,6 +117,8 @@ FILE* open_replacement(const char* name, char* temp);
 // Renames the complete temporary file onto name, replacing what is there; false
 // with errno set when it cannot.
 bool replace_file(const char* temp, const char* name);
+// Removes a temporary file that will not be put in place.
+void remove_temporary(const char* temp);
 
 // Reads the preview header from nameHeader, or forms a fresh one.
 void read_preview_header();
@@ -124,7 +130,7 @@ void diffused_colour(int x, int y, int field, int rgb[3]);
 // Creates a preview and writes its header and rows, bottom line first.
 void write_preview(const char* name, PreviewColour colour, int field);
 
-// Writes every output file of the run (post error diffusion included). Returns
+// Writes every output file of the run, once the error diffusion is done. Returns
 // the exit code: 1 when any output could not be created or fully written.
 int write_output();
 // The runs with a second palette section (and a second error-diffused bitmap).

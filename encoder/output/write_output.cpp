@@ -1,6 +1,5 @@
-// The output stage of convert: previews, Atari bitmap files, post error diffusion
-// and the palette sections, in this order.
-#include "../prep/prep.h"
+// The output stage of convert: previews, Atari bitmap files and the palette
+// sections, in this order; the post error diffusion is done by then.
 #include "output.h"
 
 bool two_palettes() { return pixpal == 2 || pixpal == 3; }
@@ -41,6 +40,7 @@ static void write_second_palette(OutputFile& tvr, OutputFile& ftvr) {
 
 int write_output() {
     outputFailed = false;
+    writtenOutputs.clear();
     build_output_names();
     read_preview_header();
     say("Pal ");
@@ -57,7 +57,6 @@ int write_output() {
     say("Floyd ");
     OutputFile ftvr = create_output(nameFTVR);
     OutputFile f2 = two_palettes() ? create_output(nameF2) : OutputFile{nullptr, nameF2, ""};
-    post_error_diffusion();
     build_bitmap(bitmapFloyd, diffused_register);
     if (two_palettes()) build_bitmap(bitmapFloyd2, diffused_register);
     write_diffused_previews();
