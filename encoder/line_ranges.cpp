@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "worker_output.h"
+#include "worker_threads.h"
 #include "tavrim.h"
 
 namespace {
@@ -31,17 +32,14 @@ void for_line_ranges(int first, int last, const std::function<void(int first_lin
         return;
     }
     std::vector<std::string> text(ranges);
-    std::vector<std::thread> pool;
-    for (int r = 0; r < ranges; ++r) {
-        const int from = first + lines * r / ranges, to = first + lines * (r + 1) / ranges - 1;
-        pool.emplace_back([&text, &work, r, from, to] {
-            keep_worker_output(&text[r]);
-            work(from, to);
-            keep_worker_output(nullptr);
-        });
-    }
-    for (std::thread& t : pool) t.join();
-    for (const std::string& t : text) std::fwrite(t.data(), 1, t.size(), stdout);
+    int used = 0;
+    run_workers(ranges, [&](int r, int workers) {
+        if (r == 0) used = workers;
+        keep_worker_output(&text[r]);
+        work(first + lines * r / workers, first + lines * (r + 1) / workers - 1);
+        keep_worker_output(nullptr);
+    });
+    for (int r = 0; r < used; ++r) std::fwrite(text[r].data(), 1, text[r].size(), stdout);
 }
 
 void wait_for_at_least(const std::atomic<int>& counter, int value) {

@@ -8,7 +8,9 @@
 // the pointer `st`, one per thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // ---------------------------------------------------------------- dimensions
 constexpr int kColumns = 450;        // per-pixel arrays: columns 0..449
@@ -63,6 +65,7 @@ struct SlotDistance {
     S(int, addcolors, 0)                                                                       \
     S(int, dist_newcolor, 0)                                                                   \
     S(const char*, arg, nullptr)  /* input file name */                                        \
+    S(const char*, outdir, nullptr) /* --outdir=: folder of every output, null: the input's */ \
     S(unsigned, seed, 42)         /* seed option, converted to unsigned 32 bits */             \
     S(int, nb_loop_fast_init, 0)                                                               \
     S(int, dithoutA, 0)                                                                        \
@@ -218,6 +221,21 @@ int clock_ms();
 double seconds_since_start();
 // Takes `finish` and sets `duration` from it.
 void refresh_duration();
+// Opens name for binary reading when it is a regular file. Otherwise returns null,
+// with *refusal "is a directory" or "is not a regular file" (a FIFO, a device), or
+// with *refusal null and errno set when it cannot be opened. A FIFO without a
+// writer is refused at once instead of waiting for one.
+FILE* open_regular_file(const char* name, const char** refusal);
+// Characters of name up to and including its last folder separator ("/", and on
+// Windows also "\\" and ":"); 0 when it names no folder.
+size_t folder_length(const char* name);
+// Characters of name without its extension: up to the last "." of its own name
+// (a dot in a folder name does not count), the whole name when that has none.
+size_t base_length(const char* name);
+// Forms into out (kNameBuffer bytes, cut short when longer) the folder (arg's own
+// when null, else this text as it stands), prefix, arg's own name without its
+// extension, and suffix: "F" and ".TVR" make dir/photo.bmp into dir/Fphoto.TVR.
+void derived_name(char* out, const char* folder, const char* prefix, const char* suffix);
 // True when the standard error stream is a terminal that shows the progress line
 // (a carriage return, then the sequence ESC [ K that erases to the end of the line).
 bool progress_terminal();

@@ -1,16 +1,18 @@
 // Picture input: the picture to encode and the second picture, as raw 24-bit pixel
 // buffers of mode->width x height pixels, bottom line first, bytes blue, green, red.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "frontend.h"
 
 namespace {
 
 constexpr int kHeaderBytes = 34;
+constexpr long long kFileHeaderBytes = 14;  // then the information header, its size first
+constexpr long long kInfoHeaderBytes = 40;  // the one that holds every field read here
 constexpr int kPixelBytes = 3;
 // "F" + base + "_previewF2.bmp" is the longest name made from the input name.
 constexpr size_t kLongestAddition = 1 + 14;
@@ -35,6 +37,9 @@ int check_header(const char* program, const char* name, FILE* f, BmpLayout& layo
     if (got < kHeaderBytes) return file_error(program, name, "BMP header is cut short");
     if (h[28] != 24 || h[29] != 0 || le32(h + 30) != 0)
         return file_error(program, name, "BMP format must be uncompressed 24-bit");
+    // Pixels that overlap the headers would read header bytes as colours.
+    const long long headers = kFileHeaderBytes + std::max<long long>(le32(h + 14), kInfoHeaderBytes);
+    if (le32(h + 10) < headers) return file_error(program, name, "BMP pixel array must start after its headers");
     char message[160];
     const int width = static_cast<int>(le32(h + 18));
     if (width != mode->width) {
@@ -103,48 +108,47 @@ int read_picture(const char* program, const char* name, FILE* f, bool is_input, 
     return rc;
 }
 
-bool is_directory(const char* name) {
-    std::error_code ec;
-    return std::filesystem::is_directory(name, ec);
-}
-
-// Some systems open a directory for reading like a file; it is reported as what it is.
+// Only a regular file is read as a picture: a folder or a FIFO is refused with
+// what it is, any other failure is the system's report.
 FILE* open_or_report(const char* program, const char* name) {
-    if (is_directory(name)) {
-        file_error(program, name, "is a directory");
-        return nullptr;
-    }
-    FILE* f = std::fopen(name, "rb");
-    if (!f) std::perror(name);
+    const char* refusal = nullptr;
+    FILE* f = open_regular_file(name, &refusal);
+    if (refusal)
+        file_error(program, name, refusal);
+    else if (!f)
+        std::perror(name);
     return f;
 }
 
-// The input name cut at its last "." (in the whole string), or whole, plus "_bis.bmp".
-void companion_name(char* out) {
-    std::snprintf(out, kNameBuffer, "%s", arg);
-    if (char* dot = std::strrchr(out, '.')) *dot = '\0';
-    const size_t used = std::strlen(out);
-    std::snprintf(out + used, kNameBuffer - used, "%s", "_bis.bmp");
-}
-
+// Every name formed from the input, the longest addition included, fits its buffer:
+// those beside the input and those in the output folder.
 bool name_fits() {
-    const char* dot = std::strrchr(arg, '.');
-    const size_t base = dot ? static_cast<size_t>(dot - arg) : std::strlen(arg);
-    return base + kLongestAddition < kNameBuffer;
+    size_t longest = base_length(arg);
+    if (outdir) longest = std::max(longest, std::strlen(outdir) + 1 + base_length(arg) - folder_length(arg));
+    return longest + kLongestAddition < kNameBuffer;
 }
 
-// The companion file when it can be opened; otherwise zeros (pixpal 1) or the
-// input read a second time.
+// No file of that name: a missing companion, or a folder of its path missing.
+bool absent(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// The companion file when there is one; otherwise zeros (pixpal 1) or the input
+// read a second time. A companion that is there but cannot be read ends the run:
+// going on without it would write other pictures than the user asked for.
 int read_second_picture(const char* program, unsigned char** bmp2) {
     char name_bis[kNameBuffer];
-    companion_name(name_bis);
+    derived_name(name_bis, nullptr, "", "_bis.bmp");
     bis_method = 0;
     if (verbose == 1) std::printf("outfilename_bis=%s \n", name_bis);
-    if (is_directory(name_bis)) return file_error(program, name_bis, "is a directory");
-    if (FILE* companion = std::fopen(name_bis, "rb")) {
+    const char* refusal = nullptr;
+    if (FILE* companion = open_regular_file(name_bis, &refusal)) {
         if (int rc = read_picture(program, name_bis, companion, false, "bmp2", bmp2)) return rc;
         bis_method = 1;
         return 0;
+    }
+    if (refusal) return file_error(program, name_bis, refusal);
+    if (!absent(errno)) {
+        std::perror(name_bis);
+        return 1;
     }
     if (pixpal == 1) {
         *bmp2 = allocate_picture(__LINE__, "bmp2");

@@ -80,12 +80,13 @@ int convert(const unsigned char* bmp, const unsigned char* bmp2) {
 
 int run_encoder(int argc, char** argv) {
     start = clock_ms();
-    if (int rc = read_options(argc, argv)) return rc;
+    if (int rc = read_options(argc, argv)) return rc == kOptionsAnswered ? 0 : rc;
     if (int rc = refuse_input_as_output(argv[0])) return rc;
     unsigned char* bmp = nullptr;
     unsigned char* bmp2 = nullptr;
     if (int rc = read_pictures(argv[0], &bmp, &bmp2)) return rc;
     int rc = check_viewer_request(argv[0]);
+    if (rc == 0) rc = prepare_output_folder(argv[0]);
     if (rc == 0) {
         // After the reading, which draws nothing, and before the colour-step detection.
         tavrim_srand(seed);

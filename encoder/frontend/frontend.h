@@ -12,10 +12,12 @@
 // bestdistancemoyenneall. The report reads them, finish / duration and the last
 // block's nbiteration_moindrescarres.
 //
-// Standard output: the block line (always), the run report (always), and with
+// Standard output: the help text of --help and the line of --version (nothing
+// else then), the block line (always), the run report (always), and with
 // --verbose the options line, the companion name and "fin calc" per block (with
 // the block's own lines). Standard error: the help text, file errors, perror
-// reports, and the progress line when it is a terminal.
+// reports, a line naming an ignored argument, and the progress line when it is a
+// terminal.
 #pragma once
 
 #include <vector>
@@ -28,12 +30,18 @@ int usage(const char* program);
 int file_error(const char* program, const char* file, const char* message);
 
 // Reads the options into the run parameters and derives the annealing constants.
-// Returns 0 to go on, or the exit code to end with.
+// Returns 0 to go on, kOptionsAnswered when --help or --version has printed its
+// answer (the program ends with exit code 0), or the exit code to end with.
+constexpr int kOptionsAnswered = -1;
 int read_options(int argc, char** argv);
 
 // Reads the input picture and the second picture into two heap buffers and sets
 // height and bis_method. Returns 0 or the exit code.
 int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2);
+
+// With --outdir: makes the folder when it is missing (one level) and checks that a
+// file can be written in it. Returns 0, or the exit code 1 after one line naming it.
+int prepare_output_folder(const char* program);
 
 // Builds the palette timing tables of the selected mode and shift.
 void build_timing_tables();

@@ -45,12 +45,20 @@ static const char kHelpText[] =
     "block's palette under the true colour distance\n"
     "  --prg=VALUE\t\t0=no viewer (default) 1=write base.PRG, an ST/STE program showing base.TVR 2=the same with Fbase.TVR (modes 0 and 2)\n"
     "  --threads=VALUE\t1 to 256 line blocks optimised at once, default one per hardware thread\n"
+    "  --outdir=DIR\t\twrite every output file into DIR (made when missing), named from the input's file name\n"
+    "  --help\t\tprint this help on the standard output\n"
+    "  --version\t\tprint the program's version\n"
+    "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
     "\n";
 
 int usage(const char* program) {
     std::fprintf(stderr, kHelpText, program);
     return 1;
 }
+
+#ifndef TAVRIM_VERSION
+#error "TAVRIM_VERSION, the project's version, comes from CMake"
+#endif
 
 int file_error(const char* program, const char* file, const char* message) {
     std::fprintf(stderr, "%s: %s: %s\n", program, file, message);
@@ -122,6 +130,7 @@ void reset_parameters() {
     refine = 0;
     threads = 0;  // not given
     arg = nullptr;
+    outdir = nullptr;
 }
 
 // Returns false for an argument that is no known option or holds a value out of range.
@@ -137,6 +146,10 @@ bool read_option(const char* a) {
     }
     if (starts_with(a, "--verbose")) {
         verbose = 1;
+        return true;
+    }
+    if (starts_with(a, "--outdir=")) {
+        outdir = a + std::strlen("--outdir=");  // checked with the pictures, before any work
         return true;
     }
     if (starts_with(a, "--seed=")) {
@@ -189,17 +202,38 @@ int refuse_refinement(const char* program) {
     return 1;
 }
 
+// The one argument the command line allows after the file name is not used: a
+// line on the standard error says so, and the run goes on as without it.
+void note_ignored(const char* program, const char* argument) {
+    file_error(program, argument, argument[0] == '-' ? "ignored: options go before the file name"
+                                                     : "ignored: one picture is encoded per run");
+}
+
 }  // namespace
 
 int read_options(int argc, char** argv) {
     reset_parameters();
     const char* program = argc > 0 ? argv[0] : "tavrim";
     int i = 1;
-    for (; i < argc && argv[i][0] == '-'; ++i)
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            ++i;
+            break;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(kHelpText, program);
+            return kOptionsAnswered;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tavrim %s\n", TAVRIM_VERSION);
+            return kOptionsAnswered;
+        }
         if (!read_option(argv[i])) return usage(program);
+    }
     int remaining = argc - i;
     if (remaining < 1 || remaining > 2) return usage(program);
     arg = argv[i];
+    if (remaining == 2) note_ignored(program, argv[i + 1]);
     mode = &modes[mode_number];
     shiftpixels = raw_shift - 5;
     if (threads == 0) threads = hardware_threads();

@@ -55,9 +55,11 @@ TAVRIM_OUTPUT_BUFFERS(TAVRIM_DECLARE_OUTPUT_BUFFER)
 #undef TAVRIM_DECLARE_OUTPUT_ARRAY
 #undef TAVRIM_DECLARE_OUTPUT_BUFFER
 
-// Forms prefix + arg cut at its last "." + suffix into out (kNameBuffer bytes).
+// Forms an output name into out (kNameBuffer bytes): the output folder (outdir, or
+// arg's own), prefix, arg's own name without its extension, suffix.
 void output_name(char* out, const char* prefix, const char* suffix);
-// Forms every output name (base.PRG included) and the header source name from arg.
+// Forms every output name (base.PRG included) from arg and outdir, and the header
+// source name beside the input.
 void build_output_names();
 // Refuses a run that would write over its own input (under its own name, another
 // case or a link): reports it and returns the exit code 1; 0 otherwise.

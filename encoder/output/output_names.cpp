@@ -6,14 +6,15 @@
 #include "../frontend/frontend.h"
 #include "output.h"
 
-// The last "." is searched in the whole name, directory part included, and the
-// prefix goes before the whole name ("F" + "dir/photo" gives "Fdir/photo").
-// The front end refuses names that would not fit; a longer one is cut short here.
+// Every output goes into the input's folder, or into --outdir; the prefix goes
+// before the input's own name ("dir/photo.bmp" gives "dir/Fphoto.TVR"). The front
+// end refuses names that would not fit; a longer one is cut short here.
 void output_name(char* out, const char* prefix, const char* suffix) {
-    std::snprintf(out, kNameBuffer, "%s%s", prefix, arg);
-    if (char* dot = std::strrchr(out, '.')) *dot = '\0';
-    size_t used = std::strlen(out);
-    std::snprintf(out + used, kNameBuffer - used, "%s", suffix);
+    if (!outdir) return derived_name(out, nullptr, prefix, suffix);
+    char folder[kNameBuffer];
+    const bool separated = folder_length(outdir) == std::strlen(outdir);  // "out/" as well as "out"
+    std::snprintf(folder, sizeof folder, "%s%s", outdir, separated ? "" : "/");
+    derived_name(out, folder, prefix, suffix);
 }
 
 void build_output_names() {
@@ -24,7 +25,7 @@ void build_output_names() {
     output_name(namePreview2, "", "_preview2.bmp");
     output_name(nameFPreview, "F", "_preview.bmp");
     output_name(namePreviewF2, "", "_previewF2.bmp");
-    output_name(nameHeader, "", ".bmp");
+    derived_name(nameHeader, nullptr, "", ".bmp");  // read beside the input
     output_name(namePRG, "", ".PRG");
 }
 

@@ -39,15 +39,6 @@ FILE* create_new(const char* name) {
     return file;
 }
 
-size_t folder_length(const char* name) {
-    const char* slash = std::strrchr(name, '/');
-#ifdef _WIN32
-    const char* backslash = std::strrchr(name, '\\');
-    if (backslash && (!slash || backslash > slash)) slash = backslash;
-#endif
-    return slash ? static_cast<size_t>(slash - name) + 1 : 0;
-}
-
 // Something other than a regular file (a device, a pipe) has no content of ours
 // to keep whole: it is written directly, and never renamed over or removed.
 bool exists_as_other_than_file(const char* name) {

@@ -223,7 +223,9 @@ TEST(SfxRun, PackerCommandWritesRunningSfx) {
     EXPECT_TRUE(fs::exists(dir / "NOTES.FIC"));
     EXPECT_FALSE(fs::exists(dir / "NOTES.SFX"));
     std::vector<uint8_t> err = read_file(dir / "err.txt");
-    EXPECT_NE(std::string(err.begin(), err.end()).find("it does not start with a GEMDOS program header (0x601A)"),
+    const std::string err_text(err.begin(), err.end());
+    EXPECT_NE(err_text.find("it does not start with a GEMDOS program header (0x601A)"), std::string::npos);
+    EXPECT_NE(err_text.find("SYMS.SFX: " + std::to_string(prg.size()) + " -> " + std::to_string(sfx.size()) + " bytes, "),
               std::string::npos);
     fs::remove_all(dir);
 }
