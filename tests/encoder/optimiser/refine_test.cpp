@@ -71,20 +71,25 @@ protected:
         tiny::default_parameters();
         height = 10;
     }
+
+    // Lays the case out, sets its record and refines it at `level`.
+    static void refine_case(const TinyCase& c, int level) {
+        tiny::set_layout(static_cast<int>(c.columns.size()), c.spans);
+        tiny::set_block(kLine);
+        nbbitsroundint = c.step;
+        nbbitsround = c.step;
+        refine = level;
+        set_record(c);
+        refine_block_record();
+    }
 };
 
 // Few colours, each where a slot that can hold it is visible: the refined record
 // shows every pixel exactly, and its distances and total say so.
 TEST_P(TinyRefineTest, FewColoursThatTheSlotsCanHoldEndWithoutError) {
     const TinyCase& c = GetParam();
-    tiny::set_layout(static_cast<int>(c.columns.size()), c.spans);
-    tiny::set_block(kLine);
-    nbbitsroundint = c.step;
-    nbbitsround = c.step;
-    refine = c.refine_level;
-    set_record(c);
-    ASSERT_GT(record_total(kLine, kLine), 0);
-    refine_block_record();
+    refine_case(c, c.refine_level);
+    EXPECT_GT(refine_error_before[kLine], 0);
     EXPECT_EQ(record_total(kLine, kLine), 0);
     EXPECT_EQ(st->bestdistancemoyenne, 0);
     for (int x = 1; x <= largeur; ++x) {
@@ -92,7 +97,6 @@ TEST_P(TinyRefineTest, FewColoursThatTheSlotsCanHoldEndWithoutError) {
         EXPECT_EQ(paletteactive[x][palettesaved[x][kLine].segment], 1) << "column " << x;
     }
     EXPECT_EQ(refine_error_after[kLine], 0);
-    EXPECT_GT(refine_error_before[kLine], 0);
 }
 
 const TinyCase kTinyCases[] = {
@@ -136,12 +140,7 @@ const TinyCase& tiny_case(const std::string& name) {
 }
 
 TEST_F(TinyRefineTest, RoundsAloneStopAtTheMeanWhereTheSweepIsNeeded) {
-    const TinyCase& c = tiny_case("SweepSplitsTwoColoursFromOneSlot");
-    tiny::set_layout(static_cast<int>(c.columns.size()), c.spans);
-    tiny::set_block(kLine);
-    refine = 1;
-    set_record(c);
-    refine_block_record();
+    refine_case(tiny_case("SweepSplitsTwoColoursFromOneSlot"), 1);
     // The fixture only shows the sweep at work if the rounds cannot split the colours.
     EXPECT_GT(record_total(kLine, kLine), 0);
     for (int x = 1; x <= 6; ++x) EXPECT_EQ(palettesaved[x][kLine].segment, 2);
@@ -150,12 +149,7 @@ TEST_F(TinyRefineTest, RoundsAloneStopAtTheMeanWhereTheSweepIsNeeded) {
 }
 
 TEST_F(TinyRefineTest, SweepsStopWhereTheExchangeIsNeeded) {
-    const TinyCase& c = tiny_case("ExchangeOfTwoSlotsColours");
-    tiny::set_layout(static_cast<int>(c.columns.size()), c.spans);
-    tiny::set_block(kLine);
-    refine = 2;
-    set_record(c);
-    refine_block_record();
+    refine_case(tiny_case("ExchangeOfTwoSlotsColours"), 2);
     // Columns 1 and 6 stay a level of red off: 3 * 17^2 each.
     EXPECT_EQ(record_total(kLine, kLine), 2 * 3 * 17 * 17);
     EXPECT_EQ(vecteurfinalsaved[2][kLine][1], 6 * 17);
