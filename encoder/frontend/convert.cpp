@@ -1,7 +1,6 @@
 // The run driver: the steps of the program in order, then inside convert the
 // picture preparation, one optimiser call per line block, the first-pass table,
 // the run report and the output stage.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,8 +37,7 @@ int combine_block_figures(const std::vector<BlockFigures>& figures) {
 double first_pass_psnr(const long long* line_errors) {
     long long sum = 0;
     for (int y = 1; y <= height; ++y) sum += line_errors[y];
-    double mean = static_cast<double>(sum) / (3.0 * largeur * height);
-    return 10.0 * std::log10(255.0 * 255.0 / mean);
+    return psnr_db(sum, 3LL * largeur * height);
 }
 
 void print_report(int nbiteration_moindrescarres) {
@@ -69,7 +67,9 @@ int convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const 
     const int last_nbiteration = combine_block_figures(optimise_blocks(order));
     fill_first_pass_table();
     print_report(last_nbiteration);
-    return write_output();
+    const int rc = write_output();
+    if (progress_terminal()) print_run_summary();
+    return rc;
 }
 
 int convert(const unsigned char* bmp, const unsigned char* bmp2) {

@@ -16,8 +16,8 @@
 // else then), the block line (always), the run report (always), and with
 // --verbose the options line, the companion name and "fin calc" per block (with
 // the block's own lines). Standard error: the help text, file errors, perror
-// reports, a line naming an ignored argument, and the progress line when it is a
-// terminal.
+// reports, a line naming an ignored argument, and when it is a terminal the
+// progress line and the run summary.
 #pragma once
 
 #include <vector>
@@ -71,6 +71,14 @@ struct BlockFigures {
 // every earlier block's are; the figures come back in block order. Adds the
 // workers' timers to the run's.
 std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order);
+// PSNR in dB of `values` channel values on the 0..255 scale whose squared errors
+// add up to squared_errors; infinite when they are all exact.
+double psnr_db(long long squared_errors, long long values);
+// On the standard error, once the files are written: the files of the run, and
+// the PSNR of the first-pass and error-diffused pictures (of the first palette
+// set) against the input picture. A measure added to the summary goes here.
+void print_run_summary();
+
 // The program: options, pictures, the seed, timing tables, line blocks, convert.
 // Returns the exit code.
 int run_encoder(int argc, char** argv);

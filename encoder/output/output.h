@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "../tavrim.h"
 
@@ -101,6 +103,8 @@ struct OutputFile {
 };
 // Set when any output of the run could not be created or fully written.
 extern bool outputFailed;
+// The files of the run put in place whole, in that order.
+extern std::vector<std::string> writtenOutputs;
 // Creates the file, or reports with perror and its name.
 OutputFile create_output(const char* name);
 void write_output_bytes(OutputFile& out, const void* bytes, size_t count);
@@ -113,6 +117,8 @@ FILE* open_replacement(const char* name, char* temp);
 // Renames the complete temporary file onto name, replacing what is there; false
 // with errno set when it cannot.
 bool replace_file(const char* temp, const char* name);
+// Removes a temporary file that will not be put in place.
+void remove_temporary(const char* temp);
 
 // Reads the preview header from nameHeader, or forms a fresh one.
 void read_preview_header();

@@ -5,6 +5,7 @@
 #include "output.h"
 
 bool outputFailed = false;
+std::vector<std::string> writtenOutputs;
 
 static void report(OutputFile& out) {
     std::perror(out.name);
@@ -16,7 +17,7 @@ static void abandon(OutputFile& out) {
     int error = errno;
     if (out.file) std::fclose(out.file);
     out.file = nullptr;
-    if (out.temp[0]) std::remove(out.temp);
+    if (out.temp[0]) remove_temporary(out.temp);
     errno = error;
     report(out);
 }
@@ -37,6 +38,9 @@ void close_output(OutputFile& out) {
     bool written = !std::ferror(out.file);
     written = std::fclose(out.file) == 0 && written;
     out.file = nullptr;
-    if (written && (!out.temp[0] || replace_file(out.temp, out.name))) return;
+    if (written && (!out.temp[0] || replace_file(out.temp, out.name))) {
+        writtenOutputs.emplace_back(out.name);
+        return;
+    }
     abandon(out);
 }

@@ -41,6 +41,7 @@ static void write_second_palette(OutputFile& tvr, OutputFile& ftvr) {
 
 int write_output() {
     outputFailed = false;
+    writtenOutputs.clear();
     build_output_names();
     read_preview_header();
     say("Pal ");

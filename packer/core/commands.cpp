@@ -11,6 +11,7 @@
 #include "file_io.h"
 #include "packer_state.h"
 #include "sfx.h"
+#include "sfx_c4.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ bool is_program() {
 }
 
 // The self-extracting program of the program in sto, packed as its payload: the
-// program without its symbol table.
-void make_sfx(CommandResult& result, const Input& input, void (*pack)()) {
+// program without its symbol table. build patches the stub for the stream in co.
+void make_sfx(CommandResult& result, const Input& input, void (*pack)(), SfxParts (*build)()) {
     if (const char* why = sfx_refusal()) {
         result.message = "No self-extracting program! " + input.path + ": " + why;
         return;
@@ -92,13 +93,23 @@ void make_sfx(CommandResult& result, const Input& input, void (*pack)()) {
             return;
         }
     }
-    maksfx();
+    const SfxParts sfx = build();
     if (write_output(result, savfxn,
-                     {{sfxp, sizeof sfxp}, {cmhead, header_size}, {co, sfx_file_length() - sizeof sfxp - header_size}}, input))
-        result.notes.push_back(std::string(savfxn) + ": " + std::to_string(sfx_file_length()) + " bytes, needs " +
-                               std::to_string(sfx_memory()) + " bytes of memory above its base page (the program alone: " +
+                     {{sfx.stub, sfx.stub_size}, {cmhead, header_size}, {co, sfx.file_length - sfx.stub_size - header_size}},
+                     input))
+        result.notes.push_back(std::string(savfxn) + ": " + std::to_string(sfx.file_length) + " bytes, needs " +
+                               std::to_string(sfx.memory) + " bytes of memory above its base page (the program alone: " +
                                std::to_string(program_memory()) + ")");
 }
+
+SfxParts c3_sfx() {
+    maksfx();
+    return {sfxp, sizeof sfxp, sfx_file_length(), sfx_memory()};
+}
+
+// The end of the line of a C4 file: the margin of its stream's unpacking in place,
+// which depack_c4 has just measured.
+std::string margin_clause() { return ", unpacks in place with " + std::to_string(c4_margin()) + " bytes to spare"; }
 
 // What is wrong with the header in cmhead for a file of length bytes; nullptr when fine.
 const char* header_fault(std::size_t length) {
@@ -174,15 +185,19 @@ CommandResult pack_c3(Input input, Parse parse) {
     if (std::string error = load_input(input); !error.empty()) return failure(error);
     void (*pack)() = parse == Parse::best ? pacc3_best : pacc3;
     CommandResult result = pack_and_write(input, pack);
-    if (result.ok && is_program()) make_sfx(result, input, pack);
+    if (result.ok && is_program()) make_sfx(result, input, pack, c3_sfx);
     return result;
 }
 
 CommandResult pack_c4(Input input) {
     if (std::string error = load_input(input); !error.empty()) return failure(error);
     CommandResult result = pack_and_write(input, pacc4);
-    // depack_matches has just unpacked the stream and measured its margin.
-    if (result.ok) result.written.back().clause = ", unpacks in place with " + std::to_string(c4_margin()) + " bytes to spare";
+    if (!result.ok) return result;
+    result.written.back().clause = margin_clause();
+    if (is_program()) {
+        make_sfx(result, input, pacc4, maksfx_c4);
+        if (result.written.size() > 1) result.written.back().clause = margin_clause();
+    }
     return result;
 }
 

@@ -1,6 +1,6 @@
 // The test programs on a cycle-exact ST and STE (Hatari, without a TOS ROM): each
-// one as it is and as .SFX of the described scan's and of the shortest (--best) C3
-// stream, started by launcher.s at two memory layouts, must end with the exit code
+// one as it is, as .SFX of the described scan's and of the shortest (--best) C3
+// stream and as C4 .SFX, started by launcher.s at two memory layouts, must end with the exit code
 // that its own checks give at that layout's text start.
 #include <gtest/gtest.h>
 
@@ -103,9 +103,11 @@ TEST_P(Hatari, PlainAndSelfExtractingRunsEndAlike) {
     const Bytes prg = c.file();
     const Bytes greedy = make_sfx(prg, "TARGET.PRG", pacc3);
     const Bytes best = make_sfx(prg, "TARGET.PRG", pacc3_best);
+    const Bytes c4 = make_sfx_c4(prg, "TARGET.PRG");
     auto plain_run = std::async(std::launch::async, run_on_hatari, layout, prg);
     auto greedy_run = std::async(std::launch::async, run_on_hatari, layout, greedy);
     auto best_run = std::async(std::launch::async, run_on_hatari, layout, best);
+    auto c4_run = std::async(std::launch::async, run_on_hatari, layout, c4);
     const HatariRun plain = plain_run.get();
     int want = c.exit_code(layout.base_page + base_page_size);
     if (want < 0) {
@@ -113,9 +115,10 @@ TEST_P(Hatari, PlainAndSelfExtractingRunsEndAlike) {
         EXPECT_EQ(want >> 8, 0) << "the program's own checks fail:\n" << plain.output;  // RELOC.PRG's checks
     }
     EXPECT_EQ(plain.exit_code, want) << "plain:\n" << plain.output;
-    for (auto* run : {&greedy_run, &best_run}) {
+    for (auto* run : {&greedy_run, &best_run, &c4_run}) {
         const HatariRun r = run->get();
-        EXPECT_EQ(r.exit_code, want) << (run == &greedy_run ? ".SFX:\n" : ".SFX of --best:\n") << r.output;
+        EXPECT_EQ(r.exit_code, want) << (run == &greedy_run ? ".SFX:\n" : run == &best_run ? ".SFX of --best:\n" : "C4 .SFX:\n")
+                                     << r.output;
     }
 }
 
