@@ -25,7 +25,7 @@ struct Temporary {
     std::atomic<bool> named{false};
     char path[kTemporaryName];
 };
-Temporary temporaries[kKeptTemporaries];
+Temporary temporaries[kTrackedTemporaries];
 static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
 
 constexpr int kEndingSignals[] = {
@@ -90,7 +90,7 @@ void guard_process() {
 #endif
 }
 
-void keep_temporary(const char* path) {
+void track_temporary(const char* path) {
     for (Temporary& t : temporaries) {
         if (t.named.load(std::memory_order_relaxed)) continue;
         std::snprintf(t.path, sizeof t.path, "%s", path);
@@ -99,7 +99,7 @@ void keep_temporary(const char* path) {
     }
 }
 
-void forget_temporary(const char* path) {
+void untrack_temporary(const char* path) {
     for (Temporary& t : temporaries)
         if (t.named.load(std::memory_order_relaxed) && std::strcmp(t.path, path) == 0) {
             t.named.store(false, std::memory_order_release);
@@ -107,7 +107,7 @@ void forget_temporary(const char* path) {
         }
 }
 
-void remove_temporaries() {
+void remove_tracked_temporaries() {
     remove_named();
     for (Temporary& t : temporaries) t.named.store(false, std::memory_order_release);
 }

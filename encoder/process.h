@@ -15,13 +15,13 @@
 void guard_process();
 
 // Names a temporary file for removal by an ending signal. At most
-// kKeptTemporaries are named at once; a run makes fewer.
-constexpr int kKeptTemporaries = 8;
-void keep_temporary(const char* path);
+// kTrackedTemporaries are named at once; a run makes fewer.
+constexpr int kTrackedTemporaries = 8;
+void track_temporary(const char* path);
 // The file is in place or removed: a signal no longer removes that name.
-void forget_temporary(const char* path);
+void untrack_temporary(const char* path);
 // Removes every temporary file still named (a run ended by an exception).
-void remove_temporaries();
+void remove_tracked_temporaries();
 
 // Holds the ending signals off on the calling thread while it lives; they arrive
 // when it goes. Only the thread that writes the files uses it (no other thread

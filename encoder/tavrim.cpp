@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         rc = run_encoder(argc, argv);
     } catch (const std::bad_alloc&) {
         // A tight address-space limit: a buffer of the standard library could not grow.
-        remove_temporaries();
+        remove_tracked_temporaries();
         std::fprintf(stderr, "%s: not enough memory\n", program);
     }
     return standard_output_lost(program) ? 1 : rc;

@@ -76,6 +76,7 @@ struct SlotDistance {
     S(int, refine, 0)             /* --refine=: 0 none, 1 or 2 (refine_block_record) */        \
     S(int, prg, 0)                /* --prg=: 0 none, 1 viewer of base.TVR, 2 of Fbase.TVR */   \
     S(int, threads, 1) /* line blocks optimised at once; the files never depend on it */       \
+    S(int, fit, 0)     /* --fit=: a Fit of frontend.h, 0 none */                               \
     /* picture input: read_pictures (frontend) */                                              \
     S(int, height, 0)     /* picture lines 1..height */                                        \
     S(int, bis_method, 0) /* 1 when the companion picture was read */                          \
@@ -160,8 +161,8 @@ struct SlotDistance {
     A(int, vecteur12bbyligne, [kLevels][kLevels][kLevels][kLines])                             \
     A(int, vecteur12bbligne, [kCodes])                                                         \
     A(int, vecteurglobalbest, [kFields]) /* elements 3, 6, 9: levels of the most frequent colour */ \
-    /* first-pass palette table: fill_first_pass_table (prep), after the blocks */             \
-    A(int, palette1ereOptimisation, [kColumns][kLines][kChannels][kRegisters])                 \
+    /* first-pass palette table: fill_first_pass_lines (prep), each block's lines once it is done */ \
+    A(int16_t, palette1ereOptimisation, [kColumns][kLines][kChannels][kRegisters]) /* 0..255 */     \
     /* block record: save_block_line (optimiser), for the first record, the walk's and */      \
     /* the refined one */                                                                      \
     A(SlotDistance, palettesaved, [kSavedColumns][kLines]) /* [x][y] */                        \

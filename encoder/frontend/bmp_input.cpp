@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "frontend.h"
 
@@ -16,6 +18,12 @@ constexpr long long kInfoHeaderBytes = 40;  // the one that holds every field re
 constexpr int kPixelBytes = 3;
 // "F" + base + "_previewF2.bmp" is the longest name made from the input name.
 constexpr size_t kLongestAddition = 1 + 14;
+// The screen's lines, and the overscan mode's (its pictures are this wide).
+constexpr int kScreenLines = 200;
+constexpr int kOverscanLines = 229;
+constexpr int kOverscanWidth = 416;
+// The largest file --fit reads: it is held whole in memory.
+constexpr long long kMostFitBytes = 1LL << 29;
 
 uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -28,15 +36,26 @@ struct BmpLayout {
     bool top_down;      // negative height field: rows stored top line first
 };
 
+// A picture refused for its format or size; where --fit can read it, one more line
+// says so. Returns the exit code.
+int refuse_picture(const char* program, const char* name, const char* message) {
+    file_error(program, name, message);
+    if (fit_available())
+        std::fprintf(stderr, "%s: %s: --fit=crop, --fit=pad or --fit=stretch reads pictures of other formats and "
+                     "sizes and fits them to %dx%d\n", program, name, mode->width, fit_lines());
+    return 1;
+}
+
+bool is_uncompressed_24_bit(const unsigned char* h) { return h[28] == 24 && h[29] == 0 && le32(h + 30) == 0; }
+
 // Checks the header of an open BMP file; returns 0 or the exit code after the
 // report. Every check that makes later reads safe is here.
 int check_header(const char* program, const char* name, FILE* f, BmpLayout& layout) {
     unsigned char h[kHeaderBytes];
     size_t got = std::fread(h, 1, kHeaderBytes, f);
-    if (got < 2 || h[0] != 'B' || h[1] != 'M') return file_error(program, name, "must be in BMP format");
+    if (got < 2 || h[0] != 'B' || h[1] != 'M') return refuse_picture(program, name, "must be in BMP format");
     if (got < kHeaderBytes) return file_error(program, name, "BMP header is cut short");
-    if (h[28] != 24 || h[29] != 0 || le32(h + 30) != 0)
-        return file_error(program, name, "BMP format must be uncompressed 24-bit");
+    if (!is_uncompressed_24_bit(h)) return refuse_picture(program, name, "BMP format must be uncompressed 24-bit");
     // Pixels that overlap the headers would read header bytes as colours.
     const long long headers = kFileHeaderBytes + std::max<long long>(le32(h + 14), kInfoHeaderBytes);
     if (le32(h + 10) < headers) return file_error(program, name, "BMP pixel array must start after its headers");
@@ -45,13 +64,13 @@ int check_header(const char* program, const char* name, FILE* f, BmpLayout& layo
     if (width != mode->width) {
         std::snprintf(message, sizeof message, "picture must be %d pixels wide for this mode, not %d",
                       mode->width, width);
-        return file_error(program, name, message);
+        return refuse_picture(program, name, message);
     }
     const long long field = static_cast<int32_t>(le32(h + 22));
     const long long lines = field < 0 ? -field : field;
     if (lines == 0 || lines > kMaxLine) {
         std::snprintf(message, sizeof message, "picture height must be 1 to %d lines, not %lld", kMaxLine, field);
-        return file_error(program, name, message);
+        return refuse_picture(program, name, message);
     }
     layout.offset = le32(h + 10);
     layout.lines = static_cast<int>(lines);
@@ -108,6 +127,57 @@ int read_picture(const char* program, const char* name, FILE* f, bool is_input, 
     return rc;
 }
 
+// Whether the open file is a 24-bit BMP of the picture --fit makes, which is read as
+// it is. Leaves the file at its start.
+bool is_fitted_already(FILE* f) {
+    unsigned char h[kHeaderBytes];
+    const bool fits = std::fread(h, 1, kHeaderBytes, f) == kHeaderBytes && h[0] == 'B' && h[1] == 'M' &&
+                      is_uncompressed_24_bit(h) && static_cast<int>(le32(h + 18)) == mode->width &&
+                      std::abs(static_cast<int32_t>(le32(h + 22))) == fit_lines();
+    std::rewind(f);
+    return fits;
+}
+
+// The whole of an open picture file into bytes. Closes the file; returns 0 or the
+// exit code after the report.
+int read_whole_file(const char* program, const char* name, FILE* f, std::vector<unsigned char>& bytes) {
+    int rc = 0;
+    long long size = -1;
+    if (std::fseek(f, 0, SEEK_END) != 0 || (size = std::ftell(f)) < 0 || std::fseek(f, 0, SEEK_SET) != 0)
+        rc = file_error(program, name, "cannot find the file's size");
+    else if (size > kMostFitBytes)
+        rc = file_error(program, name, "file larger than the 512 MiB that --fit reads");
+    if (rc == 0) {
+        bytes.resize(static_cast<size_t>(size));
+        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) rc = file_error(program, name, "cannot read it");
+    }
+    std::fclose(f);
+    return rc;
+}
+
+// read_picture with --fit: a picture of the size --fit makes in the encoder's own
+// format is read as it is; any other is fitted. The input sets height.
+int read_fitted_picture(const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
+                        unsigned char** buffer) {
+    if (is_fitted_already(f)) return read_picture(program, name, f, is_input, buffer_name, buffer);
+    std::vector<unsigned char> bytes;
+    if (int rc = read_whole_file(program, name, f, bytes)) return rc;
+    if (is_input) height = fit_lines();
+    *buffer = allocate_picture(__LINE__, buffer_name);
+    const std::string why = fit_picture(bytes, static_cast<Fit>(fit), mode->width, height, *buffer);
+    if (why.empty()) return 0;
+    std::free(*buffer);
+    *buffer = nullptr;
+    return file_error(program, name, why.c_str());
+}
+
+// Reads one open picture file, fitted or not by --fit.
+int read_any_picture(const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
+                     unsigned char** buffer) {
+    if (fit == static_cast<int>(Fit::none)) return read_picture(program, name, f, is_input, buffer_name, buffer);
+    return read_fitted_picture(program, name, f, is_input, buffer_name, buffer);
+}
+
 // Only a regular file is read as a picture: a folder or a FIFO is refused with
 // what it is, any other failure is the system's report.
 FILE* open_or_report(const char* program, const char* name) {
@@ -132,16 +202,17 @@ bool name_fits() {
 bool absent(int error) { return error == ENOENT || error == ENOTDIR; }
 
 // The companion file when there is one; otherwise zeros (pixpal 1) or the input
-// read a second time. A companion that is there but cannot be read ends the run:
-// going on without it would write other pictures than the user asked for.
-int read_second_picture(const char* program, unsigned char** bmp2) {
+// read a second time (with --fit, a copy of the first picture as it was read). A
+// companion that is there but cannot be read ends the run: going on without it
+// would write other pictures than the user asked for.
+int read_second_picture(const char* program, const unsigned char* bmp, unsigned char** bmp2) {
     char name_bis[kNameBuffer];
     derived_name(name_bis, nullptr, "", "_bis.bmp");
     bis_method = 0;
     if (verbose == 1) std::printf("outfilename_bis=%s \n", name_bis);
     const char* refusal = nullptr;
     if (FILE* companion = open_regular_file(name_bis, &refusal)) {
-        if (int rc = read_picture(program, name_bis, companion, false, "bmp2", bmp2)) return rc;
+        if (int rc = read_any_picture(program, name_bis, companion, false, "bmp2", bmp2)) return rc;
         bis_method = 1;
         return 0;
     }
@@ -154,12 +225,19 @@ int read_second_picture(const char* program, unsigned char** bmp2) {
         *bmp2 = allocate_picture(__LINE__, "bmp2");
         return 0;
     }
+    if (fit != static_cast<int>(Fit::none)) {
+        *bmp2 = allocate_picture(__LINE__, "bmp2");
+        std::memcpy(*bmp2, bmp, static_cast<size_t>(mode->width) * height * kPixelBytes);
+        return 0;
+    }
     FILE* f = open_or_report(program, arg);
     if (!f) return 1;
     return read_picture(program, arg, f, false, "bmp2", bmp2);
 }
 
 }  // namespace
+
+int fit_lines() { return mode->width == kOverscanWidth ? kOverscanLines : kScreenLines; }
 
 int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2) {
     if (arg[0] == '\0') {
@@ -170,9 +248,9 @@ int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2
         return file_error(program, arg, "file name too long: the names made from it would exceed 511 characters");
     FILE* f = open_or_report(program, arg);
     if (!f) return 1;
-    if (int rc = read_picture(program, arg, f, true, "bmp", bmp)) return rc;
+    if (int rc = read_any_picture(program, arg, f, true, "bmp", bmp)) return rc;
 
-    if (int rc = read_second_picture(program, bmp2)) {
+    if (int rc = read_second_picture(program, *bmp, bmp2)) {
         std::free(*bmp);
         *bmp = nullptr;
         return rc;

@@ -20,6 +20,7 @@
 // progress line and the run summary.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "../tavrim.h"
@@ -39,6 +40,23 @@ int read_options(int argc, char** argv);
 // height and bis_method. Returns 0 or the exit code.
 int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2);
 
+// --fit: how a picture of another format or size becomes the mode's picture.
+enum class Fit { none, crop, pad, stretch };
+// Whether this build can fit pictures: only with the image library (libvips).
+bool fit_available();
+// The lines of the mode's picture that --fit makes, mode->width pixels wide: 200, or
+// 229 in the overscan mode.
+int fit_lines();
+// Reads the picture whose whole file is `file` with the image library: turned by its
+// EXIF orientation, an embedded colour profile converted to sRGB, alpha composited
+// over black, grey as RGB. Fits it to width x lines in linear light with a Lanczos 3
+// kernel: crop scales it to cover and keeps the centre, pad fits it inside and
+// centres it on black, stretch scales it to the size. Writes width x lines 24-bit
+// pixels into rows, bottom line first, bytes blue, green, red. Returns an empty
+// string, or one line saying why the picture cannot be read (rows are then left in
+// an unspecified state). The rows depend only on the bytes, the fit and the size.
+std::string fit_picture(const std::vector<unsigned char>& file, Fit fit, int width, int lines,
+                        unsigned char* rows);
 // With --outdir: makes the folder when it is missing (one level) and checks that a
 // file can be written in it. Returns 0, or the exit code 1 after one line naming it.
 int prepare_output_folder(const char* program);
@@ -50,7 +68,8 @@ void build_timing_tables();
 // code when a block would touch a line index beyond the working arrays.
 int setup_line_blocks(const char* program);
 
-// The work of a run: preparation, the line loop, the run report and the output.
+// The work of a run: preparation, the line loop (with the first-pass table and
+// the post error diffusion), the run report and the output.
 // Returns the exit code: 1 when an output file could not be written.
 int convert(const unsigned char* bmp, const unsigned char* bmp2);
 // convert with the blocks taken in `order` (block numbers, a permutation of
@@ -66,10 +85,13 @@ struct BlockFigures {
     int nbiteration_moindrescarres;
     int colors_unique_nb;  // the colour count the block leaves behind
 };
-// The line loop: optimises the blocks `threads` at a time, taking them in `order`.
-// What each block prints is written in block order, each block's lines as soon as
-// every earlier block's are; the figures come back in block order. Adds the
-// workers' timers to the run's.
+// The line loop: optimises the blocks up to `threads` at a time (no more than
+// the machine's hardware threads, and no more than finish them in the fewest
+// rounds), taking them in `order`, and fills each block's lines of the first-pass
+// table. What each block prints is written in block order, each block's lines as
+// soon as every earlier block's are; the post error diffusion follows the blocks
+// in the same way and has done every line when the loop returns. The figures come
+// back in block order. Adds the workers' timers to the run's.
 std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order);
 // PSNR in dB of `values` channel values on the 0..255 scale whose squared errors
 // add up to squared_errors; infinite when they are all exact.

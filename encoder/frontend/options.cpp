@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <thread>
 
+#include "../worker_pool.h"
 #include "frontend.h"
 
 static const char kHelpText[] =
@@ -49,6 +49,8 @@ static const char kHelpText[] =
     "  --help\t\tprint this help on the standard output\n"
     "  --version\t\tprint the program's version\n"
     "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
+    "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and "
+    "fit it to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
     "\n";
 
 int usage(const char* program) {
@@ -71,6 +73,11 @@ namespace {
 int mode_number = 0;
 int raw_shift = 5;
 
+// How an option reads its value: the original options as atoi does (so "--ed=2x"
+// is 2 and "--mode=" is 0), the options added since as digits and nothing else,
+// so that "--threads=8cores" or "--prg=yes" is refused instead of read as 8 or 0.
+enum class Reading { kAtoi, kWholeNumber };
+
 // The value options. No option text starts another, so the order of the tests
 // does not matter. The range test is unsigned, so negative values fail it. The
 // dithering mode is read under its own name and under the name the help text
@@ -79,20 +86,24 @@ struct ValueOption {
     const char* text;
     unsigned lowest, highest;
     int* target;
+    Reading reading;
 };
 const ValueOption kValueOptions[] = {
-    {"--mode=", 0, kModeCount - 1, &mode_number},  // 5 and 6 name no record
-    {"--dith=", 0, 5, &dither},
-    {"--dither=", 0, 5, &dither},
-    {"--ed=", 0, 3, &errordiffusion},
-    {"--pixpal=", 1, 3, &pixpal},
-    {"--preview=", 0, 1, &ispreview},
-    {"--shiftpixels=", 0, 9, &raw_shift},
-    {"--blockoflines=", 0, 9, &ligneX3},
-    {"--refine=", 0, 3, &refine},
-    {"--prg=", 0, 2, &prg},
-    {"--threads=", 1, kMostThreads, &threads},
+    {"--mode=", 0, kModeCount - 1, &mode_number, Reading::kAtoi},  // 5 and 6 name no record
+    {"--dith=", 0, 5, &dither, Reading::kAtoi},
+    {"--dither=", 0, 5, &dither, Reading::kAtoi},
+    {"--ed=", 0, 3, &errordiffusion, Reading::kAtoi},
+    {"--pixpal=", 1, 3, &pixpal, Reading::kAtoi},
+    {"--preview=", 0, 1, &ispreview, Reading::kAtoi},
+    {"--shiftpixels=", 0, 9, &raw_shift, Reading::kAtoi},
+    {"--blockoflines=", 0, 9, &ligneX3, Reading::kAtoi},
+    {"--refine=", 0, 3, &refine, Reading::kWholeNumber},
+    {"--prg=", 0, 2, &prg, Reading::kWholeNumber},
+    {"--threads=", 1, kMostThreads, &threads, Reading::kWholeNumber},
 };
+
+// The values of --fit=, by Fit.
+const char* const kFitNames[] = {"", "crop", "pad", "stretch"};
 
 bool starts_with(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -109,10 +120,18 @@ bool read_int(const char* text, int& value) {
     return true;
 }
 
-// Every hardware thread of the machine, 1 when that is unknown.
-int hardware_threads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min(n, static_cast<unsigned>(kMostThreads)));
+// One or more decimal digits and nothing else (no sign, no blanks), of a value
+// that fits an int. Returns false for anything else.
+bool read_whole_number(const char* text, int& value) {
+    if (*text == '\0') return false;
+    long long v = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        v = 10 * v + (*c - '0');
+        if (v > std::numeric_limits<int>::max()) return false;
+    }
+    value = static_cast<int>(v);
+    return true;
 }
 
 void reset_parameters() {
@@ -129,6 +148,7 @@ void reset_parameters() {
     seed = 42;
     refine = 0;
     threads = 0;  // not given
+    fit = static_cast<int>(Fit::none);
     arg = nullptr;
     outdir = nullptr;
 }
@@ -137,8 +157,9 @@ void reset_parameters() {
 bool read_option(const char* a) {
     for (const ValueOption& o : kValueOptions) {
         if (!starts_with(a, o.text)) continue;
+        const char* text = a + std::strlen(o.text);
         int value = 0;
-        if (!read_int(a + std::strlen(o.text), value)) return false;
+        if (!(o.reading == Reading::kAtoi ? read_int(text, value) : read_whole_number(text, value))) return false;
         unsigned u = static_cast<unsigned>(value);
         if (u < o.lowest || u > o.highest) return false;
         *o.target = value;
@@ -151,6 +172,12 @@ bool read_option(const char* a) {
     if (starts_with(a, "--outdir=")) {
         outdir = a + std::strlen("--outdir=");  // checked with the pictures, before any work
         return true;
+    }
+    if (starts_with(a, "--fit=")) {
+        fit = static_cast<int>(Fit::none);
+        for (int f = static_cast<int>(Fit::crop); f <= static_cast<int>(Fit::stretch); ++f)
+            if (std::strcmp(a + std::strlen("--fit="), kFitNames[f]) == 0) fit = f;
+        return fit != static_cast<int>(Fit::none);
     }
     if (starts_with(a, "--seed=")) {
         int value = 0;
@@ -202,6 +229,14 @@ int refuse_refinement(const char* program) {
     return 1;
 }
 
+// A build without the image library reads 24-bit BMPs only. Returns the exit code.
+int refuse_fit(const char* program) {
+    if (fit == static_cast<int>(Fit::none) || fit_available()) return 0;
+    std::fprintf(stderr, "%s: --fit=%s: this build reads 24-bit BMP pictures only (it was made without libvips)\n",
+                 program, kFitNames[fit]);
+    return 1;
+}
+
 // The one argument the command line allows after the file name is not used: a
 // line on the standard error says so, and the run goes on as without it.
 void note_ignored(const char* program, const char* argument) {
@@ -239,6 +274,7 @@ int read_options(int argc, char** argv) {
     if (threads == 0) threads = hardware_threads();
     derive_parameters();
     if (int rc = refuse_refinement(program)) return rc;
+    if (int rc = refuse_fit(program)) return rc;
     if (verbose == 1)
         std::printf("debug opt=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d \n",
                     opt, dither, nb_loop_fast_init, power_quality, power_temperature);

@@ -69,7 +69,7 @@ FILE* open_replacement(const char* name, char* temp) {
     for (int n = 0; n < kTemporaryTries; ++n) {
         std::snprintf(temp, kTemporaryName, "%.*stavrim%d.tmp", static_cast<int>(folder), name, n);
         if (FILE* file = create_new(temp)) {
-            keep_temporary(temp);
+            track_temporary(temp);
             return file;
         }
         if (errno != EEXIST) break;
@@ -81,12 +81,12 @@ FILE* open_replacement(const char* name, char* temp) {
 bool replace_file(const char* temp, const char* name) {
     const SignalsHeld held;
     if (!rename_over(temp, name)) return false;
-    forget_temporary(temp);
+    untrack_temporary(temp);
     return true;
 }
 
 void remove_temporary(const char* temp) {
     const SignalsHeld held;
     std::remove(temp);
-    forget_temporary(temp);
+    untrack_temporary(temp);
 }

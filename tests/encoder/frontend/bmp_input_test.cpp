@@ -69,27 +69,28 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
         std::function<void(const std::string& dir)> make;
         std::string args, file, message;  // file "" : the report is perror's
         bool needs_permissions = false;     // the superuser reads any file
+        bool names_fit = false;           // a second line points to --fit
     } cases[] = {
         {"not a BMP", [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'G', 'I', 'F', '8'}); },
-         "pic.bmp", "pic.bmp", "must be in BMP format"},
+         "pic.bmp", "pic.bmp", "must be in BMP format", false, true},
         {"empty file", [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {}); }, "pic.bmp",
-         "pic.bmp", "must be in BMP format"},
+         "pic.bmp", "must be in BMP format", false, true},
         {"header cut short",
          [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}); },
          "pic.bmp", "pic.bmp", "BMP header is cut short"},
         {"8 bits per pixel", picture_with(kBitsPerPixel, 8), "pic.bmp", "pic.bmp",
-         "BMP format must be uncompressed 24-bit"},
+         "BMP format must be uncompressed 24-bit", false, true},
         {"32 bits per pixel", picture_with(kBitsPerPixel, 32), "pic.bmp", "pic.bmp",
-         "BMP format must be uncompressed 24-bit"},
-        {"compressed", picture_with(kCompression, 3), "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit"},
+         "BMP format must be uncompressed 24-bit", false, true},
+        {"compressed", picture_with(kCompression, 3), "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit", false, true},
         {"wrong width", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 640, 4, gradient); },
-         "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 640"},
+         "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 640", false, true},
         {"overscan width in mode 0",
          [](const std::string& d) { fs::copy_file(testsupport::sample("coffee_overscan.bmp"), d + "/pic.bmp"); },
-         "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 416"},
+         "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 416", false, true},
         {"narrow picture in mode 3",
          [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
-         "--mode=3 pic.bmp", "pic.bmp", "picture must be 416 pixels wide for this mode, not 320"},
+         "--mode=3 pic.bmp", "pic.bmp", "picture must be 416 pixels wide for this mode, not 320", false, true},
         {"truncated",
          [](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
@@ -118,25 +119,25 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
          },
          "pic.bmp", "pic_bis.bmp", "BMP pixel array must start after its headers"},
         {"too tall", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 286, gradient); },
-         "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 286"},
+         "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 286", false, true},
         {"too tall, top-down",
          [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, -286, gradient); }, "pic.bmp",
-         "pic.bmp", "picture height must be 1 to 285 lines, not -286"},
+         "pic.bmp", "picture height must be 1 to 285 lines, not -286", false, true},
         {"no lines", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 0, gradient); },
-         "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 0"},
+         "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 0", false, true},
         {"companion not a BMP",
          [](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_file(d + "/pic_bis.bmp", {'x', 'y', 'z'});
          },
-         "pic.bmp", "pic_bis.bmp", "must be in BMP format"},
+         "pic.bmp", "pic_bis.bmp", "must be in BMP format", false, true},
         {"companion compressed",
          [](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
              patch(d + "/pic_bis.bmp", kCompression, 1);
          },
-         "pic.bmp", "pic_bis.bmp", "BMP format must be uncompressed 24-bit"},
+         "pic.bmp", "pic_bis.bmp", "BMP format must be uncompressed 24-bit", false, true},
         {"companion with fewer lines",
          [](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
@@ -148,7 +149,7 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 324, 4, other);
          },
-         "pic.bmp", "pic_bis.bmp", "picture must be 320 pixels wide for this mode, not 324"},
+         "pic.bmp", "pic_bis.bmp", "picture must be 320 pixels wide for this mode, not 324", false, true},
         {"companion truncated",
          [](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
@@ -262,8 +263,12 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
         const std::set<std::string> before = files_in(dir);
         const testsupport::RunResult r = testsupport::run_tavrim(dir, c.args);
         EXPECT_EQ(r.exit_code, 1);
-        const std::string report =
+        std::string report =
             c.file.empty() ? c.message + "\n" : std::string(TAVRIM_BINARY) + ": " + c.file + ": " + c.message + "\n";
+        if (c.names_fit)
+            report += std::string(TAVRIM_BINARY) + ": " + c.file +
+                      ": --fit=crop, --fit=pad or --fit=stretch reads pictures of other formats and sizes and fits "
+                      "them to " + (c.args.find("--mode=3") != std::string::npos ? "416x229" : "320x200") + "\n";
         EXPECT_EQ(r.err, report);
         EXPECT_EQ(files_in(dir), before);
         fs::remove_all(dir);

@@ -54,6 +54,8 @@ const char kExpectedHelp[] =
     "  --help\t\tprint this help on the standard output\n"
     "  --version\t\tprint the program's version\n"
     "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
+    "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and fit it "
+    "to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
     "\n";
 
 std::string expected_help() {
@@ -123,6 +125,26 @@ TEST(CommandLine, HelpTextAndExitCodes) {
         {"--threads=257 pic.bmp", true, ""},
         {"--threads=many pic.bmp", true, ""},
         {"--threads= pic.bmp", true, ""},
+        // The options added to the described ones take digits and nothing else;
+        // the described ones keep atoi's reading.
+        {"--prg=yes pic.bmp", true, ""},
+        {"--prg= pic.bmp", true, ""},
+        {"--refine=on pic.bmp", true, ""},
+        {"--refine=+1 pic.bmp", true, ""},
+        {"--refine=0x1 pic.bmp", true, ""},
+        {"--threads=8cores pic.bmp", true, ""},
+        {"'--threads= 2' pic.bmp", true, ""},
+        {"--threads=2.0 pic.bmp", true, ""},
+        {"--threads=02 pic.bmp", false, ""},
+        {"--threads=99999999999999999999 pic.bmp", true, ""},
+        {"--refine=0 pic.bmp", false, ""},
+        {"--ed=2nd pic.bmp", false, ""},
+        {"'--blockoflines= 2' pic.bmp", false, "ligneX3=2 "},
+        {"--fit=stretch pic.bmp", false, ""},
+        {"--fit= pic.bmp", true, ""},
+        {"--fit=zoom pic.bmp", true, ""},
+        {"--fit=crops pic.bmp", true, ""},
+        {"--fit=crop --fit=fill pic.bmp", true, ""},
     };
     const std::string dir = testsupport::make_temp_dir();
     testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) {
