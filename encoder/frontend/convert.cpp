@@ -1,21 +1,40 @@
 // The run driver: the steps of the program in order, then inside convert the
-// picture preparation, one optimiser call per line block, the first-pass table,
-// the run report and the output stage.
+// picture preparation, one optimiser call per line block with the first-pass
+// table and the post error diffusion beside the blocks, the run report and the
+// output stage.
 #include <cstdio>
 #include <cstdlib>
 
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
 #include "../output/output.h"
+#include "../huge_pages.h"
 #include "../prep/prep.h"
+#include "../timeline.h"
 #include "frontend.h"
 
 namespace {
 
+// The tables that the picture preparation fills, on every thread at once, before
+// any block can start. The tables filled beside the blocks stay on small pages,
+// which hold no more than the picture's lines.
+void advise_preparation_tables() {
+    advise_huge_pages(paletteOriginale, sizeof paletteOriginale);
+    advise_huge_pages(vecteurinit, sizeof vecteurinit);
+    advise_huge_pages(vecteur12bbyligne, sizeof vecteur12bbyligne);
+}
+
 void prepare_pictures(const unsigned char* bmp, const unsigned char* bmp2) {
-    load_pictures(bmp, bmp2);
-    predither();
+    {
+        TimelineSpan span("load");
+        load_pictures(bmp, bmp2);
+    }
+    {
+        TimelineSpan span("predither");
+        predither();
+    }
     detect_colour_step();
+    TimelineSpan span("count-colours");
     count_colours();
 }
 
@@ -62,11 +81,22 @@ void print_report(int nbiteration_moindrescarres) {
 }  // namespace
 
 int convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order) {
-    allocate_output_buffers();
-    prepare_pictures(bmp, bmp2);
-    const int last_nbiteration = combine_block_figures(optimise_blocks(order));
-    fill_first_pass_table();
+    {
+        TimelineSpan span("output-buffers");
+        advise_preparation_tables();
+        allocate_output_buffers();
+    }
+    {
+        TimelineSpan span("prepare");
+        prepare_pictures(bmp, bmp2);
+    }
+    int last_nbiteration;
+    {
+        TimelineSpan span("blocks");
+        last_nbiteration = combine_block_figures(optimise_blocks(order));
+    }
     print_report(last_nbiteration);
+    TimelineSpan span("write");
     const int rc = write_output();
     if (progress_terminal()) print_run_summary();
     return rc;
@@ -78,7 +108,10 @@ int convert(const unsigned char* bmp, const unsigned char* bmp2) {
     return convert_in_order(bmp, bmp2, order);
 }
 
-int run_encoder(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
+    TimelineSpan span("run");
     start = clock_ms();
     if (int rc = read_options(argc, argv)) return rc == kOptionsAnswered ? 0 : rc;
     if (int rc = refuse_input_as_output(argv[0])) return rc;
@@ -96,5 +129,14 @@ int run_encoder(int argc, char** argv) {
     if (rc == 0) rc = convert(bmp, bmp2);
     std::free(bmp);
     std::free(bmp2);
+    return rc;
+}
+
+}  // namespace
+
+int run_encoder(int argc, char** argv) {
+    timeline_on();
+    const int rc = run(argc, argv);
+    write_timeline();
     return rc;
 }

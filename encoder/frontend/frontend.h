@@ -68,7 +68,8 @@ void build_timing_tables();
 // code when a block would touch a line index beyond the working arrays.
 int setup_line_blocks(const char* program);
 
-// The work of a run: preparation, the line loop, the run report and the output.
+// The work of a run: preparation, the line loop (with the first-pass table and
+// the post error diffusion), the run report and the output.
 // Returns the exit code: 1 when an output file could not be written.
 int convert(const unsigned char* bmp, const unsigned char* bmp2);
 // convert with the blocks taken in `order` (block numbers, a permutation of
@@ -84,17 +85,26 @@ struct BlockFigures {
     int nbiteration_moindrescarres;
     int colors_unique_nb;  // the colour count the block leaves behind
 };
-// The line loop: optimises the blocks `threads` at a time, taking them in `order`.
-// What each block prints is written in block order, each block's lines as soon as
-// every earlier block's are; the figures come back in block order. Adds the
-// workers' timers to the run's.
+// The line loop: optimises the blocks up to `threads` at a time (no more than
+// the machine's hardware threads, and no more than finish them in the fewest
+// rounds), taking them in `order`, and fills each block's lines of the first-pass
+// table. What each block prints is written in block order, each block's lines as
+// soon as every earlier block's are; the post error diffusion follows the blocks
+// in the same way and has done every line when the loop returns. The figures come
+// back in block order. Adds the workers' timers to the run's.
 std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order);
 // PSNR in dB of `values` channel values on the 0..255 scale whose squared errors
 // add up to squared_errors; infinite when they are all exact.
 double psnr_db(long long squared_errors, long long values);
+// Mean SSIM of two luma planes of width x height values on the 0..255 scale, line
+// by line from the top left, over every 11x11 window inside the picture, weighted
+// by a Gaussian of sigma 1.5; NaN when the picture is narrower or shorter than a
+// window.
+double ssim_luma(const std::vector<double>& a, const std::vector<double>& b, int width, int height);
 // On the standard error, once the files are written: the files of the run, and
-// the PSNR of the first-pass and error-diffused pictures (of the first palette
-// set) against the input picture. A measure added to the summary goes here.
+// the PSNR and the SSIM on luma of the first-pass and error-diffused pictures (of
+// the first palette set) against the input picture. A measure added to the
+// summary goes here.
 void print_run_summary();
 
 // The program: options, pictures, the seed, timing tables, line blocks, convert.

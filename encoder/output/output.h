@@ -1,9 +1,9 @@
 // Output files: names, Atari bitmap and palette files, previews.
 //
 // Reads the block record, the timing tables, the line-block globals, height,
-// arg, mode, pixpal and ispreview, and paletteFloyd after running post error
-// diffusion (a prep stage) in between; writes the names and work buffers below
-// and the files only. Standard output: verbose lines only; standard error: a
+// arg, mode, pixpal and ispreview, and paletteFloyd, which the post error
+// diffusion (a prep stage) filled beside the line loop; writes the names and
+// work buffers below and the files only. Standard output: verbose lines only; standard error: a
 // perror report for a file that cannot be created, read or written.
 #pragma once
 
@@ -130,7 +130,7 @@ void diffused_colour(int x, int y, int field, int rgb[3]);
 // Creates a preview and writes its header and rows, bottom line first.
 void write_preview(const char* name, PreviewColour colour, int field);
 
-// Writes every output file of the run (post error diffusion included). Returns
+// Writes every output file of the run, once the error diffusion is done. Returns
 // the exit code: 1 when any output could not be created or fully written.
 int write_output();
 // The runs with a second palette section (and a second error-diffused bitmap).

@@ -1,6 +1,5 @@
-// The output stage of convert: previews, Atari bitmap files, post error diffusion
-// and the palette sections, in this order.
-#include "../prep/prep.h"
+// The output stage of convert: previews, Atari bitmap files and the palette
+// sections, in this order; the post error diffusion is done by then.
 #include "output.h"
 
 bool two_palettes() { return pixpal == 2 || pixpal == 3; }
@@ -58,7 +57,6 @@ int write_output() {
     say("Floyd ");
     OutputFile ftvr = create_output(nameFTVR);
     OutputFile f2 = two_palettes() ? create_output(nameF2) : OutputFile{nullptr, nameF2, ""};
-    post_error_diffusion();
     build_bitmap(bitmapFloyd, diffused_register);
     if (two_palettes()) build_bitmap(bitmapFloyd2, diffused_register);
     write_diffused_previews();

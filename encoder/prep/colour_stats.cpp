@@ -1,4 +1,5 @@
 // Colour statistics of the picture and the first-pass palette table.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -87,12 +88,10 @@ void count_colours() {
     vecteurglobalbest[9] = code_level(max1_id, 2);
 }
 
-namespace {
-
 // Every picture line receives the colours its block record gives the registers
 // of the optimised slots visible at each column.
 void fill_first_pass_lines(int first, int last) {
-    for (int y = first; y <= last; ++y) {
+    for (int y = std::max(first, 1); y <= std::min(last, height); ++y) {
         for (int x = 1; x <= largeur; ++x) {
             // The optimised slots visible at x, in increasing order.
             for (const int* k = paletteactive_id[x]; *k >= 0; ++k) {
@@ -103,7 +102,3 @@ void fill_first_pass_lines(int first, int last) {
         }
     }
 }
-
-}  // namespace
-
-void fill_first_pass_table() { for_line_ranges(1, height, fill_first_pass_lines); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "output/output.h"
+#include "prep/prep.h"
 #include "test_support.h"
 
 class SyntheticRun : public ::testing::Test {
@@ -50,9 +51,11 @@ protected:
         testsupport::write_bmp24("pic.bmp", largeur, height, [](int, int) { return testsupport::Rgb{0, 0, 0}; });
     }
 
-    // Allocates the buffers and runs the output stage; returns its exit code.
+    // Allocates the buffers, diffuses as the line loop does and runs the output
+    // stage; returns its exit code.
     static int run_output() {
         allocate_output_buffers();
+        post_error_diffusion();
         return write_output();
     }
 

@@ -81,7 +81,7 @@ TEST_F(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryPictureL
         for (int x = 0; x < 3; ++x)
             for (int ch = 0; ch < 6; ++ch)
                 for (int r = 0; r < 16; ++r) palette1ereOptimisation[x][y][ch][r] = -1;
-    fill_first_pass_table();
+    fill_first_pass_lines(0, 2);
     for (int ch = 0; ch < 6; ++ch) {
         EXPECT_EQ(palette1ereOptimisation[0][1][ch][5], 100 + 20 + 1 + ch);
         EXPECT_EQ(palette1ereOptimisation[1][1][ch][5], 100 + 20 + 1 + ch);
@@ -100,7 +100,7 @@ TEST_F(ColourStats, FirstPassTableTakesEachLineFromItsOwnRecord) {
     height = 3;
     paletteFinale[2] = 4;
     for (int y = 1; y <= 3; ++y) vecteurfinalsaved[2][y][1] = 17 * y;
-    fill_first_pass_table();
+    fill_first_pass_lines(1, 3);
     for (int y = 1; y <= 3; ++y) EXPECT_EQ(palette1ereOptimisation[0][y][0][4], 17 * y) << "line " << y;
 }
 
