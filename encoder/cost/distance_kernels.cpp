@@ -154,13 +154,14 @@ void set_entry_rows(int entries) {
 
 // pixpal 1: without dithering a pixel costs D; otherwise D in one phase and a
 // quarter in the other: phase 0 is the cheap one for a candidate darker than the
-// target in the sum of its channels (overshoot above 0), phase 1 otherwise.
+// target in the sum of its channels (overshoot above 0), phase 1 otherwise. With
+// --refine the search works under D alone, the distance the refinement measures.
 void distance_1pix1pal() {
     if (verbose == 1) worker_puts("debug step 1dd ");
     Candidates cand;
     collect_candidates(cand);
     if (verbose == 1) worker_puts("debug step 1de ");
-    if (dither == 1)
+    if (dither == 1 || refine > 0)
         fill_table<PlainCell>(cand);
     else
         fill_table<PhaseCell>(cand);

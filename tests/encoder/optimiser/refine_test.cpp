@@ -71,20 +71,25 @@ protected:
         tiny::default_parameters();
         height = 10;
     }
+
+    // Lays the case out, sets its record and refines it at `level`.
+    static void refine_case(const TinyCase& c, int level) {
+        tiny::set_layout(static_cast<int>(c.columns.size()), c.spans);
+        tiny::set_block(kLine);
+        nbbitsroundint = c.step;
+        nbbitsround = c.step;
+        refine = level;
+        set_record(c);
+        refine_block_record();
+    }
 };
 
 // Few colours, each where a slot that can hold it is visible: the refined record
 // shows every pixel exactly, and its distances and total say so.
 TEST_P(TinyRefineTest, FewColoursThatTheSlotsCanHoldEndWithoutError) {
     const TinyCase& c = GetParam();
-    tiny::set_layout(static_cast<int>(c.columns.size()), c.spans);
-    tiny::set_block(kLine);
-    nbbitsroundint = c.step;
-    nbbitsround = c.step;
-    refine = c.refine_level;
-    set_record(c);
-    ASSERT_GT(record_total(kLine, kLine), 0);
-    refine_block_record();
+    refine_case(c, c.refine_level);
+    EXPECT_GT(refine_error_before[kLine], 0);
     EXPECT_EQ(record_total(kLine, kLine), 0);
     EXPECT_EQ(st->bestdistancemoyenne, 0);
     for (int x = 1; x <= largeur; ++x) {
@@ -92,7 +97,6 @@ TEST_P(TinyRefineTest, FewColoursThatTheSlotsCanHoldEndWithoutError) {
         EXPECT_EQ(paletteactive[x][palettesaved[x][kLine].segment], 1) << "column " << x;
     }
     EXPECT_EQ(refine_error_after[kLine], 0);
-    EXPECT_GT(refine_error_before[kLine], 0);
 }
 
 const TinyCase kTinyCases[] = {
@@ -119,18 +123,24 @@ const TinyCase kTinyCases[] = {
     {"PartialSpansSweep", 2, 17, {{1, 6}, {4, 9}, {7, 9}},
      {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {15, 0, 9}, {15, 0, 9}, {15, 0, 9}},
      {{1, 2, 3}, {7, 7, 7}, {0, 0, 0}}, {2, 2, 2, 3, 3, 3, 3, 3, 3}},
+    // Slot 2 shows red level 6 where the pixels of its own columns 1 and 2 want 5,
+    // slot 3 red 5 where its own column 6 wants 6. One level apart there is no
+    // colour in between, so neither the means nor any single colour improve on
+    // that; exchanging the two colours shows every pixel exactly.
+    {"ExchangeOfTwoSlotsColours", 3, 17, {{1, 5}, {2, 6}},
+     {{5, 5, 5}, {5, 5, 5}, {6, 5, 5}, {5, 5, 5}, {6, 5, 5}, {6, 5, 5}}, {{6, 5, 5}, {5, 5, 5}},
+     {2, 2, 2, 2, 2, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, TinyRefineTest, testing::ValuesIn(kTinyCases),
                          [](const testing::TestParamInfo<TinyCase>& info) { return info.param.name; });
 
+const TinyCase& tiny_case(const std::string& name) {
+    return *std::find_if(std::begin(kTinyCases), std::end(kTinyCases), [&](const TinyCase& c) { return c.name == name; });
+}
+
 TEST_F(TinyRefineTest, RoundsAloneStopAtTheMeanWhereTheSweepIsNeeded) {
-    TinyCase c = kTinyCases[2];
-    tiny::set_layout(static_cast<int>(c.columns.size()), c.spans);
-    tiny::set_block(kLine);
-    refine = 1;
-    set_record(c);
-    refine_block_record();
+    refine_case(tiny_case("SweepSplitsTwoColoursFromOneSlot"), 1);
     // The fixture only shows the sweep at work if the rounds cannot split the colours.
     EXPECT_GT(record_total(kLine, kLine), 0);
     for (int x = 1; x <= 6; ++x) EXPECT_EQ(palettesaved[x][kLine].segment, 2);
@@ -253,6 +263,47 @@ void expect_no_better_colour(int first_line, int last_line) {
     }
 }
 
+// Where only the exchange helps, the rounds keep both colours and no single colour
+// would help either, so the sweeps could not mend it; level 2's one exchange pass
+// does.
+TEST_F(TinyRefineTest, OnlyTheExchangeMendsTwoColoursOnTheWrongSlots) {
+    const TinyCase& c = tiny_case("ExchangeOfTwoSlotsColours");
+    refine_case(c, 1);
+    // Columns 1 and 6 stay a level of red off: 3 * 17^2 each.
+    EXPECT_EQ(record_total(kLine, kLine), 2 * 3 * 17 * 17);
+    EXPECT_EQ(vecteurfinalsaved[2][kLine][1], 6 * 17);
+    EXPECT_EQ(vecteurfinalsaved[3][kLine][1], 5 * 17);
+    expect_no_better_colour(kLine, kLine);
+    refine_case(c, 2);
+    EXPECT_EQ(record_total(kLine, kLine), 0);
+}
+
+// After --refine=3 no two slots whose spans share columns lower the total by
+// exchanging their colours, every pixel taking its nearest visible slot.
+void expect_no_better_exchange(int first_line, int last_line) {
+    std::vector<const int*> colour(limit + 2);
+    for (int s = debutlimit; s <= limit + 1; ++s) colour[s] = &vecteurfinalsaved[s][first_line][1];
+    auto total = [&] {
+        long long sum = 0;
+        for (int y = first_line; y <= last_line; ++y)
+            for (int x = 1; x <= largeur; ++x) {
+                long long best = 1LL << 40;
+                for (const int* t = paletteactive_id[x]; *t >= 0; ++t)
+                    best = std::min(best, true_distance(colour[*t], vecteurinit[x][y]));
+                if (paletteactive_idnb[x] > 0) sum += best;
+            }
+        return sum;
+    };
+    const long long now = total();
+    for (int a = debutlimit; a <= limit + 1; ++a)
+        for (int b = a + 1; b <= limit + 1; ++b) {
+            if (span_first(a) >= span_end(b) || span_first(b) >= span_end(a)) continue;
+            std::swap(colour[a], colour[b]);
+            ASSERT_GE(total(), now) << "slots " << a << " and " << b << " are better off exchanged";
+            std::swap(colour[a], colour[b]);
+        }
+}
+
 class RefinedBlocks : public ::testing::TestWithParam<RunCase> {
 protected:
     void SetUp() override {
@@ -311,8 +362,13 @@ TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
         SCOPED_TRACE("block at line " + std::to_string(c));
         const int first = c + hhh_minus, last = c + hhh_maxus;
         const int shown_last = std::min(last, height);
+        // Dithering mode 1 runs the same search under the plain distance as the
+        // refinement does, and refines nothing.
+        const int options_dither = dither;
         refine = 0;
+        dither = 1;
         run_block(c);
+        dither = options_dither;
         const long long unrefined = record_total(first, shown_last);
         std::vector<long long> before;
         for (int y = first; y <= shown_last; ++y) before.push_back(0);
@@ -342,7 +398,8 @@ TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
             EXPECT_LE(n, 1 + kRefineRounds);
         }
         // The sweeps end when one changes nothing; the first block is enough to see it.
-        if (wanted == 2 && c == hauteurdebut) expect_no_better_colour(first, shown_last);
+        if (wanted >= 2 && c == hauteurdebut) expect_no_better_colour(first, shown_last);
+        if (wanted == 3 && c == hauteurdebut) expect_no_better_exchange(first, shown_last);
         EXPECT_EQ(record_total(first, shown_last), st->refine_trail[n - 1]);
         EXPECT_LE(st->refine_trail[n - 1], unrefined);
 
@@ -397,6 +454,9 @@ const RunCase kRunCases[] = {
     {"-1 --refine=2 --mode=2 --shiftpixels=9 --blockoflines=6", 320, true},
     {"-1 --refine=2 --dith=1", 320, false},
     {"-1 --refine=1 --dith=4 --mode=1", 320, false},
+    {"-1 --refine=3", 320, false},
+    {"-1 --refine=3 --mode=3 --shiftpixels=2 --blockoflines=2", 416, true},
+    {"-1 --refine=3 --mode=1 --dith=4 --blockoflines=6", 320, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, RefinedBlocks, testing::ValuesIn(kRunCases), run_case_name);
@@ -413,7 +473,7 @@ TEST(RefineRun, TheReportEndsWithTheFirstPassPsnrBeforeAndAfter) {
     const std::string dir = testsupport::make_temp_dir();
     testsupport::write_bmp24(dir + "/pic.bmp", 320, kRunLines, [](int x, int y) { return busy_colour(x, y, false); });
     const std::vector<uint8_t> picture = testsupport::read_file(dir + "/pic.bmp");
-    for (int level : {1, 2}) {
+    for (int level : {1, 2, 3}) {
         SCOPED_TRACE("--refine=" + std::to_string(level));
         const std::string option = "--refine=" + std::to_string(level);
         testsupport::RunResult r = testsupport::run_tavrim(dir, "-1 --preview=1 " + option + " pic.bmp");

@@ -97,6 +97,29 @@ const std::vector<GoldenCase> kCases = {
          {"d1_b2.TVR", "a9774b584a69197ec562eedb2a5448a7dcc0ced4ec61bf29683317e2ec6f6df3"},
          {"d1_b2_preview.bmp", "117641d6900cecaaadec32cca60f3564ca13ae192a674a5de0f0a91c79039956"},
      }},
+    // The refinement levels go beyond the independently worked-out runs: these
+    // digests are the encoder's own, recorded when the levels were last changed.
+    {"r1_m0", "chelsea.bmp", "-1 --refine=1 --preview=1", "83013.56000000",
+     {
+         {"Fr1_m0.TVR", "5b897ff76e744aa2b75de0fa6adfe35dab5022782b9b05769ef4202b1d12acca"},
+         {"Fr1_m0_preview.bmp", "204e279d92668173e4c1721341bdf5e99d62a5644ea0a7fc7744499e12edce62"},
+         {"r1_m0.TVR", "5f21d3247e2c34a6731491e69b272d32ea81c9677aea736da82b63c02d797808"},
+         {"r1_m0_preview.bmp", "44995f4385b0579549dc8e293316afdacc42021696e47de62b4f0e0dab90f124"},
+     }},
+    {"r2_m2_b3_d4", "coffee.bmp", "-1 --mode=2 --blockoflines=3 --dith=4 --refine=2 --preview=1", "77269.93000000",
+     {
+         {"Fr2_m2_b3_d4.TVR", "6a391381335db941f0a6fc6612a4064efc172df692be17c5d9e2cf7b54269aa5"},
+         {"Fr2_m2_b3_d4_preview.bmp", "4d011da55257e4e8599d273218cd92db75af91be95c5b7cefb0f00fd0ed0750d"},
+         {"r2_m2_b3_d4.TVR", "4954c15075dd2e20820f05135c230d916b3f119dee1b68fe4a41dd644d3fcf9b"},
+         {"r2_m2_b3_d4_preview.bmp", "9d47dbb2d860c2552d11ac48b5f3a3038b8e617caba9856b145f8b407bab9f96"},
+     }},
+    {"r3_m3_d1_sierra", "coffee_overscan.bmp", "-1 --mode=3 --dith=1 --ed=2 --refine=3 --preview=1", "78488.10917031",
+     {
+         {"Fr3_m3_d1_sierra.TVR", "6dfff4e9cb6a1b8c1a0090141df05429bed2dbbd6d44341293362faf7d45bd31"},
+         {"Fr3_m3_d1_sierra_preview.bmp", "9f0c53d9a99aa9d87cb45a10d9521d3c8cd219d3b416302beb54f95de171545d"},
+         {"r3_m3_d1_sierra.TVR", "3e4af4cd3b38e0d5f730b6d1e9f6ec046646918dec637e22d9791d19be4bba33"},
+         {"r3_m3_d1_sierra_preview.bmp", "48a65de8c706637893eb38d7e127b0399368a913e57ddc1a8cf9a3ffe8a71ea7"},
+     }},
 };
 
 std::string report_total(const std::string& out) {
