@@ -14,8 +14,9 @@
 namespace {
 
 // The largest picture taken: it is held decoded in memory, since turning it by its
-// EXIF orientation needs all of it at once.
-constexpr double kMostMegapixels = 100;
+// EXIF orientation needs all of it at once. The full-resolution photos of the largest
+// phone cameras (200 megapixels, 600 MB decoded) still fit.
+constexpr double kMostMegapixels = 250;
 constexpr double kMostDecodedBytes = 1 << 30;
 constexpr int kRgb = 3;
 

@@ -397,6 +397,10 @@ TEST_F(FitPicture, BrokenFilesAreRefusedWithOneLine) {
          "larger than --fit takes"},
         {"a drawing", {'<', 's', 'v', 'g', ' ', 'w', 'i', 'd', 't', 'h', '=', '"', '9', '"', '/', '>'},
          "not a picture that --fit reads"},
+        // A phone camera's full-resolution photo is within the limits: only its cut data fails.
+        {"108 megapixels announced, cut",
+         {'P', '6', '\n', '1', '2', '0', '0', '0', ' ', '9', '0', '0', '0', '\n', '2', '5', '5', '\n', 0, 0, 0},
+         "cannot read the picture"},
         {"400 megapixels announced",
          {'P', '6', '\n', '2', '0', '0', '0', '0', ' ', '2', '0', '0', '0', '0', '\n', '2', '5', '5', '\n', 0, 0, 0},
          "larger than --fit takes"},
