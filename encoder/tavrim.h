@@ -158,7 +158,6 @@ struct SlotDistance {
     A(double, paletteOriginalePreDith, [kColumns][kLines][kFields])                            \
     /* colour statistics: count_colours (prep) */                                              \
     A(int, vecteur12bcount, [kCodes])                                                          \
-    A(int, vecteur12bbyligne, [kLevels][kLevels][kLevels][kLines])                             \
     A(int, vecteur12bbligne, [kCodes])                                                         \
     A(int, vecteurglobalbest, [kFields]) /* elements 3, 6, 9: levels of the most frequent colour */ \
     /* first-pass palette table: fill_first_pass_lines (prep), each block's lines once it is done */ \

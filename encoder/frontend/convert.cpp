@@ -21,7 +21,6 @@ namespace {
 void advise_preparation_tables() {
     advise_huge_pages(paletteOriginale, sizeof paletteOriginale);
     advise_huge_pages(vecteurinit, sizeof vecteurinit);
-    advise_huge_pages(vecteur12bbyligne, sizeof vecteur12bbyligne);
 }
 
 void prepare_pictures(const unsigned char* bmp, const unsigned char* bmp2) {

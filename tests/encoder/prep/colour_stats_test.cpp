@@ -64,7 +64,6 @@ TEST_F(ColourStats, MostFrequentColourScoresPixelsTimesLines) {
     EXPECT_EQ(vecteur12bcount[a], 600);
     EXPECT_EQ(vecteur12bbligne[a], 20);
     EXPECT_EQ(vecteur12bbligne[grey], 1);
-    EXPECT_EQ(vecteur12bbyligne[8][8][8][21], 320);
 }
 
 TEST_F(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryPictureLine) {
