@@ -7,8 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "worker_output.h"
-#include "tavrim.h"
 
 namespace {
 
@@ -23,11 +21,12 @@ constexpr std::chrono::microseconds kPollSleep{50};
 
 }  // namespace
 
-void for_line_ranges(int first, int last, const std::function<void(int first_line, int last_line)>& work) {
+void for_line_ranges(int threads, Lines& ln, int first, int last,
+                     const std::function<void(int first_line, int last_line, Lines& range)>& work) {
     const int lines = last - first + 1;
     const int ranges = std::min(threads, lines / kLeastLinesPerRange);
     if (ranges <= 1) {
-        if (lines > 0) work(first, last);
+        if (lines > 0) work(first, last, ln);
         return;
     }
     std::vector<std::string> text(ranges);
@@ -35,13 +34,17 @@ void for_line_ranges(int first, int last, const std::function<void(int first_lin
     for (int r = 0; r < ranges; ++r) {
         const int from = first + lines * r / ranges, to = first + lines * (r + 1) / ranges - 1;
         pool.emplace_back([&text, &work, r, from, to] {
-            keep_worker_output(&text[r]);
-            work(from, to);
-            keep_worker_output(nullptr);
+            Lines range{&text[r]};
+            work(from, to, range);
         });
     }
     for (std::thread& t : pool) t.join();
-    for (const std::string& t : text) std::fwrite(t.data(), 1, t.size(), stdout);
+    for (const std::string& t : text) ln.write(t);
+}
+
+void for_line_ranges(int threads, int first, int last, const std::function<void(int first_line, int last_line)>& work) {
+    Lines unused;
+    for_line_ranges(threads, unused, first, last, [&](int first_line, int last_line, Lines&) { work(first_line, last_line); });
 }
 
 void wait_for_at_least(const std::atomic<int>& counter, int value) {

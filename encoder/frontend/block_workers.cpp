@@ -14,7 +14,6 @@
 #include <thread>
 #include <type_traits>
 
-#include "../worker_output.h"
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
 #include "../optimiser_state.h"
@@ -27,13 +26,14 @@ constexpr unsigned kBlockSeed = 2394;  // every block draws the same numbers in 
 // One line on a terminal's standard error, rewritten as blocks finish; every
 // count is shown, also when several blocks finished at once.
 struct Progress {
+    int start;
     bool shown = progress_terminal();
     int total = 0;
     int done = 0;
 
     void show(int finished) {
         for (; done < finished; ++done)
-            if (shown) fprintf(stderr, "\rblock %d of %d, %.1f s", done + 1, total, seconds_since_start());
+            if (shown) fprintf(stderr, "\rblock %d of %d, %.1f s", done + 1, total, seconds_since(start));
     }
     void erase() const {
         if (shown) fprintf(stderr, "\r\033[K");
@@ -44,6 +44,8 @@ struct Progress {
 // a worker writes a block's text and figures before it sets done under the lock,
 // and nobody else touches them until then.
 struct BlockRun {
+    const BlockInputs& in;
+    Record& rec;
     const std::vector<int>& order;
     std::vector<std::string> text;
     std::vector<BlockFigures> figures;
@@ -53,52 +55,30 @@ struct BlockRun {
     std::condition_variable finished;
     int finished_nb = 0;
 
-    explicit BlockRun(const std::vector<int>& taken)
-        : order(taken), text(taken.size()), figures(taken.size()), done(taken.size(), 0) {}
+    BlockRun(const BlockInputs& inputs, Record& record, const std::vector<int>& taken)
+        : in(inputs), rec(record), order(taken), text(taken.size()), figures(taken.size()), done(taken.size(), 0) {}
 };
 
-static_assert(std::is_trivially_destructible_v<OptimiserState>);
-
-// A worker's state, zeroed like a fresh process's, so that only the pages its
-// blocks touch cost memory; the members with a starting value get it. Allocated
-// here on the driver's thread, so that a failure is reported before any worker runs.
-OptimiserState* new_worker_state() {
-    void* bytes = std::calloc(1, sizeof(OptimiserState));
-    if (!bytes) allocation_failure(__LINE__, "OptimiserState");
-    OptimiserState* state = new (bytes) OptimiserState;
-    OptimiserState* own = st;
-    st = state;
-    allocate_distance_table();
-    st = own;
-    return state;
-}
-
-void free_worker_state(OptimiserState* state) {
-    std::free(state->distance_precalcHL2);
-    std::free(state);
-}
-
-void optimise_block(BlockRun& run, int n) {
-    OptimiserState& o = *st;
-    o.hhh3 = o.hhhh = reference_line(n);
+void optimise_block(BlockRun& run, OptimiserState& o, int n) {
+    const BlockInputs& in = run.in;
+    o.hhh3 = o.hhhh = in.blk.reference_line(n);
     o.secouru_nb = 0;
     o.secouru_nb0 = 0;
-    keep_worker_output(&run.text[n]);
-    tavrim_srand(kBlockSeed);
-    annealVek();
-    o.duration = seconds_since_start();
-    if (verbose == 1) worker_printf("fin calc %2.3f seconds\n", o.duration);
-    keep_worker_output(nullptr);
+    o.lines.kept = &run.text[n];
+    o.rand.seed(kBlockSeed);
+    annealVek(in, run.rec, o);
+    o.duration = seconds_since(in.start);
+    if (in.cfg.verbose == 1) o.lines.printf("fin calc %2.3f seconds\n", o.duration);
+    o.lines.kept = nullptr;
     run.figures[n] = {o.bestdistancemoyenne, o.secouru_nb, o.secouru_nb0, o.nbiteration_moindrescarres,
                       o.colors_unique_nb};
 }
 
-void work(BlockRun& run, OptimiserState* state) {
-    st = state;
+void work(BlockRun& run, OptimiserState& o) {
     const int count = static_cast<int>(run.order.size());
     for (int i = run.next.fetch_add(1); i < count; i = run.next.fetch_add(1)) {
         const int n = run.order[i];
-        optimise_block(run, n);
+        optimise_block(run, o, n);
         {
             std::lock_guard<std::mutex> hold(run.lock);
             run.done[n] = 1;
@@ -110,22 +90,22 @@ void work(BlockRun& run, OptimiserState* state) {
 
 // Writes block n's text with the colour count the block before left in place of
 // its marks (a first block's state starts from none).
-void write_text(const BlockRun& run, int n) {
+void write_text(const BlockRun& run, Lines& ln, int n) {
     const std::string& text = run.text[n];
     const std::string left = std::to_string(n == 0 ? 0 : run.figures[n - 1].colors_unique_nb);
     size_t from = 0;
     for (size_t mark = text.find(kLeftCountMark); mark != std::string::npos; mark = text.find(kLeftCountMark, from)) {
-        std::fwrite(text.data() + from, 1, mark - from, stdout);
-        std::fwrite(left.data(), 1, left.size(), stdout);
+        ln.write(text.substr(from, mark - from));
+        ln.write(left);
         from = mark + 1;
     }
-    std::fwrite(text.data() + from, 1, text.size() - from, stdout);
+    ln.write(text.substr(from));
 }
 
 // Writes every block's text in block order, each as soon as the blocks before it
 // are written, and shows how many blocks have finished.
-void write_texts_in_order(BlockRun& run) {
-    Progress progress;
+void write_texts_in_order(BlockRun& run, Lines& ln, int start) {
+    Progress progress{start};
     const int count = static_cast<int>(run.order.size());
     progress.total = count;
     int written = 0, seen = 0;
@@ -137,7 +117,7 @@ void write_texts_in_order(BlockRun& run) {
         while (ready < count && run.done[ready]) ++ready;
         hold.unlock();
         for (; written < ready; ++written) {
-            write_text(run, written);
+            write_text(run, ln, written);
             std::string().swap(run.text[written]);
         }
         progress.show(seen);
@@ -147,28 +127,22 @@ void write_texts_in_order(BlockRun& run) {
 }
 
 // Each worker's timers add up over its blocks; the run's timers are their sums.
-void add_timers(const OptimiserState& o) {
-    double* run[] = {&timer1, &timer2, &timer3, &timer4, &timer5, &timer6,
-                     &timer7, &timer8, &timer9, &timer10, &timer11};
-    const double worker[] = {o.timer1, o.timer2, o.timer3, o.timer4,  o.timer5, o.timer6,
-                             o.timer7, o.timer8, o.timer9, o.timer10, o.timer11};
-    for (int i = 0; i < 11; ++i) *run[i] += worker[i];
+void add_timers(Report& rep, const OptimiserState& o) {
+    for (int i = 0; i < kTimers; ++i) rep.timer[i] += o.timer[i];
 }
 
 }  // namespace
 
-std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order) {
-    BlockRun run(order);
-    const int workers = std::max(1, std::min(threads, static_cast<int>(order.size())));
-    std::vector<OptimiserState*> states;
+std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Record& rec, Report& rep, Lines& ln,
+                                          const std::vector<int>& order) {
+    BlockRun run(in, rec, order);
+    const int workers = std::max(1, std::min(in.cfg.threads, static_cast<int>(order.size())));
+    std::vector<WorkerState> states;
     for (int w = 0; w < workers; ++w) states.push_back(new_worker_state());
     std::vector<std::thread> pool;
-    for (OptimiserState* state : states) pool.emplace_back(work, std::ref(run), state);
-    write_texts_in_order(run);
+    for (WorkerState& state : states) pool.emplace_back(work, std::ref(run), std::ref(*state));
+    write_texts_in_order(run, ln, in.start);
     for (std::thread& t : pool) t.join();
-    for (OptimiserState* state : states) {
-        add_timers(*state);
-        free_worker_state(state);
-    }
+    for (const WorkerState& state : states) add_timers(rep, *state);
     return std::move(run.figures);
 }

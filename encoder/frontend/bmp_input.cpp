@@ -28,7 +28,7 @@ struct BmpLayout {
 
 // Checks the header of an open BMP file; returns 0 or the exit code after the
 // report. Every check that makes later reads safe is here.
-int check_header(const char* program, const char* name, FILE* f, BmpLayout& layout) {
+int check_header(const Settings& cfg, const char* program, const char* name, FILE* f, BmpLayout& layout) {
     unsigned char h[kHeaderBytes];
     size_t got = std::fread(h, 1, kHeaderBytes, f);
     if (got < 2 || h[0] != 'B' || h[1] != 'M') return file_error(program, name, "must be in BMP format");
@@ -37,9 +37,9 @@ int check_header(const char* program, const char* name, FILE* f, BmpLayout& layo
         return file_error(program, name, "BMP format must be uncompressed 24-bit");
     char message[160];
     const int width = static_cast<int>(le32(h + 18));
-    if (width != mode->width) {
+    if (width != cfg.mode->width) {
         std::snprintf(message, sizeof message, "picture must be %d pixels wide for this mode, not %d",
-                      mode->width, width);
+                      cfg.mode->width, width);
         return file_error(program, name, message);
     }
     const long long field = static_cast<int32_t>(le32(h + 22));
@@ -60,9 +60,9 @@ int check_header(const char* program, const char* name, FILE* f, BmpLayout& layo
 
 // Reads the bottom `lines` lines of the picture, bottom line first, whatever order
 // the file stores its rows in.
-int read_rows(const char* program, const char* name, FILE* f, const BmpLayout& layout, int lines,
+int read_rows(const Settings& cfg, const char* program, const char* name, FILE* f, const BmpLayout& layout, int lines,
               unsigned char* buffer) {
-    const long row_bytes = static_cast<long>(mode->width) * kPixelBytes;
+    const long row_bytes = static_cast<long>(cfg.mode->width) * kPixelBytes;
     for (int i = 0; i < lines; ++i) {
         const int stored = layout.top_down ? layout.lines - 1 - i : i;
         if (std::fseek(f, static_cast<long>(layout.offset + stored * row_bytes), SEEK_SET) != 0 ||
@@ -72,28 +72,28 @@ int read_rows(const char* program, const char* name, FILE* f, const BmpLayout& l
     return 0;
 }
 
-unsigned char* allocate_picture(int line, const char* buffer_name) {
-    void* p = std::calloc(static_cast<size_t>(mode->width) * height * kPixelBytes, 1);
+unsigned char* allocate_picture(const Settings& cfg, const Targets& tgt, int line, const char* buffer_name) {
+    void* p = std::calloc(static_cast<size_t>(cfg.mode->width) * tgt.height * kPixelBytes, 1);
     if (!p) allocation_failure(line, buffer_name);
     return static_cast<unsigned char*>(p);
 }
 
 // Reads one picture into a new buffer of height lines. The input (is_input) sets
 // height from its header; the companion must hold at least that many lines.
-int read_picture(const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
+int read_picture(const Settings& cfg, Targets& tgt, const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
                  unsigned char** buffer) {
     BmpLayout layout{};
-    int rc = check_header(program, name, f, layout);
-    if (rc == 0 && is_input) height = layout.lines;
-    if (rc == 0 && layout.lines < height) {
+    int rc = check_header(cfg, program, name, f, layout);
+    if (rc == 0 && is_input) tgt.height = layout.lines;
+    if (rc == 0 && layout.lines < tgt.height) {
         char message[160];
         std::snprintf(message, sizeof message, "second picture has %d lines, fewer than the %d of %s", layout.lines,
-                      height, arg);
+                      tgt.height, cfg.arg);
         rc = file_error(program, name, message);
     }
     if (rc == 0) {
-        *buffer = allocate_picture(__LINE__, buffer_name);
-        rc = read_rows(program, name, f, layout, height, *buffer);
+        *buffer = allocate_picture(cfg, tgt, __LINE__, buffer_name);
+        rc = read_rows(cfg, program, name, f, layout, tgt.height, *buffer);
         if (rc != 0) {
             std::free(*buffer);
             *buffer = nullptr;
@@ -120,55 +120,55 @@ FILE* open_or_report(const char* program, const char* name) {
 }
 
 // The input name cut at its last "." (in the whole string), or whole, plus "_bis.bmp".
-void companion_name(char* out) {
-    std::snprintf(out, kNameBuffer, "%s", arg);
+void companion_name(const Settings& cfg, char* out) {
+    std::snprintf(out, kNameBuffer, "%s", cfg.arg);
     if (char* dot = std::strrchr(out, '.')) *dot = '\0';
     const size_t used = std::strlen(out);
     std::snprintf(out + used, kNameBuffer - used, "%s", "_bis.bmp");
 }
 
-bool name_fits() {
-    const char* dot = std::strrchr(arg, '.');
-    const size_t base = dot ? static_cast<size_t>(dot - arg) : std::strlen(arg);
+bool name_fits(const Settings& cfg) {
+    const char* dot = std::strrchr(cfg.arg, '.');
+    const size_t base = dot ? static_cast<size_t>(dot - cfg.arg) : std::strlen(cfg.arg);
     return base + kLongestAddition < kNameBuffer;
 }
 
 // The companion file when it can be opened; otherwise zeros (pixpal 1) or the
 // input read a second time.
-int read_second_picture(const char* program, unsigned char** bmp2) {
+int read_second_picture(const Settings& cfg, Targets& tgt, Lines& ln, const char* program, unsigned char** bmp2) {
     char name_bis[kNameBuffer];
-    companion_name(name_bis);
-    bis_method = 0;
-    if (verbose == 1) std::printf("outfilename_bis=%s \n", name_bis);
+    companion_name(cfg, name_bis);
+    tgt.bis_method = 0;
+    if (cfg.verbose == 1) ln.printf("outfilename_bis=%s \n", name_bis);
     if (is_directory(name_bis)) return file_error(program, name_bis, "is a directory");
     if (FILE* companion = std::fopen(name_bis, "rb")) {
-        if (int rc = read_picture(program, name_bis, companion, false, "bmp2", bmp2)) return rc;
-        bis_method = 1;
+        if (int rc = read_picture(cfg, tgt, program, name_bis, companion, false, "bmp2", bmp2)) return rc;
+        tgt.bis_method = 1;
         return 0;
     }
-    if (pixpal == 1) {
-        *bmp2 = allocate_picture(__LINE__, "bmp2");
+    if (cfg.pixpal == 1) {
+        *bmp2 = allocate_picture(cfg, tgt, __LINE__, "bmp2");
         return 0;
     }
-    FILE* f = open_or_report(program, arg);
+    FILE* f = open_or_report(program, cfg.arg);
     if (!f) return 1;
-    return read_picture(program, arg, f, false, "bmp2", bmp2);
+    return read_picture(cfg, tgt, program, cfg.arg, f, false, "bmp2", bmp2);
 }
 
 }  // namespace
 
-int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2) {
-    if (arg[0] == '\0') {
+int read_pictures(const Settings& cfg, Targets& tgt, Lines& ln, const char* program, unsigned char** bmp, unsigned char** bmp2) {
+    if (cfg.arg[0] == '\0') {
         std::fprintf(stderr, "%s: the input file name is empty\n", program);
         return 1;
     }
-    if (!name_fits())
-        return file_error(program, arg, "file name too long: the names made from it would exceed 511 characters");
-    FILE* f = open_or_report(program, arg);
+    if (!name_fits(cfg))
+        return file_error(program, cfg.arg, "file name too long: the names made from it would exceed 511 characters");
+    FILE* f = open_or_report(program, cfg.arg);
     if (!f) return 1;
-    if (int rc = read_picture(program, arg, f, true, "bmp", bmp)) return rc;
+    if (int rc = read_picture(cfg, tgt, program, cfg.arg, f, true, "bmp", bmp)) return rc;
 
-    if (int rc = read_second_picture(program, bmp2)) {
+    if (int rc = read_second_picture(cfg, tgt, ln, program, bmp2)) {
         std::free(*bmp);
         *bmp = nullptr;
         return rc;

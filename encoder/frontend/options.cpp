@@ -59,9 +59,13 @@ int file_error(const char* program, const char* file, const char* message) {
 
 namespace {
 
-// Option values kept as given until the options are all read.
-int mode_number = 0;
-int raw_shift = 5;
+// The options as read: the mode number and the shift keep the form they are given
+// in until every option is read.
+struct ReadOptions {
+    Settings& cfg;
+    int mode_number = 0;
+    int raw_shift = 5;
+};
 
 // The value options. No option text starts another, so the order of the tests
 // does not matter. The range test is unsigned, so negative values fail it. The
@@ -70,20 +74,20 @@ int raw_shift = 5;
 struct ValueOption {
     const char* text;
     unsigned lowest, highest;
-    int* target;
+    int* (*target)(ReadOptions& r);
 };
 const ValueOption kValueOptions[] = {
-    {"--mode=", 0, kModeCount - 1, &mode_number},  // 5 and 6 name no record
-    {"--dith=", 0, 5, &dither},
-    {"--dither=", 0, 5, &dither},
-    {"--ed=", 0, 3, &errordiffusion},
-    {"--pixpal=", 1, 3, &pixpal},
-    {"--preview=", 0, 1, &ispreview},
-    {"--shiftpixels=", 0, 9, &raw_shift},
-    {"--blockoflines=", 0, 9, &ligneX3},
-    {"--refine=", 0, 2, &refine},
-    {"--prg=", 0, 2, &prg},
-    {"--threads=", 1, kMostThreads, &threads},
+    {"--mode=", 0, kModeCount - 1, [](ReadOptions& r) { return &r.mode_number; }},  // 5 and 6 name no record
+    {"--dith=", 0, 5, [](ReadOptions& r) { return &r.cfg.dither; }},
+    {"--dither=", 0, 5, [](ReadOptions& r) { return &r.cfg.dither; }},
+    {"--ed=", 0, 3, [](ReadOptions& r) { return &r.cfg.errordiffusion; }},
+    {"--pixpal=", 1, 3, [](ReadOptions& r) { return &r.cfg.pixpal; }},
+    {"--preview=", 0, 1, [](ReadOptions& r) { return &r.cfg.ispreview; }},
+    {"--shiftpixels=", 0, 9, [](ReadOptions& r) { return &r.raw_shift; }},
+    {"--blockoflines=", 0, 9, [](ReadOptions& r) { return &r.cfg.ligneX3; }},
+    {"--refine=", 0, 2, [](ReadOptions& r) { return &r.cfg.refine; }},
+    {"--prg=", 0, 2, [](ReadOptions& r) { return &r.cfg.prg; }},
+    {"--threads=", 1, kMostThreads, [](ReadOptions& r) { return &r.cfg.threads; }},
 };
 
 bool starts_with(const char* text, const char* prefix) {
@@ -107,46 +111,30 @@ int hardware_threads() {
     return n == 0 ? 1 : static_cast<int>(std::min(n, static_cast<unsigned>(kMostThreads)));
 }
 
-void reset_parameters() {
-    opt = 3;
-    mode_number = 0;
-    dither = 0;
-    errordiffusion = 1;
-    pixpal = 1;
-    ispreview = 0;
-    raw_shift = 5;
-    ligneX3 = 1;
-    prg = 0;
-    verbose = 0;
-    seed = 42;
-    refine = 0;
-    threads = 0;  // not given
-    arg = nullptr;
-}
-
 // Returns false for an argument that is no known option or holds a value out of range.
-bool read_option(const char* a) {
+bool read_option(ReadOptions& r, const char* a) {
+    Settings& cfg = r.cfg;
     for (const ValueOption& o : kValueOptions) {
         if (!starts_with(a, o.text)) continue;
         int value = 0;
         if (!read_int(a + std::strlen(o.text), value)) return false;
         unsigned u = static_cast<unsigned>(value);
         if (u < o.lowest || u > o.highest) return false;
-        *o.target = value;
+        *o.target(r) = value;
         return true;
     }
     if (starts_with(a, "--verbose")) {
-        verbose = 1;
+        cfg.verbose = 1;
         return true;
     }
     if (starts_with(a, "--seed=")) {
         int value = 0;
         if (!read_int(a + std::strlen("--seed="), value)) return false;
-        seed = static_cast<unsigned>(value);
+        cfg.seed = static_cast<unsigned>(value);
         return true;
     }
     if (a[1] >= '0' && a[1] <= '0' + kHighestQuality && a[2] == '\0') {
-        opt = a[1] - '0';
+        cfg.opt = a[1] - '0';
         return true;
     }
     return false;
@@ -155,35 +143,32 @@ bool read_option(const char* a) {
 // dithoutA and dithoutB of each dithering mode: the two factors of the dither phase.
 const int kDitherPhase[6][2] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}};
 
-void derive_parameters() {
-    nb_loop_fast_init = 100 * opt + 50;
-    dithoutA = kDitherPhase[dither][0];
-    dithoutB = kDitherPhase[dither][1];
-    // No option sets addcolors: dist_newcolor stays 0 and the midpoint steps are dormant.
-    if (addcolors > 0) ++addcolors;
-    dist_newcolor = addcolors;
-    power_temperature = 1000000;
-    power_temperature_mini = 0.0001;
+void derive_parameters(const Settings& cfg, Tuning& tune) {
+    tune.nb_loop_fast_init = 100 * cfg.opt + 50;
+    tune.dithoutA = kDitherPhase[cfg.dither][0];
+    tune.dithoutB = kDitherPhase[cfg.dither][1];
+    tune.power_temperature = 1000000;
+    tune.power_temperature_mini = 0.0001;
     double quality_gap = 0.1;  // 0.1 * 0.3^opt, by repeated products on every platform
-    for (int pass = 0; pass < opt; ++pass) {
-        power_temperature = static_cast<int>(power_temperature / 1.5);
-        power_temperature_mini /= 3;
+    for (int pass = 0; pass < cfg.opt; ++pass) {
+        tune.power_temperature = static_cast<int>(tune.power_temperature / 1.5);
+        tune.power_temperature_mini /= 3;
         quality_gap *= 0.3;
     }
-    power_quality = 1 - quality_gap;
+    tune.power_quality = 1 - quality_gap;
 }
 
 // The refinement measures the true distance of one colour per pixel: the
 // two-palette modes mix two frames, and dithering modes 2, 3 and 5 make their
 // pattern from the dither phases that it would flatten. Returns the exit code.
-int refuse_refinement(const char* program) {
-    if (refine == 0) return 0;
-    if (pixpal != 1)
+int refuse_refinement(const Settings& cfg, const Tuning& tune, const char* program) {
+    if (cfg.refine == 0) return 0;
+    if (cfg.pixpal != 1)
         std::fprintf(stderr, "%s: --refine=%d: --pixpal=%d mixes two frames; the refinement needs one palette "
-                     "(--pixpal=1)\n", program, refine, pixpal);
-    else if (dithoutA != 0 || dithoutB != 0)
+                     "(--pixpal=1)\n", program, cfg.refine, cfg.pixpal);
+    else if (tune.dithoutA != 0 || tune.dithoutB != 0)
         std::fprintf(stderr, "%s: --refine=%d: dithering mode %d makes its pattern from the dither phases; the "
-                     "refinement needs mode 0, 1 or 4\n", program, refine, dither);
+                     "refinement needs mode 0, 1 or 4\n", program, cfg.refine, cfg.dither);
     else
         return 0;
     return 1;
@@ -191,22 +176,24 @@ int refuse_refinement(const char* program) {
 
 }  // namespace
 
-int read_options(int argc, char** argv) {
-    reset_parameters();
+int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv) {
+    cfg = Settings{};
+    cfg.threads = 0;  // not given
+    ReadOptions r{cfg};
     const char* program = argc > 0 ? argv[0] : "tavrim";
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i)
-        if (!read_option(argv[i])) return usage(program);
+        if (!read_option(r, argv[i])) return usage(program);
     int remaining = argc - i;
     if (remaining < 1 || remaining > 2) return usage(program);
-    arg = argv[i];
-    mode = &modes[mode_number];
-    shiftpixels = raw_shift - 5;
-    if (threads == 0) threads = hardware_threads();
-    derive_parameters();
-    if (int rc = refuse_refinement(program)) return rc;
-    if (verbose == 1)
-        std::printf("debug opt=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d \n",
-                    opt, dither, nb_loop_fast_init, power_quality, power_temperature);
+    cfg.arg = argv[i];
+    cfg.mode = &modes[r.mode_number];
+    cfg.shiftpixels = r.raw_shift - 5;
+    if (cfg.threads == 0) cfg.threads = hardware_threads();
+    derive_parameters(cfg, tune);
+    if (int rc = refuse_refinement(cfg, tune, program)) return rc;
+    if (cfg.verbose == 1)
+        ln.printf("debug opt=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d \n",
+                    cfg.opt, cfg.dither, tune.nb_loop_fast_init, tune.power_quality, tune.power_temperature);
     return 0;
 }

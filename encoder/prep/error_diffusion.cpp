@@ -41,10 +41,10 @@ const Kernel kKernels[] = {
 // picture each colour is compared with its own target; without one both pictures
 // and both palette colours are compared as sums. The distances of all registers
 // are worked out in one loop over the table's register rows, which vectorises.
-int nearest_register(const int* t, int x, int y, int error[3]) {
-    const auto& p = palette1ereOptimisation[x][y];
+int nearest_register(const Targets& tgt, const Diffusion& dif, const int* t, int x, int y, int error[3]) {
+    const auto& p = dif.palette1ereOptimisation[x][y];
     int d[kRegisters];
-    if (bis_method == 1) {
+    if (tgt.bis_method == 1) {
         for (int r = 0; r < kRegisters; ++r)
             d[r] = weighted_error(t[0] - p[0][r], t[1] - p[1][r], t[2] - p[2][r]) +
                    weighted_error(t[3] - p[3][r], t[4] - p[4][r], t[5] - p[5][r]);
@@ -56,44 +56,44 @@ int nearest_register(const int* t, int x, int y, int error[3]) {
     int best = 0;
     for (int r = 1; r < kRegisters; ++r)
         if (d[r] < d[best]) best = r;
-    for (int c = 0; c < 3; ++c) error[c] = t[c] - p[c][best] + (bis_method == 1 ? 0 : t[c + 3] - p[c + 3][best]);
+    for (int c = 0; c < 3; ++c) error[c] = t[c] - p[c][best] + (tgt.bis_method == 1 ? 0 : t[c + 3] - p[c + 3][best]);
     return best;
 }
 
 // Each share is truncated toward zero on its own; shares outside the picture are lost.
-void spread_error(int x, int y, const int error[3]) {
-    const Kernel& k = kKernels[errordiffusion];
+void spread_error(const Settings& cfg, Targets& tgt, const Timing& tim, int x, int y, const int error[3]) {
+    const Kernel& k = kKernels[cfg.errordiffusion];
     for (int i = 0; i < k.taps; ++i) {
         int nx = x + k.tap[i].dx, ny = y + k.tap[i].dy;
-        if (nx < 0 || nx >= largeur || ny > height) continue;
+        if (nx < 0 || nx >= tim.largeur || ny > tgt.height) continue;
         for (int c = 0; c < 3; ++c)
-            paletteOriginale[nx][ny][c] += static_cast<int>((k.tap[i].weight * error[c]) * k.scale);
+            tgt.paletteOriginale[nx][ny][c] += static_cast<int>((k.tap[i].weight * error[c]) * k.scale);
     }
 }
 
-void diffuse_pixel(int x, int y, int error_limit) {
-    int* target = paletteOriginale[x][y];
+void diffuse_pixel(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif, int x, int y, int error_limit) {
+    int* target = tgt.paletteOriginale[x][y];
     int error[3];
-    int bestindice = nearest_register(target, x, y, error);
+    int bestindice = nearest_register(tgt, dif, target, x, y, error);
     int erreurinit = std::abs(error[0]) + std::abs(error[1]) + std::abs(error[2]);
     int sum = error[0] + error[1] + error[2];
     bool drop = sum >= -kSmallErrorSum && sum <= kSmallErrorSum;
     if (erreurinit >= error_limit) {
-        bestindice = nearest_register(paletteOriginaleOld[x][y], x, y, error);
+        bestindice = nearest_register(tgt, dif, dif.paletteOriginaleOld[x][y], x, y, error);
         drop = true;
     }
-    const auto& p = palette1ereOptimisation[x][y];
+    const auto& p = dif.palette1ereOptimisation[x][y];
     // A far colour still shows the register's own colour (it is what the Atari
     // displays); only its error is dropped.
     for (int c = 0; c < 3; ++c)
         if (std::abs(p[c][bestindice] - target[c]) >= kFarColour) drop = true;
-    int* shown = paletteFloyd[x][y];
+    int* shown = dif.paletteFloyd[x][y];
     for (int c = 0; c < 3; ++c) {
         shown[c] = p[c][bestindice];
         shown[c + 4] = p[c + 3][bestindice];
     }
     shown[3] = bestindice;
-    if (!drop) spread_error(x, y, error);
+    if (!drop) spread_error(cfg, tgt, tim, x, y, error);
 }
 
 // Columns a pixel gives error to: at most `right` columns on in its own line, and
@@ -102,9 +102,9 @@ struct Reach {
     int right = 0, left = 0;
 };
 
-Reach kernel_reach() {
+Reach kernel_reach(const Settings& cfg) {
     Reach r;
-    const Kernel& k = kKernels[errordiffusion];
+    const Kernel& k = kKernels[cfg.errordiffusion];
     for (int i = 0; i < k.taps; ++i) {
         if (k.tap[i].dy == 0) r.right = std::max(r.right, k.tap[i].dx);
         if (k.tap[i].dy > 0) r.left = std::max(r.left, -k.tap[i].dx);
@@ -121,13 +121,13 @@ constexpr int kColumnsPerStep = 16;  // a line tells the line below how far it i
 // a pixel the other is still to write, so each pixel sees exactly what the
 // line-after-line order gives it (the shares are integers: their order of adding
 // does not matter). done[y] counts the columns of line y that are done.
-void diffuse_rows(int first, int step, std::atomic<int>* done, int error_limit) {
-    const Reach reach = kernel_reach();
-    for (int y = first; y <= height; y += step) {
-        for (int x0 = 0; x0 < largeur; x0 += kColumnsPerStep) {
-            const int x1 = std::min(largeur, x0 + kColumnsPerStep);
-            if (y > 1) wait_for_at_least(done[y - 1], std::min(largeur, x1 + reach.right + reach.left));
-            for (int x = x0; x < x1; ++x) diffuse_pixel(x, y, error_limit);
+void diffuse_rows(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif, int first, int step, std::atomic<int>* done, int error_limit) {
+    const Reach reach = kernel_reach(cfg);
+    for (int y = first; y <= tgt.height; y += step) {
+        for (int x0 = 0; x0 < tim.largeur; x0 += kColumnsPerStep) {
+            const int x1 = std::min(tim.largeur, x0 + kColumnsPerStep);
+            if (y > 1) wait_for_at_least(done[y - 1], std::min(tim.largeur, x1 + reach.right + reach.left));
+            for (int x = x0; x < x1; ++x) diffuse_pixel(cfg, tgt, tim, dif, x, y, error_limit);
             done[y].store(x1, std::memory_order_release);
         }
     }
@@ -135,18 +135,18 @@ void diffuse_rows(int first, int step, std::atomic<int>* done, int error_limit) 
 
 }  // namespace
 
-void post_error_diffusion() {
-    for_line_ranges(1, height, [](int first, int last) {
+void post_error_diffusion(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif) {
+    for_line_ranges(cfg.threads, 1, tgt.height, [&](int first, int last) {
         for (int y = first; y <= last; ++y)
-            for (int x = 0; x < largeur; ++x)
-                for (int f = 0; f < kSavedFields; ++f) paletteOriginaleOld[x][y][f] = paletteOriginale[x][y][f];
+            for (int x = 0; x < tim.largeur; ++x)
+                for (int f = 0; f < kSavedFields; ++f) dif.paletteOriginaleOld[x][y][f] = tgt.paletteOriginale[x][y][f];
     });
-    if (pixpal != 1 && pixpal != 3) return;
-    const int error_limit = pixpal == 1 ? kErrorLimitOne : kErrorLimitPairs;
-    const int workers = std::max(1, std::min(threads, height));
-    std::vector<std::atomic<int>> done(height + 1);
+    if (cfg.pixpal != 1 && cfg.pixpal != 3) return;
+    const int error_limit = cfg.pixpal == 1 ? kErrorLimitOne : kErrorLimitPairs;
+    const int workers = std::max(1, std::min(cfg.threads, tgt.height));
+    std::vector<std::atomic<int>> done(tgt.height + 1);
     std::vector<std::thread> pool;
-    for (int w = 1; w < workers; ++w) pool.emplace_back(diffuse_rows, w + 1, workers, done.data(), error_limit);
-    diffuse_rows(1, workers, done.data(), error_limit);
+    for (int w = 1; w < workers; ++w) pool.emplace_back([&, w] { diffuse_rows(cfg, tgt, tim, dif, w + 1, workers, done.data(), error_limit); });
+    diffuse_rows(cfg, tgt, tim, dif, 1, workers, done.data(), error_limit);
     for (std::thread& t : pool) t.join();
 }

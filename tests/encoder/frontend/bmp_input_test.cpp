@@ -52,7 +52,9 @@ std::set<std::string> files_in(const std::string& dir) {
 
 // Each case makes its files in a fresh folder, runs tavrim there and expects the
 // exact report on the standard error stream.
-TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
+using BadPictures = testsupport::EncoderTest;
+
+TEST_F(BadPictures, RefusedWithAMessageAndNothingWritten) {
     // "F" + base + "_previewF2.bmp" must fit 511 characters: a base of 496 does, 497 does not.
     const std::string long_name = std::string(497, 'n') + ".bmp";
     const std::string longest_name = std::string(496, 'n') + ".bmp";
@@ -61,28 +63,28 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
         std::function<void(const std::string& dir)> make;
         std::string args, file, message;  // file "" : the report is perror's
     } cases[] = {
-        {"not a BMP", [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'G', 'I', 'F', '8'}); },
+        {"not a BMP", [&](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'G', 'I', 'F', '8'}); },
          "pic.bmp", "pic.bmp", "must be in BMP format"},
-        {"empty file", [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {}); }, "pic.bmp",
+        {"empty file", [&](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {}); }, "pic.bmp",
          "pic.bmp", "must be in BMP format"},
         {"header cut short",
-         [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}); },
+         [&](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}); },
          "pic.bmp", "pic.bmp", "BMP header is cut short"},
         {"8 bits per pixel", picture_with(kBitsPerPixel, 8), "pic.bmp", "pic.bmp",
          "BMP format must be uncompressed 24-bit"},
         {"32 bits per pixel", picture_with(kBitsPerPixel, 32), "pic.bmp", "pic.bmp",
          "BMP format must be uncompressed 24-bit"},
         {"compressed", picture_with(kCompression, 3), "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit"},
-        {"wrong width", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 640, 4, gradient); },
+        {"wrong width", [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 640, 4, gradient); },
          "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 640"},
         {"overscan width in mode 0",
-         [](const std::string& d) { fs::copy_file(testsupport::sample("coffee_overscan.bmp"), d + "/pic.bmp"); },
+         [&](const std::string& d) { fs::copy_file(testsupport::sample("coffee_overscan.bmp"), d + "/pic.bmp"); },
          "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 416"},
         {"narrow picture in mode 3",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
          "--mode=3 pic.bmp", "pic.bmp", "picture must be 416 pixels wide for this mode, not 320"},
         {"truncated",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              std::vector<uint8_t> bytes = testsupport::read_file(d + "/pic.bmp");
              bytes.pop_back();
@@ -91,40 +93,40 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
          "pic.bmp", "pic.bmp", "file is shorter than the pixel array its header announces"},
         {"pixel offset past the end", picture_with(kPixelOffset, 0xFFFFFFF0u), "pic.bmp", "pic.bmp",
          "file is shorter than the pixel array its header announces"},
-        {"too tall", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 286, gradient); },
+        {"too tall", [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 286, gradient); },
          "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 286"},
         {"too tall, top-down",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, -286, gradient); }, "pic.bmp",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, -286, gradient); }, "pic.bmp",
          "pic.bmp", "picture height must be 1 to 285 lines, not -286"},
-        {"no lines", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 0, gradient); },
+        {"no lines", [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 0, gradient); },
          "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 0"},
         {"companion not a BMP",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_file(d + "/pic_bis.bmp", {'x', 'y', 'z'});
          },
          "pic.bmp", "pic_bis.bmp", "must be in BMP format"},
         {"companion compressed",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
              patch(d + "/pic_bis.bmp", kCompression, 1);
          },
          "pic.bmp", "pic_bis.bmp", "BMP format must be uncompressed 24-bit"},
         {"companion with fewer lines",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 3, other);
          },
          "pic.bmp", "pic_bis.bmp", "second picture has 3 lines, fewer than the 4 of pic.bmp"},
         {"companion of another width",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 324, 4, other);
          },
          "pic.bmp", "pic_bis.bmp", "picture must be 320 pixels wide for this mode, not 324"},
         {"companion truncated",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
              std::vector<uint8_t> bytes = testsupport::read_file(d + "/pic_bis.bmp");
@@ -133,44 +135,44 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
          },
          "pic.bmp", "pic_bis.bmp", "file is shorter than the pixel array its header announces"},
         {"too tall for its blocks",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 285, gradient); },
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 285, gradient); },
          "--blockoflines=2 pic.bmp", "pic.bmp",
          "picture too tall for blocks of 2 lines: its last block reaches line 286, above 285"},
-        {"name too long", [](const std::string&) {}, long_name, long_name,
+        {"name too long", [&](const std::string&) {}, long_name, long_name,
          "file name too long: the names made from it would exceed 511 characters"},
-        {"longest name, opened", [](const std::string&) {}, longest_name, "",
+        {"longest name, opened", [&](const std::string&) {}, longest_name, "",
          longest_name + ": File name too long"},
-        {"missing file", [](const std::string&) {}, "nothere.bmp", "", "nothere.bmp: No such file or directory"},
-        {"empty name", [](const std::string&) {}, "''", "", std::string(TAVRIM_BINARY) + ": the input file name is empty"},
-        {"a directory", [](const std::string& d) { fs::create_directory(d + "/x.bmp"); }, "x.bmp", "x.bmp",
+        {"missing file", [&](const std::string&) {}, "nothere.bmp", "", "nothere.bmp: No such file or directory"},
+        {"empty name", [&](const std::string&) {}, "''", "", std::string(TAVRIM_BINARY) + ": the input file name is empty"},
+        {"a directory", [&](const std::string& d) { fs::create_directory(d + "/x.bmp"); }, "x.bmp", "x.bmp",
          "is a directory"},
         {"companion a directory",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              fs::create_directory(d + "/pic_bis.bmp");
          },
          "pic.bmp", "pic_bis.bmp", "is a directory"},
         // An input that is one of its own outputs, by name or through a link.
         {"named as its bitmap file",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/p.TVR", 320, 4, gradient); }, "p.TVR", "p.TVR",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/p.TVR", 320, 4, gradient); }, "p.TVR", "p.TVR",
          "would be replaced by the output file p.TVR; nothing written"},
         {"named as its error-diffused file",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/Fp.TVR", 320, 4, gradient); }, "Fp.TVR",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/Fp.TVR", 320, 4, gradient); }, "Fp.TVR",
          "Fp.TVR", "would be replaced by the output file Fp.TVR; nothing written"},
         {"linked as its preview",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              fs::create_hard_link(d + "/pic.bmp", d + "/pic_preview.bmp");
          },
          "--preview=1 pic.bmp", "pic.bmp", "would be replaced by the output file pic_preview.bmp; nothing written"},
         {"linked as its second bitmap",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              fs::create_symlink("pic.bmp", d + "/picF2.tVR");
          },
          "--pixpal=3 pic.bmp", "pic.bmp", "would be replaced by the output file picF2.tVR; nothing written"},
         {"named as its viewer program",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/p.PRG", 320, 4, gradient); }, "--prg=1 p.PRG",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/p.PRG", 320, 4, gradient); }, "--prg=1 p.PRG",
          "p.PRG", "would be replaced by the output file p.PRG; nothing written"},
     };
     for (const Case& c : cases) {
@@ -189,10 +191,9 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
 }
 
 // read_pictures in the test process, on files of a fresh folder.
-class ReadPictures : public ::testing::Test {
+class ReadPictures : public testsupport::EncoderTest {
 protected:
     void SetUp() override {
-        testsupport::reset_encoder_state();
         dir = testsupport::make_temp_dir();
     }
 
@@ -211,15 +212,15 @@ protected:
     int read(const std::string& name) {
         release();
         input = dir + "/" + name;
-        arg = input.c_str();
+        cfg.arg = input.c_str();
         testing::internal::CaptureStderr();
-        int rc = read_pictures("tavrim", &bmp, &bmp2);
+        int rc = read_pictures(cfg, tgt, ln, "tavrim", &bmp, &bmp2);
         err = testing::internal::GetCapturedStderr();
         return rc;
     }
 
     // The buffer a bottom-up reading gives: line height-1-i of the picture in row i.
-    static std::vector<uint8_t> expected_buffer(int width, int lines, Rgb (*pixel)(int, int)) {
+    std::vector<uint8_t> expected_buffer(int width, int lines, Rgb (*pixel)(int, int)) {
         std::vector<uint8_t> b;
         for (int row = 0; row < lines; ++row)
             for (int x = 0; x < width; ++x) {
@@ -229,7 +230,7 @@ protected:
         return b;
     }
 
-    static std::vector<uint8_t> contents(const unsigned char* buffer, size_t bytes) {
+    std::vector<uint8_t> contents(const unsigned char* buffer, size_t bytes) {
         return {buffer, buffer + bytes};
     }
 
@@ -243,7 +244,7 @@ TEST_F(ReadPictures, BottomUpAndTopDownGiveTheSameBuffer) {
         SCOPED_TRACE(lines);
         testsupport::write_bmp24(dir + "/pic.bmp", 320, lines, gradient);
         ASSERT_EQ(read("pic.bmp"), 0) << err;
-        EXPECT_EQ(height, 5);
+        EXPECT_EQ(tgt.height, 5);
         EXPECT_EQ(contents(bmp, 320 * 5 * 3), expected_buffer(320, 5, gradient));
     }
 }
@@ -256,9 +257,9 @@ TEST_F(ReadPictures, SecondPictureWithoutCompanion) {
     } cases[] = {{1, false}, {2, true}, {3, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pixpal);
-        pixpal = c.pixpal;
+        cfg.pixpal = c.pixpal;
         ASSERT_EQ(read("pic.bmp"), 0) << err;
-        EXPECT_EQ(bis_method, 0);
+        EXPECT_EQ(tgt.bis_method, 0);
         const std::vector<uint8_t> second = contents(bmp2, 320 * 3 * 3);
         EXPECT_EQ(second, c.copy ? expected_buffer(320, 3, gradient) : std::vector<uint8_t>(320 * 3 * 3, 0));
     }
@@ -268,9 +269,9 @@ TEST_F(ReadPictures, CompanionIsReadWhateverPixpal) {
     testsupport::write_bmp24(dir + "/pic.bmp", 320, 4, gradient);
     testsupport::write_bmp24(dir + "/pic_bis.bmp", 320, 4, other);
     for (int p : {1, 2}) {
-        pixpal = p;
+        cfg.pixpal = p;
         ASSERT_EQ(read("pic.bmp"), 0) << err;
-        EXPECT_EQ(bis_method, 1);
+        EXPECT_EQ(tgt.bis_method, 1);
         EXPECT_EQ(contents(bmp2, 320 * 4 * 3), expected_buffer(320, 4, other));
     }
 }
@@ -284,7 +285,7 @@ TEST_F(ReadPictures, TallerCompanionGivesItsBottomLines) {
         SCOPED_TRACE(lines);
         testsupport::write_bmp24(dir + "/pic_bis.bmp", 320, lines, other);
         ASSERT_EQ(read("pic.bmp"), 0) << err;
-        EXPECT_EQ(height, 3);
+        EXPECT_EQ(tgt.height, 3);
         EXPECT_EQ(contents(bmp2, bottom.size()), bottom);
     }
 }
@@ -300,12 +301,12 @@ TEST_F(ReadPictures, CompanionNameCutsAtTheLastDot) {
         SCOPED_TRACE(c.input);
         testsupport::write_bmp24(dir + "/" + c.input, 320, 2, gradient);
         testsupport::write_bmp24(dir + "/" + c.companion, 320, 2, other);
-        verbose = 1;
+        cfg.verbose = 1;
         testing::internal::CaptureStdout();
         ASSERT_EQ(read(c.input), 0) << err;
         std::fflush(stdout);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "outfilename_bis=" + dir + "/" + c.companion + " \n");
-        EXPECT_EQ(bis_method, 1);
+        EXPECT_EQ(tgt.bis_method, 1);
         EXPECT_EQ(contents(bmp2, 320 * 2 * 3), expected_buffer(320, 2, other));
         fs::remove(dir + "/" + c.companion);
     }
@@ -314,12 +315,12 @@ TEST_F(ReadPictures, CompanionNameCutsAtTheLastDot) {
 TEST_F(ReadPictures, OneLineAndOverscanPicturesAreAccepted) {
     testsupport::write_bmp24(dir + "/line.bmp", 320, 1, gradient);
     ASSERT_EQ(read("line.bmp"), 0) << err;
-    EXPECT_EQ(height, 1);
+    EXPECT_EQ(tgt.height, 1);
 
-    mode = &modes[3];
+    cfg.mode = &modes[3];
     fs::copy_file(testsupport::sample("coffee_overscan.bmp"), dir + "/over.bmp");
     ASSERT_EQ(read("over.bmp"), 0) << err;
-    EXPECT_EQ(height, 229);
+    EXPECT_EQ(tgt.height, 229);
 }
 
 }  // namespace

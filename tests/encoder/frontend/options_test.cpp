@@ -59,7 +59,9 @@ std::string expected_help() {
 }
 
 // Every command line of the table runs in a folder holding a two-line picture.
-TEST(CommandLine, HelpTextAndExitCodes) {
+using CommandLine = testsupport::EncoderTest;
+
+TEST_F(CommandLine, HelpTextAndExitCodes) {
     struct Case {
         const char* args;
         bool help;
@@ -121,7 +123,7 @@ TEST(CommandLine, HelpTextAndExitCodes) {
         {"--threads= pic.bmp", true, ""},
     };
     const std::string dir = testsupport::make_temp_dir();
-    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) {
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [&](int x, int y) {
         return testsupport::Rgb{x % 256, y * 100, 255 - x % 256};
     });
     const std::string help = expected_help();
@@ -144,7 +146,7 @@ TEST(CommandLine, HelpTextAndExitCodes) {
 // The refinement is refused where it would measure the wrong thing: one line on
 // the standard error naming the reason, exit code 1, and no file written. Values
 // outside 0..2 are no refinement level at all and print the help text.
-TEST(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
+TEST_F(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
     struct Case {
         const char* args;
         int exit_code;
@@ -164,7 +166,7 @@ TEST(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const std::string dir = testsupport::make_temp_dir();
-        testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) { return testsupport::Rgb{x % 256, y, 9}; });
+        testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [&](int x, int y) { return testsupport::Rgb{x % 256, y, 9}; });
         const testsupport::RunResult r = testsupport::run_tavrim(dir, std::string("-0 ") + c.args + " pic.bmp");
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
         int files = 0;
@@ -186,76 +188,73 @@ TEST(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
 }
 
 // read_options called in the test process, on a list of arguments.
-int read(std::vector<std::string> args) {
-    static std::vector<std::string> keep;  // arg points into the list after the call
+int read(Settings& cfg, Tuning& tune, Lines& ln, std::vector<std::string> args) {
+    std::vector<std::string> keep;  // arg points into the list after the call
     keep = std::move(args);
     keep.insert(keep.begin(), "tavrim");
     std::vector<char*> argv;
     for (std::string& a : keep) argv.push_back(a.data());
     testing::internal::CaptureStderr();
-    int rc = read_options(static_cast<int>(argv.size()), argv.data());
+    int rc = read_options(cfg, tune, ln, static_cast<int>(argv.size()), argv.data());
     testing::internal::GetCapturedStderr();
     return rc;
 }
 
-class ReadOptions : public ::testing::Test {
-protected:
-    void SetUp() override { testsupport::reset_encoder_state(); }
+class ReadOptions : public testsupport::EncoderTest {
 };
 
 TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {
-    ASSERT_EQ(read({"photo.bmp"}), 0);
-    EXPECT_STREQ(arg, "photo.bmp");
-    EXPECT_EQ(opt, 3);
-    EXPECT_EQ(mode, &modes[0]);
-    EXPECT_EQ(dither, 0);
-    EXPECT_EQ(errordiffusion, 1);
-    EXPECT_EQ(pixpal, 1);
-    EXPECT_EQ(ispreview, 0);
-    EXPECT_EQ(shiftpixels, 0);
-    EXPECT_EQ(ligneX3, 1);
-    EXPECT_EQ(prg, 0);
-    EXPECT_EQ(verbose, 0);
-    EXPECT_EQ(seed, 42u);
-    EXPECT_EQ(dist_newcolor, 0);
-    EXPECT_EQ(refine, 0);
+    ASSERT_EQ(read(cfg, tune, ln, {"photo.bmp"}), 0);
+    EXPECT_STREQ(cfg.arg, "photo.bmp");
+    EXPECT_EQ(cfg.opt, 3);
+    EXPECT_EQ(cfg.mode, &modes[0]);
+    EXPECT_EQ(cfg.dither, 0);
+    EXPECT_EQ(cfg.errordiffusion, 1);
+    EXPECT_EQ(cfg.pixpal, 1);
+    EXPECT_EQ(cfg.ispreview, 0);
+    EXPECT_EQ(cfg.shiftpixels, 0);
+    EXPECT_EQ(cfg.ligneX3, 1);
+    EXPECT_EQ(cfg.prg, 0);
+    EXPECT_EQ(cfg.verbose, 0);
+    EXPECT_EQ(cfg.seed, 42u);
+    EXPECT_EQ(cfg.refine, 0);
     const unsigned hardware = std::thread::hardware_concurrency();
-    EXPECT_EQ(threads, hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 256u)));
+    EXPECT_EQ(cfg.threads, hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 256u)));
 }
 
 TEST_F(ReadOptions, ValuesReachTheirParameters) {
     testing::internal::CaptureStdout();  // the debug line of --verbose
-    ASSERT_EQ(read({"-7", "--mode=3", "--dith=4", "--ed=2", "--pixpal=3", "--preview=1", "--shiftpixels=9",
+    ASSERT_EQ(read(cfg, tune, ln, {"-7", "--mode=3", "--dith=4", "--ed=2", "--pixpal=3", "--preview=1", "--shiftpixels=9",
                     "--blockoflines=6", "--prg=2", "--seed=1234", "--threads=5", "--verbose", "--refine=0", "in.bmp", "ignored"}),
               0);
     testing::internal::GetCapturedStdout();
-    EXPECT_STREQ(arg, "in.bmp");
-    EXPECT_EQ(opt, 7);
-    EXPECT_EQ(mode, &modes[3]);
-    EXPECT_EQ(dither, 4);
-    EXPECT_EQ(errordiffusion, 2);
-    EXPECT_EQ(pixpal, 3);
-    EXPECT_EQ(ispreview, 1);
-    EXPECT_EQ(shiftpixels, 4);
-    EXPECT_EQ(ligneX3, 6);
-    EXPECT_EQ(prg, 2);
-    EXPECT_EQ(verbose, 1);
-    EXPECT_EQ(seed, 1234u);
-    EXPECT_EQ(threads, 5);
+    EXPECT_STREQ(cfg.arg, "in.bmp");
+    EXPECT_EQ(cfg.opt, 7);
+    EXPECT_EQ(cfg.mode, &modes[3]);
+    EXPECT_EQ(cfg.dither, 4);
+    EXPECT_EQ(cfg.errordiffusion, 2);
+    EXPECT_EQ(cfg.pixpal, 3);
+    EXPECT_EQ(cfg.ispreview, 1);
+    EXPECT_EQ(cfg.shiftpixels, 4);
+    EXPECT_EQ(cfg.ligneX3, 6);
+    EXPECT_EQ(cfg.prg, 2);
+    EXPECT_EQ(cfg.verbose, 1);
+    EXPECT_EQ(cfg.seed, 1234u);
+    EXPECT_EQ(cfg.threads, 5);
 }
 
 TEST_F(ReadOptions, DitheringModeUnderBothNames) {
     for (const char* option : {"--dith=", "--dither="}) {
-        ASSERT_EQ(read({std::string(option) + "3", "p.bmp"}), 0) << option;
-        EXPECT_EQ(dither, 3) << option;
-        EXPECT_EQ(dithoutA, 1) << option;
+        ASSERT_EQ(read(cfg, tune, ln, {std::string(option) + "3", "p.bmp"}), 0) << option;
+        EXPECT_EQ(cfg.dither, 3) << option;
+        EXPECT_EQ(tune.dithoutA, 1) << option;
     }
 }
 
 TEST_F(ReadOptions, ShiftIsTheValueLessFive) {
     for (int value = 0; value <= 9; ++value) {
-        ASSERT_EQ(read({"--shiftpixels=" + std::to_string(value), "p.bmp"}), 0);
-        EXPECT_EQ(shiftpixels, value - 5);
+        ASSERT_EQ(read(cfg, tune, ln, {"--shiftpixels=" + std::to_string(value), "p.bmp"}), 0);
+        EXPECT_EQ(cfg.shiftpixels, value - 5);
     }
 }
 
@@ -267,15 +266,15 @@ TEST_F(ReadOptions, SeedIsCutToUnsigned32Bits) {
                  {"--seed=12abc", 12u},     {"--seed=2147483647", 2147483647u},  {"--seed=-2147483648", 2147483648u},
                  {"--seed= +8", 8u}};
     for (const Case& c : cases) {
-        ASSERT_EQ(read({c.option, "p.bmp"}), 0);
-        EXPECT_EQ(seed, c.seed) << c.option;
+        ASSERT_EQ(read(cfg, tune, ln, {c.option, "p.bmp"}), 0);
+        EXPECT_EQ(cfg.seed, c.seed) << c.option;
     }
 }
 
 TEST_F(ReadOptions, LaterOptionsOverrideEarlierOnes) {
-    ASSERT_EQ(read({"-1", "-9", "--mode=2", "--mode=1", "p.bmp"}), 0);
-    EXPECT_EQ(opt, 9);
-    EXPECT_EQ(mode, &modes[1]);
+    ASSERT_EQ(read(cfg, tune, ln, {"-1", "-9", "--mode=2", "--mode=1", "p.bmp"}), 0);
+    EXPECT_EQ(cfg.opt, 9);
+    EXPECT_EQ(cfg.mode, &modes[1]);
 }
 
 TEST_F(ReadOptions, AnnealingConstantsByLevel) {
@@ -294,31 +293,31 @@ TEST_F(ReadOptions, AnnealingConstantsByLevel) {
         SCOPED_TRACE(testing::Message() << "level " << c.opt);
         std::string level = "-0";
         level[1] = static_cast<char>('0' + c.opt);
-        ASSERT_EQ(read({level, "p.bmp"}), 0);
-        EXPECT_EQ(power_temperature, c.temperature);
-        EXPECT_NEAR(power_temperature_mini, c.temperature_mini, c.temperature_mini * 1e-4);
-        EXPECT_NEAR(power_quality, c.quality, 1e-12);
-        EXPECT_EQ(nb_loop_fast_init, c.loops);
+        ASSERT_EQ(read(cfg, tune, ln, {level, "p.bmp"}), 0);
+        EXPECT_EQ(tune.power_temperature, c.temperature);
+        EXPECT_NEAR(tune.power_temperature_mini, c.temperature_mini, c.temperature_mini * 1e-4);
+        EXPECT_NEAR(tune.power_quality, c.quality, 1e-12);
+        EXPECT_EQ(tune.nb_loop_fast_init, c.loops);
     }
 }
 
 TEST_F(ReadOptions, DitherPhaseFactorsByMode) {
     const int expected[6][2] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}};
     for (int d = 0; d <= 5; ++d) {
-        ASSERT_EQ(read({"--dith=" + std::to_string(d), "p.bmp"}), 0);
-        EXPECT_EQ(dithoutA, expected[d][0]) << "dither " << d;
-        EXPECT_EQ(dithoutB, expected[d][1]) << "dither " << d;
+        ASSERT_EQ(read(cfg, tune, ln, {"--dith=" + std::to_string(d), "p.bmp"}), 0);
+        EXPECT_EQ(tune.dithoutA, expected[d][0]) << "dither " << d;
+        EXPECT_EQ(tune.dithoutB, expected[d][1]) << "dither " << d;
     }
 }
 
 TEST_F(ReadOptions, VerbosePrintsTheDebugLine) {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(read({"--verbose", "-0", "--dith=2", "p.bmp"}), 0);
+    ASSERT_EQ(read(cfg, tune, ln, {"--verbose", "-0", "--dith=2", "p.bmp"}), 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "debug opt=0 dither=2 nb_loop_fast_init=50 power_quality=0.90000000 power_temperature=1000000 \n");
     testing::internal::CaptureStdout();
-    ASSERT_EQ(read({"p.bmp"}), 0);
+    ASSERT_EQ(read(cfg, tune, ln, {"p.bmp"}), 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

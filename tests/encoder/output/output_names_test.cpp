@@ -4,11 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "test_support.h"
 #include "output/output.h"
 
 namespace {
 
-TEST(OutputNames, CutAtTheLastDotOfTheWholeName) {
+using OutputNames = testsupport::EncoderTest;
+
+TEST_F(OutputNames, CutAtTheLastDotOfTheWholeName) {
     struct Case {
         const char *input, *prefix, *suffix, *name;
     } cases[] = {
@@ -23,32 +26,32 @@ TEST(OutputNames, CutAtTheLastDotOfTheWholeName) {
         {".bmp", "", ".TVR", ".TVR"},
     };
     for (const Case& c : cases) {
-        arg = c.input;
+        cfg.arg = c.input;
         char out[kNameBuffer];
-        output_name(out, c.prefix, c.suffix);
+        output_name(cfg, out, c.prefix, c.suffix);
         EXPECT_STREQ(out, c.name) << c.prefix << " + " << c.input << " + " << c.suffix;
     }
 }
 
-TEST(OutputNames, EveryFileOfARun) {
-    arg = "photo.bmp";
-    build_output_names();
-    EXPECT_STREQ(nameTVR, "photo.TVR");
-    EXPECT_STREQ(nameFTVR, "Fphoto.TVR");
-    EXPECT_STREQ(nameF2, "photoF2.tVR");
-    EXPECT_STREQ(namePreview, "photo_preview.bmp");
-    EXPECT_STREQ(namePreview2, "photo_preview2.bmp");
-    EXPECT_STREQ(nameFPreview, "Fphoto_preview.bmp");
-    EXPECT_STREQ(namePreviewF2, "photo_previewF2.bmp");
-    EXPECT_STREQ(nameHeader, "photo.bmp");
+TEST_F(OutputNames, EveryFileOfARun) {
+    cfg.arg = "photo.bmp";
+    build_output_names(cfg, outs);
+    EXPECT_STREQ(outs.nameTVR, "photo.TVR");
+    EXPECT_STREQ(outs.nameFTVR, "Fphoto.TVR");
+    EXPECT_STREQ(outs.nameF2, "photoF2.tVR");
+    EXPECT_STREQ(outs.namePreview, "photo_preview.bmp");
+    EXPECT_STREQ(outs.namePreview2, "photo_preview2.bmp");
+    EXPECT_STREQ(outs.nameFPreview, "Fphoto_preview.bmp");
+    EXPECT_STREQ(outs.namePreviewF2, "photo_previewF2.bmp");
+    EXPECT_STREQ(outs.nameHeader, "photo.bmp");
 }
 
-TEST(OutputNames, TooLongANameStaysInsideTheBuffer) {
+TEST_F(OutputNames, TooLongANameStaysInsideTheBuffer) {
     std::string long_name(700, 'x');
-    arg = long_name.c_str();
+    cfg.arg = long_name.c_str();
     char out[kNameBuffer + 16];
     std::memset(out, '#', sizeof out);
-    output_name(out, "F", "_previewF2.bmp");
+    output_name(cfg, out, "F", "_previewF2.bmp");
     EXPECT_EQ(std::strlen(out), static_cast<size_t>(kNameBuffer - 1));
     EXPECT_EQ(out[kNameBuffer], '#');
 }
