@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "worker_threads.h"
 
 namespace {
 
@@ -30,16 +31,13 @@ void for_line_ranges(int threads, Lines& ln, int first, int last,
         return;
     }
     std::vector<std::string> text(ranges);
-    std::vector<std::thread> pool;
-    for (int r = 0; r < ranges; ++r) {
-        const int from = first + lines * r / ranges, to = first + lines * (r + 1) / ranges - 1;
-        pool.emplace_back([&text, &work, r, from, to] {
-            Lines range{&text[r]};
-            work(from, to, range);
-        });
-    }
-    for (std::thread& t : pool) t.join();
-    for (const std::string& t : text) ln.write(t);
+    int used = 0;
+    run_workers(ranges, [&](int r, int workers) {
+        if (r == 0) used = workers;
+        Lines range{&text[r]};
+        work(first + lines * r / workers, first + lines * (r + 1) / workers - 1, range);
+    });
+    for (int r = 0; r < used; ++r) ln.write(text[r]);
 }
 
 void for_line_ranges(int threads, int first, int last, const std::function<void(int first_line, int last_line)>& work) {

@@ -42,11 +42,13 @@ struct Settings {
     int shiftpixels = 0;
     int ligneX3 = 1;
     int verbose = 0;
-    const char* arg = nullptr;  // input file name
+    const char* arg = nullptr;     // input file name
+    const char* outdir = nullptr;  // --outdir=: folder of every output, null: the input's
     unsigned seed = 42;         // seed option, converted to unsigned 32 bits
     int refine = 0;             // --refine=: 0 none, 1 or 2 (refine_block_record)
     int prg = 0;                // --prg=: 0 none, 1 viewer of base.TVR, 2 of Fbase.TVR
     int threads = 1;            // pictures' parts worked on at once; the files never depend on it
+    int fit = 0;                // --fit=: a Fit of frontend.h, 0 none
 };
 
 // The annealing constants read_options derives from the quality and the dithering.

@@ -2,7 +2,9 @@
 // state of a run is in run.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // ---------------------------------------------------------------- dimensions
 constexpr int kColumns = 450;        // per-pixel arrays: columns 0..449
@@ -58,6 +60,21 @@ inline int weighted_error(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg 
 int clock_ms();
 // Seconds since the clock read `start`.
 double seconds_since(int start);
+// Opens name for binary reading when it is a regular file. Otherwise returns null,
+// with *refusal "is a directory" or "is not a regular file" (a FIFO, a device), or
+// with *refusal null and errno set when it cannot be opened. A FIFO without a
+// writer is refused at once instead of waiting for one.
+FILE* open_regular_file(const char* name, const char** refusal);
+// Characters of name up to and including its last folder separator ("/", and on
+// Windows also "\\" and ":"); 0 when it names no folder.
+size_t folder_length(const char* name);
+// Characters of name without its extension: up to the last "." of its own name
+// (a dot in a folder name does not count), the whole name when that has none.
+size_t base_length(const char* name);
+// Forms into out (kNameBuffer bytes, cut short when longer) the folder (arg's own
+// when null, else this text as it stands), prefix, arg's own name without its
+// extension, and suffix: "F" and ".TVR" make dir/photo.bmp into dir/Fphoto.TVR.
+void derived_name(char* out, const char* arg, const char* folder, const char* prefix, const char* suffix);
 // True when the standard error stream is a terminal that shows the progress line
 // (a carriage return, then the sequence ESC [ K that erases to the end of the line).
 bool progress_terminal();

@@ -31,6 +31,8 @@ while read -r fuzzer max_len extra; do
 done <<LIST
 fuzz_unpack 16384
 fuzz_roundtrip 262144
+fuzz_c4_unpack 16384
+fuzz_c4_roundtrip 262144
 fuzz_sfx 16384 -seed_inputs=$root/tests/packer/sfx/RELOC.PRG
 fuzz_bmp_input 40000 -close_fd_mask=3 -detect_leaks=0 -seed_inputs=$root/samples/chelsea16.bmp
 LIST

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need; does nothing when
 # they are all there already. Further packages may be named as arguments. The
-# optional ones (hatari for the emulated ST, the m68k C library as the benchmark's
-# 68000 code) are installed where they can be; without them those tests and
-# benchmarks are skipped with a message.
+# optional ones (hatari for the emulated ST, the m68k C library and the other m68k
+# libraries as the benchmarks' 68000 code) are installed where they can be; without
+# them those tests and benchmarks are skipped with a message.
 set -euo pipefail
-packages=(g++ cmake make libgtest-dev libbenchmark-dev qt6-base-dev
+packages=(g++ cmake make pkg-config libvips-dev libgtest-dev libbenchmark-dev qt6-base-dev
           libunicorn-dev binutils-m68k-linux-gnu netpbm "$@")
-optional=(hatari libc6-m68k-cross)
+optional=(hatari libc6-m68k-cross libstdc++6-m68k-cross libgomp1-m68k-cross libgcc-s2-m68k-cross)
 missing() {
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"

@@ -2,7 +2,8 @@
 // generator, works on its own OptimiserState and writes only its own lines of the
 // block record. So `threads` workers take the blocks from a shared counter, each
 // on a state of its own, while the run driver's thread writes the blocks'
-// standard-output texts in block order and shows the progress line.
+// standard-output texts in block order and shows the progress line (or, when no
+// worker thread can be started, works on the blocks itself first).
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,9 +12,9 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <type_traits>
 
+#include "../worker_threads.h"
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
 #include "../optimiser_state.h"
@@ -139,10 +140,16 @@ std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Record& rec, Re
     const int workers = std::max(1, std::min(in.cfg.threads, static_cast<int>(order.size())));
     std::vector<WorkerState> states;
     for (int w = 0; w < workers; ++w) states.push_back(new_worker_state());
-    std::vector<std::thread> pool;
-    for (WorkerState& state : states) pool.emplace_back(work, std::ref(run), std::ref(*state));
-    write_texts_in_order(run, ln, in.start);
-    for (std::thread& t : pool) t.join();
+    // The calling thread writes the texts while the others work; when no other
+    // thread can be had, it does the work first.
+    run_workers(workers + 1, [&](int w, int started) {
+        if (w > 0) {
+            work(run, *states[w - 1]);
+            return;
+        }
+        if (started == 1) work(run, *states[0]);
+        write_texts_in_order(run, ln, in.start);
+    });
     for (const WorkerState& state : states) add_timers(rep, *state);
     return std::move(run.figures);
 }

@@ -1,19 +1,29 @@
 // Picture input: the picture to encode and the second picture, as raw 24-bit pixel
 // buffers of mode->width x height pixels, bottom line first, bytes blue, green, red.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <string>
+#include <vector>
 
 #include "frontend.h"
 
 namespace {
 
 constexpr int kHeaderBytes = 34;
+constexpr long long kFileHeaderBytes = 14;  // then the information header, its size first
+constexpr long long kInfoHeaderBytes = 40;  // the one that holds every field read here
 constexpr int kPixelBytes = 3;
 // "F" + base + "_previewF2.bmp" is the longest name made from the input name.
 constexpr size_t kLongestAddition = 1 + 14;
+// The screen's lines, and the overscan mode's (its pictures are this wide).
+constexpr int kScreenLines = 200;
+constexpr int kOverscanLines = 229;
+constexpr int kOverscanWidth = 416;
+// The largest file --fit reads: it is held whole in memory.
+constexpr long long kMostFitBytes = 1LL << 29;
 
 uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -26,27 +36,41 @@ struct BmpLayout {
     bool top_down;      // negative height field: rows stored top line first
 };
 
+// A picture refused for its format or size; where --fit can read it, one more line
+// says so. Returns the exit code.
+int refuse_picture(const Settings& cfg, const char* program, const char* name, const char* message) {
+    file_error(program, name, message);
+    if (fit_available())
+        std::fprintf(stderr, "%s: %s: --fit=crop, --fit=pad or --fit=stretch reads pictures of other formats and "
+                     "sizes and fits them to %dx%d\n", program, name, cfg.mode->width, fit_lines(cfg));
+    return 1;
+}
+
+bool is_uncompressed_24_bit(const unsigned char* h) { return h[28] == 24 && h[29] == 0 && le32(h + 30) == 0; }
+
 // Checks the header of an open BMP file; returns 0 or the exit code after the
 // report. Every check that makes later reads safe is here.
 int check_header(const Settings& cfg, const char* program, const char* name, FILE* f, BmpLayout& layout) {
     unsigned char h[kHeaderBytes];
     size_t got = std::fread(h, 1, kHeaderBytes, f);
-    if (got < 2 || h[0] != 'B' || h[1] != 'M') return file_error(program, name, "must be in BMP format");
+    if (got < 2 || h[0] != 'B' || h[1] != 'M') return refuse_picture(cfg, program, name, "must be in BMP format");
     if (got < kHeaderBytes) return file_error(program, name, "BMP header is cut short");
-    if (h[28] != 24 || h[29] != 0 || le32(h + 30) != 0)
-        return file_error(program, name, "BMP format must be uncompressed 24-bit");
+    if (!is_uncompressed_24_bit(h)) return refuse_picture(cfg, program, name, "BMP format must be uncompressed 24-bit");
+    // Pixels that overlap the headers would read header bytes as colours.
+    const long long headers = kFileHeaderBytes + std::max<long long>(le32(h + 14), kInfoHeaderBytes);
+    if (le32(h + 10) < headers) return file_error(program, name, "BMP pixel array must start after its headers");
     char message[160];
     const int width = static_cast<int>(le32(h + 18));
     if (width != cfg.mode->width) {
         std::snprintf(message, sizeof message, "picture must be %d pixels wide for this mode, not %d",
                       cfg.mode->width, width);
-        return file_error(program, name, message);
+        return refuse_picture(cfg, program, name, message);
     }
     const long long field = static_cast<int32_t>(le32(h + 22));
     const long long lines = field < 0 ? -field : field;
     if (lines == 0 || lines > kMaxLine) {
         std::snprintf(message, sizeof message, "picture height must be 1 to %d lines, not %lld", kMaxLine, field);
-        return file_error(program, name, message);
+        return refuse_picture(cfg, program, name, message);
     }
     layout.offset = le32(h + 10);
     layout.lines = static_cast<int>(lines);
@@ -103,51 +127,107 @@ int read_picture(const Settings& cfg, Targets& tgt, const char* program, const c
     return rc;
 }
 
-bool is_directory(const char* name) {
-    std::error_code ec;
-    return std::filesystem::is_directory(name, ec);
+// Whether the open file is a 24-bit BMP of the picture --fit makes, which is read as
+// it is. Leaves the file at its start.
+bool is_fitted_already(const Settings& cfg, FILE* f) {
+    unsigned char h[kHeaderBytes];
+    const bool fits = std::fread(h, 1, kHeaderBytes, f) == kHeaderBytes && h[0] == 'B' && h[1] == 'M' &&
+                      is_uncompressed_24_bit(h) && static_cast<int>(le32(h + 18)) == cfg.mode->width &&
+                      std::abs(static_cast<int32_t>(le32(h + 22))) == fit_lines(cfg);
+    std::rewind(f);
+    return fits;
 }
 
-// Some systems open a directory for reading like a file; it is reported as what it is.
-FILE* open_or_report(const char* program, const char* name) {
-    if (is_directory(name)) {
-        file_error(program, name, "is a directory");
-        return nullptr;
+// The whole of an open picture file into bytes. Closes the file; returns 0 or the
+// exit code after the report.
+int read_whole_file(const char* program, const char* name, FILE* f, std::vector<unsigned char>& bytes) {
+    int rc = 0;
+    long long size = -1;
+    if (std::fseek(f, 0, SEEK_END) != 0 || (size = std::ftell(f)) < 0 || std::fseek(f, 0, SEEK_SET) != 0)
+        rc = file_error(program, name, "cannot find the file's size");
+    else if (size > kMostFitBytes)
+        rc = file_error(program, name, "file larger than the 512 MiB that --fit reads");
+    if (rc == 0) {
+        bytes.resize(static_cast<size_t>(size));
+        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) rc = file_error(program, name, "cannot read it");
     }
-    FILE* f = std::fopen(name, "rb");
-    if (!f) std::perror(name);
+    std::fclose(f);
+    return rc;
+}
+
+// read_picture with --fit: a picture of the size --fit makes in the encoder's own
+// format is read as it is; any other is fitted. The input sets height.
+int read_fitted_picture(const Settings& cfg, Targets& tgt, const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
+                        unsigned char** buffer) {
+    if (is_fitted_already(cfg, f)) return read_picture(cfg, tgt, program, name, f, is_input, buffer_name, buffer);
+    std::vector<unsigned char> bytes;
+    if (int rc = read_whole_file(program, name, f, bytes)) return rc;
+    if (is_input) tgt.height = fit_lines(cfg);
+    *buffer = allocate_picture(cfg, tgt, __LINE__, buffer_name);
+    const std::string why = fit_picture(bytes, static_cast<Fit>(cfg.fit), cfg.mode->width, tgt.height, *buffer);
+    if (why.empty()) return 0;
+    std::free(*buffer);
+    *buffer = nullptr;
+    return file_error(program, name, why.c_str());
+}
+
+// Reads one open picture file, fitted or not by --fit.
+int read_any_picture(const Settings& cfg, Targets& tgt, const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
+                     unsigned char** buffer) {
+    if (cfg.fit == static_cast<int>(Fit::none)) return read_picture(cfg, tgt, program, name, f, is_input, buffer_name, buffer);
+    return read_fitted_picture(cfg, tgt, program, name, f, is_input, buffer_name, buffer);
+}
+
+// Only a regular file is read as a picture: a folder or a FIFO is refused with
+// what it is, any other failure is the system's report.
+FILE* open_or_report(const char* program, const char* name) {
+    const char* refusal = nullptr;
+    FILE* f = open_regular_file(name, &refusal);
+    if (refusal)
+        file_error(program, name, refusal);
+    else if (!f)
+        std::perror(name);
     return f;
 }
 
-// The input name cut at its last "." (in the whole string), or whole, plus "_bis.bmp".
-void companion_name(const Settings& cfg, char* out) {
-    std::snprintf(out, kNameBuffer, "%s", cfg.arg);
-    if (char* dot = std::strrchr(out, '.')) *dot = '\0';
-    const size_t used = std::strlen(out);
-    std::snprintf(out + used, kNameBuffer - used, "%s", "_bis.bmp");
-}
-
+// Every name formed from the input, the longest addition included, fits its buffer:
+// those beside the input and those in the output folder.
 bool name_fits(const Settings& cfg) {
-    const char* dot = std::strrchr(cfg.arg, '.');
-    const size_t base = dot ? static_cast<size_t>(dot - cfg.arg) : std::strlen(cfg.arg);
-    return base + kLongestAddition < kNameBuffer;
+    size_t longest = base_length(cfg.arg);
+    if (cfg.outdir) longest = std::max(longest, std::strlen(cfg.outdir) + 1 + base_length(cfg.arg) - folder_length(cfg.arg));
+    return longest + kLongestAddition < kNameBuffer;
 }
 
-// The companion file when it can be opened; otherwise zeros (pixpal 1) or the
-// input read a second time.
-int read_second_picture(const Settings& cfg, Targets& tgt, Lines& ln, const char* program, unsigned char** bmp2) {
+// No file of that name: a missing companion, or a folder of its path missing.
+bool absent(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// The companion file when there is one; otherwise zeros (pixpal 1) or the input
+// read a second time (with --fit, a copy of the first picture as it was read). A
+// companion that is there but cannot be read ends the run: going on without it
+// would write other pictures than the user asked for.
+int read_second_picture(const Settings& cfg, Targets& tgt, Lines& ln, const char* program, const unsigned char* bmp, unsigned char** bmp2) {
     char name_bis[kNameBuffer];
-    companion_name(cfg, name_bis);
+    derived_name(name_bis, cfg.arg, nullptr, "", "_bis.bmp");
     tgt.bis_method = 0;
     if (cfg.verbose == 1) ln.printf("outfilename_bis=%s \n", name_bis);
-    if (is_directory(name_bis)) return file_error(program, name_bis, "is a directory");
-    if (FILE* companion = std::fopen(name_bis, "rb")) {
-        if (int rc = read_picture(cfg, tgt, program, name_bis, companion, false, "bmp2", bmp2)) return rc;
+    const char* refusal = nullptr;
+    if (FILE* companion = open_regular_file(name_bis, &refusal)) {
+        if (int rc = read_any_picture(cfg, tgt, program, name_bis, companion, false, "bmp2", bmp2)) return rc;
         tgt.bis_method = 1;
         return 0;
     }
+    if (refusal) return file_error(program, name_bis, refusal);
+    if (!absent(errno)) {
+        std::perror(name_bis);
+        return 1;
+    }
     if (cfg.pixpal == 1) {
         *bmp2 = allocate_picture(cfg, tgt, __LINE__, "bmp2");
+        return 0;
+    }
+    if (cfg.fit != static_cast<int>(Fit::none)) {
+        *bmp2 = allocate_picture(cfg, tgt, __LINE__, "bmp2");
+        std::memcpy(*bmp2, bmp, static_cast<size_t>(cfg.mode->width) * tgt.height * kPixelBytes);
         return 0;
     }
     FILE* f = open_or_report(program, cfg.arg);
@@ -156,6 +236,8 @@ int read_second_picture(const Settings& cfg, Targets& tgt, Lines& ln, const char
 }
 
 }  // namespace
+
+int fit_lines(const Settings& cfg) { return cfg.mode->width == kOverscanWidth ? kOverscanLines : kScreenLines; }
 
 int read_pictures(const Settings& cfg, Targets& tgt, Lines& ln, const char* program, unsigned char** bmp, unsigned char** bmp2) {
     if (cfg.arg[0] == '\0') {
@@ -166,9 +248,9 @@ int read_pictures(const Settings& cfg, Targets& tgt, Lines& ln, const char* prog
         return file_error(program, cfg.arg, "file name too long: the names made from it would exceed 511 characters");
     FILE* f = open_or_report(program, cfg.arg);
     if (!f) return 1;
-    if (int rc = read_picture(cfg, tgt, program, cfg.arg, f, true, "bmp", bmp)) return rc;
+    if (int rc = read_any_picture(cfg, tgt, program, cfg.arg, f, true, "bmp", bmp)) return rc;
 
-    if (int rc = read_second_picture(cfg, tgt, ln, program, bmp2)) {
+    if (int rc = read_second_picture(cfg, tgt, ln, program, *bmp, bmp2)) {
         std::free(*bmp);
         *bmp = nullptr;
         return rc;

@@ -1,7 +1,6 @@
 // The run driver: the steps of the program in order, then inside convert the
 // picture preparation, one optimiser call per line block, the first-pass table,
 // the run report and the output stage.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,8 +37,7 @@ int combine_block_figures(Report& rep, const std::vector<BlockFigures>& figures)
 double first_pass_psnr(const Targets& tgt, const Timing& tim, const long long* line_errors) {
     long long sum = 0;
     for (int y = 1; y <= tgt.height; ++y) sum += line_errors[y];
-    double mean = static_cast<double>(sum) / (3.0 * tim.largeur * tgt.height);
-    return 10.0 * std::log10(255.0 * 255.0 / mean);
+    return psnr_db(sum, 3LL * tim.largeur * tgt.height);
 }
 
 void print_report(const Settings& cfg, const Tuning& tune, const Targets& tgt, const Timing& tim, const Record& rec,
@@ -77,7 +75,9 @@ int convert_in_order(Run& run, Outputs& outs, const unsigned char* bmp, const un
         combine_block_figures(run.report, optimise_blocks(in, *run.record, run.report, run.lines, order));
     fill_first_pass_table(cfg, tgt, tim, *run.record, *run.diffusion);
     print_report(cfg, run.tuning, tgt, tim, *run.record, run.report, run.lines, last_nbiteration);
-    return write_output(cfg, tgt, tim, run.blocks, *run.record, *run.diffusion, run.report, outs, run.lines);
+    const int rc = write_output(cfg, tgt, tim, run.blocks, *run.record, *run.diffusion, run.report, outs, run.lines);
+    if (progress_terminal()) print_run_summary(cfg, tgt, tim, *run.record, *run.diffusion, outs);
+    return rc;
 }
 
 int convert(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2) {
@@ -96,12 +96,13 @@ int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
     run.report.start = clock_ms();
     Settings& cfg = run.settings;
     Targets& tgt = *run.targets;
-    if (int rc = read_options(cfg, run.tuning, run.lines, argc, argv)) return rc;
+    if (int rc = read_options(cfg, run.tuning, run.lines, argc, argv)) return rc == kOptionsAnswered ? 0 : rc;
     if (int rc = refuse_input_as_output(cfg, outs, argv[0])) return rc;
     unsigned char* bmp = nullptr;
     unsigned char* bmp2 = nullptr;
     if (int rc = read_pictures(cfg, tgt, run.lines, argv[0], &bmp, &bmp2)) return rc;
     int rc = check_viewer_request(cfg, tgt, argv[0]);
+    if (rc == 0) rc = prepare_output_folder(cfg, argv[0]);
     if (rc == 0) {
         build_timing_tables(cfg, *run.timing);
         rc = setup_line_blocks(cfg, tgt, run.blocks, run.lines, argv[0]);

@@ -12,12 +12,15 @@
 // bestdistancemoyenneall. The report reads them, finish / duration and the last
 // block's nbiteration_moindrescarres.
 //
-// Standard output: the block line (always), the run report (always), and with
+// Standard output: the help text of --help and the line of --version (nothing
+// else then), the block line (always), the run report (always), and with
 // --verbose the options line, the companion name and "fin calc" per block (with
 // the block's own lines). Standard error: the help text, file errors, perror
-// reports, and the progress line when it is a terminal.
+// reports, a line naming an ignored argument, and when it is a terminal the
+// progress line and the run summary.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "../optimiser_state.h"
@@ -29,12 +32,35 @@ int usage(const char* program);
 int file_error(const char* program, const char* file, const char* message);
 
 // Reads the options into the run parameters and derives the annealing constants.
-// Returns 0 to go on, or the exit code to end with.
+// Returns 0 to go on, kOptionsAnswered when --help or --version has printed its
+// answer (the program ends with exit code 0), or the exit code to end with.
+constexpr int kOptionsAnswered = -1;
 int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv);
 
 // Reads the input picture and the second picture into two heap buffers and sets
 // height and bis_method. Returns 0 or the exit code.
 int read_pictures(const Settings& cfg, Targets& tgt, Lines& ln, const char* program, unsigned char** bmp, unsigned char** bmp2);
+
+// --fit: how a picture of another format or size becomes the mode's picture.
+enum class Fit { none, crop, pad, stretch };
+// Whether this build can fit pictures: only with the image library (libvips).
+bool fit_available();
+// The lines of the mode's picture that --fit makes, mode->width pixels wide: 200, or
+// 229 in the overscan mode.
+int fit_lines(const Settings& cfg);
+// Reads the picture whose whole file is `file` with the image library: turned by its
+// EXIF orientation, an embedded colour profile converted to sRGB, alpha composited
+// over black, grey as RGB. Fits it to width x lines in linear light with a Lanczos 3
+// kernel: crop scales it to cover and keeps the centre, pad fits it inside and
+// centres it on black, stretch scales it to the size. Writes width x lines 24-bit
+// pixels into rows, bottom line first, bytes blue, green, red. Returns an empty
+// string, or one line saying why the picture cannot be read (rows are then left in
+// an unspecified state). The rows depend only on the bytes, the fit and the size.
+std::string fit_picture(const std::vector<unsigned char>& file, Fit fit, int width, int lines,
+                        unsigned char* rows);
+// With --outdir: makes the folder when it is missing (one level) and checks that a
+// file can be written in it. Returns 0, or the exit code 1 after one line naming it.
+int prepare_output_folder(const Settings& cfg, const char* program);
 
 // Builds the palette timing tables of the selected mode and shift.
 void build_timing_tables(const Settings& cfg, Timing& tim);
@@ -69,6 +95,15 @@ struct BlockFigures {
 // the report's.
 std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Record& rec, Report& rep, Lines& ln,
                                           const std::vector<int>& order);
+// PSNR in dB of `values` channel values on the 0..255 scale whose squared errors
+// add up to squared_errors; infinite when they are all exact.
+double psnr_db(long long squared_errors, long long values);
+// On the standard error, once the files are written: the files of the run, and
+// the PSNR of the first-pass and error-diffused pictures (of the first palette
+// set) against the input picture. A measure added to the summary goes here.
+void print_run_summary(const Settings& cfg, const Targets& tgt, const Timing& tim, const Record& rec,
+                       const Diffusion& dif, const Outputs& outs);
+
 // The program: options, pictures, timing tables, line blocks, convert, on a run
 // of its own. Returns the exit code.
 int run_encoder(int argc, char** argv);

@@ -45,12 +45,22 @@ static const char kHelpText[] =
     "colour distance\n"
     "  --prg=VALUE\t\t0=no viewer (default) 1=write base.PRG, an ST/STE program showing base.TVR 2=the same with Fbase.TVR (modes 0 and 2)\n"
     "  --threads=VALUE\t1 to 256 line blocks optimised at once, default one per hardware thread\n"
+    "  --outdir=DIR\t\twrite every output file into DIR (made when missing), named from the input's file name\n"
+    "  --help\t\tprint this help on the standard output\n"
+    "  --version\t\tprint the program's version\n"
+    "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
+    "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and "
+    "fit it to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
     "\n";
 
 int usage(const char* program) {
     std::fprintf(stderr, kHelpText, program);
     return 1;
 }
+
+#ifndef TAVRIM_VERSION
+#error "TAVRIM_VERSION, the project's version, comes from CMake"
+#endif
 
 int file_error(const char* program, const char* file, const char* message) {
     std::fprintf(stderr, "%s: %s: %s\n", program, file, message);
@@ -67,6 +77,11 @@ struct ReadOptions {
     int raw_shift = 5;
 };
 
+// How an option reads its value: the original options as atoi does (so "--ed=2x"
+// is 2 and "--mode=" is 0), the options added since as digits and nothing else,
+// so that "--threads=8cores" or "--prg=yes" is refused instead of read as 8 or 0.
+enum class Reading { kAtoi, kWholeNumber };
+
 // The value options. No option text starts another, so the order of the tests
 // does not matter. The range test is unsigned, so negative values fail it. The
 // dithering mode is read under its own name and under the name the help text
@@ -75,20 +90,24 @@ struct ValueOption {
     const char* text;
     unsigned lowest, highest;
     int* (*target)(ReadOptions& r);
+    Reading reading;
 };
 const ValueOption kValueOptions[] = {
-    {"--mode=", 0, kModeCount - 1, [](ReadOptions& r) { return &r.mode_number; }},  // 5 and 6 name no record
-    {"--dith=", 0, 5, [](ReadOptions& r) { return &r.cfg.dither; }},
-    {"--dither=", 0, 5, [](ReadOptions& r) { return &r.cfg.dither; }},
-    {"--ed=", 0, 3, [](ReadOptions& r) { return &r.cfg.errordiffusion; }},
-    {"--pixpal=", 1, 3, [](ReadOptions& r) { return &r.cfg.pixpal; }},
-    {"--preview=", 0, 1, [](ReadOptions& r) { return &r.cfg.ispreview; }},
-    {"--shiftpixels=", 0, 9, [](ReadOptions& r) { return &r.raw_shift; }},
-    {"--blockoflines=", 0, 9, [](ReadOptions& r) { return &r.cfg.ligneX3; }},
-    {"--refine=", 0, 2, [](ReadOptions& r) { return &r.cfg.refine; }},
-    {"--prg=", 0, 2, [](ReadOptions& r) { return &r.cfg.prg; }},
-    {"--threads=", 1, kMostThreads, [](ReadOptions& r) { return &r.cfg.threads; }},
+    {"--mode=", 0, kModeCount - 1, [](ReadOptions& r) { return &r.mode_number; }, Reading::kAtoi},  // 5 and 6 name no record
+    {"--dith=", 0, 5, [](ReadOptions& r) { return &r.cfg.dither; }, Reading::kAtoi},
+    {"--dither=", 0, 5, [](ReadOptions& r) { return &r.cfg.dither; }, Reading::kAtoi},
+    {"--ed=", 0, 3, [](ReadOptions& r) { return &r.cfg.errordiffusion; }, Reading::kAtoi},
+    {"--pixpal=", 1, 3, [](ReadOptions& r) { return &r.cfg.pixpal; }, Reading::kAtoi},
+    {"--preview=", 0, 1, [](ReadOptions& r) { return &r.cfg.ispreview; }, Reading::kAtoi},
+    {"--shiftpixels=", 0, 9, [](ReadOptions& r) { return &r.raw_shift; }, Reading::kAtoi},
+    {"--blockoflines=", 0, 9, [](ReadOptions& r) { return &r.cfg.ligneX3; }, Reading::kAtoi},
+    {"--refine=", 0, 2, [](ReadOptions& r) { return &r.cfg.refine; }, Reading::kWholeNumber},
+    {"--prg=", 0, 2, [](ReadOptions& r) { return &r.cfg.prg; }, Reading::kWholeNumber},
+    {"--threads=", 1, kMostThreads, [](ReadOptions& r) { return &r.cfg.threads; }, Reading::kWholeNumber},
 };
+
+// The values of --fit=, by Fit.
+const char* const kFitNames[] = {"", "crop", "pad", "stretch"};
 
 bool starts_with(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -105,6 +124,20 @@ bool read_int(const char* text, int& value) {
     return true;
 }
 
+// One or more decimal digits and nothing else (no sign, no blanks), of a value
+// that fits an int. Returns false for anything else.
+bool read_whole_number(const char* text, int& value) {
+    if (*text == '\0') return false;
+    long long v = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        v = 10 * v + (*c - '0');
+        if (v > std::numeric_limits<int>::max()) return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
 // Every hardware thread of the machine, 1 when that is unknown.
 int hardware_threads() {
     const unsigned n = std::thread::hardware_concurrency();
@@ -116,8 +149,9 @@ bool read_option(ReadOptions& r, const char* a) {
     Settings& cfg = r.cfg;
     for (const ValueOption& o : kValueOptions) {
         if (!starts_with(a, o.text)) continue;
+        const char* text = a + std::strlen(o.text);
         int value = 0;
-        if (!read_int(a + std::strlen(o.text), value)) return false;
+        if (!(o.reading == Reading::kAtoi ? read_int(text, value) : read_whole_number(text, value))) return false;
         unsigned u = static_cast<unsigned>(value);
         if (u < o.lowest || u > o.highest) return false;
         *o.target(r) = value;
@@ -126,6 +160,16 @@ bool read_option(ReadOptions& r, const char* a) {
     if (starts_with(a, "--verbose")) {
         cfg.verbose = 1;
         return true;
+    }
+    if (starts_with(a, "--outdir=")) {
+        cfg.outdir = a + std::strlen("--outdir=");  // checked with the pictures, before any work
+        return true;
+    }
+    if (starts_with(a, "--fit=")) {
+        cfg.fit = static_cast<int>(Fit::none);
+        for (int f = static_cast<int>(Fit::crop); f <= static_cast<int>(Fit::stretch); ++f)
+            if (std::strcmp(a + std::strlen("--fit="), kFitNames[f]) == 0) cfg.fit = f;
+        return cfg.fit != static_cast<int>(Fit::none);
     }
     if (starts_with(a, "--seed=")) {
         int value = 0;
@@ -174,6 +218,21 @@ int refuse_refinement(const Settings& cfg, const Tuning& tune, const char* progr
     return 1;
 }
 
+// A build without the image library reads 24-bit BMPs only. Returns the exit code.
+int refuse_fit(const Settings& cfg, const char* program) {
+    if (cfg.fit == static_cast<int>(Fit::none) || fit_available()) return 0;
+    std::fprintf(stderr, "%s: --fit=%s: this build reads 24-bit BMP pictures only (it was made without libvips)\n",
+                 program, kFitNames[cfg.fit]);
+    return 1;
+}
+
+// The one argument the command line allows after the file name is not used: a
+// line on the standard error says so, and the run goes on as without it.
+void note_ignored(const char* program, const char* argument) {
+    file_error(program, argument, argument[0] == '-' ? "ignored: options go before the file name"
+                                                     : "ignored: one picture is encoded per run");
+}
+
 }  // namespace
 
 int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv) {
@@ -182,16 +241,31 @@ int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv) 
     ReadOptions r{cfg};
     const char* program = argc > 0 ? argv[0] : "tavrim";
     int i = 1;
-    for (; i < argc && argv[i][0] == '-'; ++i)
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            ++i;
+            break;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            ln.printf(kHelpText, program);
+            return kOptionsAnswered;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            ln.printf("tavrim %s\n", TAVRIM_VERSION);
+            return kOptionsAnswered;
+        }
         if (!read_option(r, argv[i])) return usage(program);
+    }
     int remaining = argc - i;
     if (remaining < 1 || remaining > 2) return usage(program);
     cfg.arg = argv[i];
+    if (remaining == 2) note_ignored(program, argv[i + 1]);
     cfg.mode = &modes[r.mode_number];
     cfg.shiftpixels = r.raw_shift - 5;
     if (cfg.threads == 0) cfg.threads = hardware_threads();
     derive_parameters(cfg, tune);
     if (int rc = refuse_refinement(cfg, tune, program)) return rc;
+    if (int rc = refuse_fit(cfg, program)) return rc;
     if (cfg.verbose == 1)
         ln.printf("debug opt=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d \n",
                     cfg.opt, cfg.dither, tune.nb_loop_fast_init, tune.power_quality, tune.power_temperature);

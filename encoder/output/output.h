@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "../run.h"
 
@@ -47,6 +49,7 @@ struct Outputs {
     uint8_t* bitmapFloyd2 = nullptr;  // second error-diffused bitmap
     uint8_t* empty = nullptr;         // zero words for the blank areas of the overscan files
     bool outputFailed = false;        // set when any output could not be created or fully written
+    std::vector<std::string> writtenOutputs;  // the files put in place whole, in that order
 
     Outputs() = default;
     Outputs(const Outputs&) = delete;
@@ -54,9 +57,11 @@ struct Outputs {
     ~Outputs();
 };
 
-// Forms prefix + arg cut at its last "." + suffix into out (kNameBuffer bytes).
+// Forms an output name into out (kNameBuffer bytes): the output folder (outdir, or
+// arg's own), prefix, arg's own name without its extension, suffix.
 void output_name(const Settings& cfg, char* out, const char* prefix, const char* suffix);
-// Forms every output name (base.PRG included) and the header source name from arg.
+// Forms every output name (base.PRG included) from arg and outdir, and the header
+// source name beside the input.
 void build_output_names(const Settings& cfg, Outputs& outs);
 // Refuses a run that would write over its own input (under its own name, another
 // case or a link): reports it and returns the exit code 1; 0 otherwise.
@@ -108,6 +113,8 @@ FILE* open_replacement(const char* name, char* temp);
 // Renames the complete temporary file onto name, replacing what is there; false
 // with errno set when it cannot.
 bool replace_file(const char* temp, const char* name);
+// Removes a temporary file that will not be put in place.
+void remove_temporary(const char* temp);
 
 // Reads the preview header from nameHeader, or forms a fresh one.
 void read_preview_header(const Settings& cfg, const Targets& tgt, const Timing& tim, Outputs& outs);

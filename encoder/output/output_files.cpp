@@ -15,7 +15,7 @@ static void abandon(Outputs& outs, OutputFile& out) {
     int error = errno;
     if (out.file) std::fclose(out.file);
     out.file = nullptr;
-    if (out.temp[0]) std::remove(out.temp);
+    if (out.temp[0]) remove_temporary(out.temp);
     errno = error;
     report(outs, out);
 }
@@ -36,6 +36,9 @@ void close_output(Outputs& outs, OutputFile& out) {
     bool written = !std::ferror(out.file);
     written = std::fclose(out.file) == 0 && written;
     out.file = nullptr;
-    if (written && (!out.temp[0] || replace_file(out.temp, out.name))) return;
+    if (written && (!out.temp[0] || replace_file(out.temp, out.name))) {
+        outs.writtenOutputs.emplace_back(out.name);
+        return;
+    }
     abandon(outs, out);
 }

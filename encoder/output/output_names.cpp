@@ -6,14 +6,15 @@
 #include "../frontend/frontend.h"
 #include "output.h"
 
-// The last "." is searched in the whole name, directory part included, and the
-// prefix goes before the whole name ("F" + "dir/photo" gives "Fdir/photo").
-// The front end refuses names that would not fit; a longer one is cut short here.
+// Every output goes into the input's folder, or into --outdir; the prefix goes
+// before the input's own name ("dir/photo.bmp" gives "dir/Fphoto.TVR"). The front
+// end refuses names that would not fit; a longer one is cut short here.
 void output_name(const Settings& cfg, char* out, const char* prefix, const char* suffix) {
-    std::snprintf(out, kNameBuffer, "%s%s", prefix, cfg.arg);
-    if (char* dot = std::strrchr(out, '.')) *dot = '\0';
-    size_t used = std::strlen(out);
-    std::snprintf(out + used, kNameBuffer - used, "%s", suffix);
+    if (!cfg.outdir) return derived_name(out, cfg.arg, nullptr, prefix, suffix);
+    char folder[kNameBuffer];
+    const bool separated = folder_length(cfg.outdir) == std::strlen(cfg.outdir);  // "out/" as well as "out"
+    std::snprintf(folder, sizeof folder, "%s%s", cfg.outdir, separated ? "" : "/");
+    derived_name(out, cfg.arg, folder, prefix, suffix);
 }
 
 void build_output_names(const Settings& cfg, Outputs& outs) {
@@ -24,7 +25,7 @@ void build_output_names(const Settings& cfg, Outputs& outs) {
     output_name(cfg, outs.namePreview2, "", "_preview2.bmp");
     output_name(cfg, outs.nameFPreview, "F", "_preview.bmp");
     output_name(cfg, outs.namePreviewF2, "", "_previewF2.bmp");
-    output_name(cfg, outs.nameHeader, "", ".bmp");
+    derived_name(outs.nameHeader, cfg.arg, nullptr, "", ".bmp");  // read beside the input
     output_name(cfg, outs.namePRG, "", ".PRG");
 }
 

@@ -38,9 +38,11 @@ static void form_header(const Targets& tgt, const Timing& tim, Outputs& outs) {
     put32(outs.previewHeader + 42, kBmpPixelsPerMetre);
 }
 
-// Reads the first 54 bytes of name into h; false when it cannot be opened.
+// Reads the first 54 bytes of name into h; false when it cannot be opened or is
+// no regular file (a FIFO would keep the run waiting for a writer).
 static bool read_header_bytes(const char* name, uint8_t* h, size_t& got) {
-    FILE* file = std::fopen(name, "rb");
+    const char* refusal = nullptr;
+    FILE* file = open_regular_file(name, &refusal);
     if (!file) return false;
     got = std::fread(h, 1, kBmpHeader, file);
     std::fclose(file);

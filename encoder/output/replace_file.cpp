@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "../process.h"
 #include "output.h"
 
 #ifdef _WIN32
@@ -39,15 +40,6 @@ FILE* create_new(const char* name) {
     return file;
 }
 
-size_t folder_length(const char* name) {
-    const char* slash = std::strrchr(name, '/');
-#ifdef _WIN32
-    const char* backslash = std::strrchr(name, '\\');
-    if (backslash && (!slash || backslash > slash)) slash = backslash;
-#endif
-    return slash ? static_cast<size_t>(slash - name) + 1 : 0;
-}
-
 // Something other than a regular file (a device, a pipe) has no content of ours
 // to keep whole: it is written directly, and never renamed over or removed.
 bool exists_as_other_than_file(const char* name) {
@@ -57,22 +49,7 @@ bool exists_as_other_than_file(const char* name) {
            !std::filesystem::is_directory(s);
 }
 
-}  // namespace
-
-FILE* open_replacement(const char* name, char* temp) {
-    temp[0] = '\0';
-    if (exists_as_other_than_file(name)) return std::fopen(name, "wb");
-    const size_t folder = folder_length(name);
-    for (int n = 0; n < kTemporaryTries; ++n) {
-        std::snprintf(temp, kTemporaryName, "%.*stavrim%d.tmp", static_cast<int>(folder), name, n);
-        if (FILE* file = create_new(temp)) return file;
-        if (errno != EEXIST) break;
-    }
-    temp[0] = '\0';
-    return nullptr;
-}
-
-bool replace_file(const char* temp, const char* name) {
+bool rename_over(const char* temp, const char* name) {
 #ifdef _WIN32
     if (MoveFileExA(temp, name, MOVEFILE_REPLACE_EXISTING)) return true;
     errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
@@ -80,4 +57,36 @@ bool replace_file(const char* temp, const char* name) {
 #else
     return std::rename(temp, name) == 0;
 #endif
+}
+
+}  // namespace
+
+FILE* open_replacement(const char* name, char* temp) {
+    temp[0] = '\0';
+    if (exists_as_other_than_file(name)) return std::fopen(name, "wb");
+    const size_t folder = folder_length(name);
+    const SignalsHeld held;
+    for (int n = 0; n < kTemporaryTries; ++n) {
+        std::snprintf(temp, kTemporaryName, "%.*stavrim%d.tmp", static_cast<int>(folder), name, n);
+        if (FILE* file = create_new(temp)) {
+            track_temporary(temp);
+            return file;
+        }
+        if (errno != EEXIST) break;
+    }
+    temp[0] = '\0';
+    return nullptr;
+}
+
+bool replace_file(const char* temp, const char* name) {
+    const SignalsHeld held;
+    if (!rename_over(temp, name)) return false;
+    untrack_temporary(temp);
+    return true;
+}
+
+void remove_temporary(const char* temp) {
+    const SignalsHeld held;
+    std::remove(temp);
+    untrack_temporary(temp);
 }

@@ -41,6 +41,7 @@ static void write_second_palette(const Settings& cfg, const Targets& tgt, const 
 
 int write_output(const Settings& cfg, Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Diffusion& dif, const Report& rep, Outputs& outs, Lines& ln) {
     outs.outputFailed = false;
+    outs.writtenOutputs.clear();
     build_output_names(cfg, outs);
     read_preview_header(cfg, tgt, tim, outs);
     say(cfg, ln, "Pal ");

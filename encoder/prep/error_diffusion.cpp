@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "../line_ranges.h"
+#include "../worker_threads.h"
 #include "prep.h"
 
 namespace {
@@ -145,8 +145,5 @@ void post_error_diffusion(const Settings& cfg, Targets& tgt, const Timing& tim, 
     const int error_limit = cfg.pixpal == 1 ? kErrorLimitOne : kErrorLimitPairs;
     const int workers = std::max(1, std::min(cfg.threads, tgt.height));
     std::vector<std::atomic<int>> done(tgt.height + 1);
-    std::vector<std::thread> pool;
-    for (int w = 1; w < workers; ++w) pool.emplace_back([&, w] { diffuse_rows(cfg, tgt, tim, dif, w + 1, workers, done.data(), error_limit); });
-    diffuse_rows(cfg, tgt, tim, dif, 1, workers, done.data(), error_limit);
-    for (std::thread& t : pool) t.join();
+    run_workers(workers, [&](int w, int started) { diffuse_rows(cfg, tgt, tim, dif, w + 1, started, done.data(), error_limit); });
 }

@@ -7,9 +7,11 @@
 
 #include "best_parse.h"
 #include "big_endian.h"
+#include "c4.h"
 #include "file_io.h"
 #include "packer_state.h"
 #include "sfx.h"
+#include "sfx_c4.h"
 
 namespace {
 
@@ -23,38 +25,51 @@ std::string internal_error(const std::string& path) {
     return "Internal error! the packed stream of " + path + " does not unpack to the file again; nothing written";
 }
 
+// The file a command reads: its path and length, and every input of the command (this
+// one among them), which its outputs must not replace.
+struct Input {
+    std::string path;
+    std::size_t length;
+    CommandInputs command_inputs;
+};
+
 // Reads path whole into sto as the next input and makes it the name source.
-std::string load_input(const std::string& path) {
-    std::size_t length = 0;
-    std::string error = read_whole(path, sto, sto_size, length);
-    unclen = static_cast<std::uint32_t>(length);
-    set_opened(path);
+std::string load_input(Input& input) {
+    input.length = 0;
+    std::string error = read_whole(input.path, sto, sto_size, input.length);
+    unclen = static_cast<std::uint32_t>(input.length);
+    set_opened(input.path);
     return error;
+}
+
+std::size_t total_size(std::initializer_list<OutputPart> parts) {
+    std::size_t size = 0;
+    for (const OutputPart& part : parts) size += part.size;
+    return size;
 }
 
 // Writes one output; on failure the result says why and is no longer ok.
 bool write_output(CommandResult& result, const std::string& name, std::initializer_list<OutputPart> parts,
-                  const std::string& input_path) {
-    std::string error = write_parts(name, parts, input_path);
+                  const Input& input, NameFrom from = NameFrom::packer) {
+    std::string error = write_parts(name, from, parts, input.command_inputs);
     if (!error.empty()) {
         result.ok = false;
         result.message = error;
         return false;
     }
-    result.written.push_back(name);
+    result.written.push_back({name, input.length, total_size(parts)});
     return true;
 }
 
-bool write_packed(CommandResult& result, const std::string& name, const std::string& input_path) {
-    return write_output(result, name, {{cmhead, header_size}, {co, clen}}, input_path);
+bool write_packed(CommandResult& result, const std::string& name, const Input& input) {
+    return write_output(result, name, {{cmhead, header_size}, {co, clen}}, input);
 }
 
-CommandResult pack_and_write(const std::string& path, void (*pack)()) {
-    if (std::string error = load_input(path); !error.empty()) return failure(error);
+CommandResult pack_and_write(const Input& input, void (*pack)()) {
     pack();
-    if (!depack_matches()) return failure(internal_error(path));
+    if (!depack_matches()) return failure(internal_error(input.path));
     CommandResult result{true, "", {}, {}};
-    write_packed(result, savfn, path);
+    write_packed(result, savfn, input);
     return result;
 }
 
@@ -63,10 +78,10 @@ bool is_program() {
 }
 
 // The self-extracting program of the program in sto, packed as its payload: the
-// program without its symbol table.
-void make_sfx(CommandResult& result, const std::string& path, void (*pack)()) {
+// program without its symbol table. build patches the stub for the stream in co.
+void make_sfx(CommandResult& result, const Input& input, void (*pack)(), SfxParts (*build)()) {
     if (const char* why = sfx_refusal()) {
-        result.message = "No self-extracting program! " + path + ": " + why;
+        result.message = "No self-extracting program! " + input.path + ": " + why;
         return;
     }
     if (has_symbols()) {
@@ -74,22 +89,33 @@ void make_sfx(CommandResult& result, const std::string& path, void (*pack)()) {
         pack();
         if (!depack_matches()) {
             result.ok = false;
-            result.message = internal_error(path);
+            result.message = internal_error(input.path);
             return;
         }
     }
-    maksfx();
+    const SfxParts sfx = build();
     if (write_output(result, savfxn,
-                     {{sfxp, sizeof sfxp}, {cmhead, header_size}, {co, sfx_file_length() - sizeof sfxp - header_size}}, path))
-        result.notes.push_back(std::string(savfxn) + ": " + std::to_string(sfx_file_length()) + " bytes, needs " +
-                               std::to_string(sfx_memory()) + " bytes of memory above its base page (the program alone: " +
+                     {{sfx.stub, sfx.stub_size}, {cmhead, header_size}, {co, sfx.file_length - sfx.stub_size - header_size}},
+                     input))
+        result.notes.push_back(std::string(savfxn) + ": " + std::to_string(sfx.file_length) + " bytes, needs " +
+                               std::to_string(sfx.memory) + " bytes of memory above its base page (the program alone: " +
                                std::to_string(program_memory()) + ")");
 }
+
+SfxParts c3_sfx() {
+    maksfx();
+    return {sfxp, sizeof sfxp, sfx_file_length(), sfx_memory()};
+}
+
+// The end of the line of a C4 file: the margin of its stream's unpacking in place,
+// which depack_c4 has just measured.
+std::string margin_clause() { return ", unpacks in place with " + std::to_string(c4_margin()) + " bytes to spare"; }
 
 // What is wrong with the header in cmhead for a file of length bytes; nullptr when fine.
 const char* header_fault(std::size_t length) {
     if (cmhead[0] != 'C') return "it does not start with \"C\"";
-    if (cmhead[1] != method_c2 && cmhead[1] != method_c3) return "its method byte is neither \"2\" nor \"3\"";
+    if (cmhead[1] != method_c2 && cmhead[1] != method_c3 && cmhead[1] != method_c4)
+        return "its method byte is not \"2\", \"3\" or \"4\"";
     if (clen > length - header_size) return "it is shorter than the stream length in its header: the file is truncated";
     if (clen < length - header_size) return "it is longer than the stream length in its header: bytes follow the stream";
     if (unclen > sto_size) return "its unpacked length is larger than the packer can hold";
@@ -113,21 +139,11 @@ std::string printable(std::string text) {
     return text;
 }
 
-}  // namespace
-
-CommandResult pack_file_c2(const std::string& path, Parse parse) {
-    return pack_and_write(path, parse == Parse::best ? pacc2_best : pacc2);
-}
-
-CommandResult pack_file_c3(const std::string& path, Parse parse) {
-    void (*pack)() = parse == Parse::best ? pacc3_best : pacc3;
-    CommandResult result = pack_and_write(path, pack);
-    if (result.ok && is_program()) make_sfx(result, path, pack);
-    return result;
-}
-
-void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
-                   const std::function<void(const CommandResult&)>& done) {
+// Packs each of paths with pack, in order, handing every result to done. A file whose
+// output name an earlier file of the same command was packed to is refused with a
+// message naming both, and the others go on.
+void pack_each(const std::vector<std::string>& paths, const std::function<CommandResult(const std::string&)>& pack,
+               const std::function<void(const CommandResult&)>& done) {
     std::map<std::string, std::string> packed_to;  // output name: the input packed to it
     for (const std::string& path : paths) {
         set_opened(path);
@@ -138,10 +154,66 @@ void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
                          path + " is left out"));
             continue;
         }
-        const CommandResult result = pack_file_c3(path, parse);
-        if (result.ok) packed_to[name] = path;
+        const CommandResult result = pack(path);
+        if (!result.written.empty()) packed_to[name] = path;  // its .FIC was written
         done(result);
     }
+}
+
+}  // namespace
+
+std::string written_line(const WrittenFile& file) {
+    std::string line = file.name + ": " + std::to_string(file.input_bytes) + " -> " +
+                       std::to_string(file.output_bytes) + " bytes";
+    if (file.input_bytes > 0) {
+        // Tenths of a per cent, rounded half up.
+        const std::uint64_t tenths = (std::uint64_t(file.output_bytes) * 2000 + file.input_bytes) / (2 * file.input_bytes);
+        line += ", " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+    }
+    return line + file.clause;
+}
+
+CommandResult pack_file_c2(const std::string& path, Parse parse) {
+    Input input{path, 0, {path}};
+    if (std::string error = load_input(input); !error.empty()) return failure(error);
+    return pack_and_write(input, parse == Parse::best ? pacc2_best : pacc2);
+}
+
+namespace {
+
+CommandResult pack_c3(Input input, Parse parse) {
+    if (std::string error = load_input(input); !error.empty()) return failure(error);
+    void (*pack)() = parse == Parse::best ? pacc3_best : pacc3;
+    CommandResult result = pack_and_write(input, pack);
+    if (result.ok && is_program()) make_sfx(result, input, pack, c3_sfx);
+    return result;
+}
+
+CommandResult pack_c4(Input input) {
+    if (std::string error = load_input(input); !error.empty()) return failure(error);
+    CommandResult result = pack_and_write(input, pacc4);
+    if (!result.ok) return result;
+    result.written.back().clause = margin_clause();
+    if (is_program()) {
+        make_sfx(result, input, pacc4, maksfx_c4);
+        if (result.written.size() > 1) result.written.back().clause = margin_clause();
+    }
+    return result;
+}
+
+}  // namespace
+
+CommandResult pack_file_c3(const std::string& path, Parse parse) { return pack_c3({path, 0, {path}}, parse); }
+
+void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
+                   const std::function<void(const CommandResult&)>& done) {
+    pack_each(paths, [parse, &paths](const std::string& path) { return pack_c3({path, 0, paths}, parse); }, done);
+}
+
+CommandResult pack_file_c4(const std::string& path) { return pack_c4({path, 0, {path}}); }
+
+void pack_files_c4(const std::vector<std::string>& paths, const std::function<void(const CommandResult&)>& done) {
+    pack_each(paths, [&paths](const std::string& path) { return pack_c4({path, 0, paths}); }, done);
 }
 
 CommandResult convert_bmp(const std::string& path) {
@@ -154,22 +226,24 @@ CommandResult convert_bmp(const std::string& path) {
     if (!depack_matches()) return failure(internal_error(path));
     // All three are complete before any replaces a file of an earlier conversion.
     PendingOutput pending[3];
-    std::string error = write_pending(pi1_name, {{out, pi1_size}}, path, pending[0]);
-    if (error.empty()) error = write_pending(screen_name, {{sto, unclen}}, path, pending[1]);
-    if (error.empty()) error = write_pending(screen_packed_name, {{cmhead, header_size}, {co, clen}}, path, pending[2]);
+    std::string error = write_pending(pi1_name, NameFrom::packer, {{out, pi1_size}}, {path}, pending[0]);
+    if (error.empty()) error = write_pending(screen_name, NameFrom::packer, {{sto, unclen}}, {path}, pending[1]);
+    if (error.empty())
+        error = write_pending(screen_packed_name, NameFrom::packer, {{cmhead, header_size}, {co, clen}}, {path}, pending[2]);
     if (!error.empty()) {
         for (const PendingOutput& p : pending) discard(p);
         return failure(error);
     }
+    const std::size_t sizes[3] = {pi1_size, unclen, header_size + clen};
     CommandResult result{true, "", {}, {}};
-    for (const PendingOutput& p : pending) {
+    for (std::size_t i = 0; i < std::size(pending); ++i) {
         if (!result.ok) {
-            discard(p);
-        } else if (std::string why = put_in_place(p); !why.empty()) {
+            discard(pending[i]);
+        } else if (std::string why = put_in_place(pending[i]); !why.empty()) {
             result.ok = false;
             result.message = why;
         } else {
-            result.written.push_back(p.name);
+            result.written.push_back({pending[i].name, length, sizes[i]});
         }
     }
     return result;
@@ -191,6 +265,6 @@ CommandResult unpack_file(const std::string& path, const std::string& out_path) 
         return failure(bad + "the name stored in it, \"" + printable(name) +
                        "\", is not a plain file name; name the output with -o");
     CommandResult result{true, "", {}, {}};
-    write_output(result, name, {{unp, unclen}}, path);
+    write_output(result, name, {{unp, unclen}}, {path, length, {path}}, out_path.empty() ? NameFrom::packer : NameFrom::user);
     return result;
 }

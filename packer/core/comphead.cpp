@@ -7,8 +7,7 @@
 namespace {
 
 constexpr std::size_t ext_size = 3;
-constexpr unsigned char lower_start = 0x61;  // bytes from here on are lowered by 0x20
-constexpr unsigned char case_bit = 0x20;
+constexpr unsigned char case_bit = 0x20;  // lower-case ASCII letters have it, capitals not
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -22,10 +21,8 @@ const char* name_in_path() {
     return OpenedF + first;
 }
 
-char upper(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return static_cast<char>(u >= lower_start ? u - case_bit : u);
-}
+// Only a..z are raised: other bytes, those of a UTF-8 name among them, stay as they are.
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c & ~case_bit) : c; }
 
 // Builds savfn, savfxn and fext from the 12 name bytes, position by position; e
 // counts the characters since the last dot (0: not in an extension yet).
@@ -40,7 +37,7 @@ void make_names(const unsigned char* name) {
         if (e >= 2 && e <= 1 + static_cast<int>(ext_size)) {
             fic = fice[e - 2];
             sfx = sfxe[e - 2];
-            fext[e - 2] = static_cast<char>(c & ~case_bit);
+            fext[e - 2] = upper(c);
         } else if (c == 0 && e == 0) {
             fic = sfx = '.';
             e = 1;

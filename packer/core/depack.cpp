@@ -2,6 +2,7 @@
 // and the decoding of their tokens, which the self-extracting program maker shares.
 #include <cstring>
 
+#include "c4.h"
 #include "packer_state.h"
 
 namespace {
@@ -34,6 +35,7 @@ StreamToken read_token(int method, const unsigned char* at, std::uint32_t left) 
 }
 
 const char* depack() {
+    if (cmhead[1] == method_c4) return depack_c4();
     std::uint32_t rd = 0;
     unplen = 0;
     for (;;) {

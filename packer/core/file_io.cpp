@@ -19,6 +19,21 @@ bool same_file(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, ec);
 }
 
+// The path made absolute, with its links resolved as far as it exists; as written when
+// that cannot be done.
+std::filesystem::path resolved(const std::string& p) {
+    std::error_code ec;
+    std::filesystem::path r = std::filesystem::absolute(p, ec);
+    if (!ec) r = std::filesystem::weakly_canonical(r, ec);
+    return ec ? std::filesystem::path(p).lexically_normal() : r;
+}
+
+bool names_an_input(const std::string& name, const CommandInputs& inputs) {
+    return std::any_of(inputs.begin(), inputs.end(), [&](const std::string& input) {
+        return same_file(name, input) || resolved(name) == resolved(input);
+    });
+}
+
 }  // namespace
 
 std::string read_start(const std::string& path, unsigned char* buffer, std::size_t capacity, std::size_t& length,
@@ -44,14 +59,14 @@ std::string read_whole(const std::string& path, unsigned char* buffer, std::size
     return error;
 }
 
-std::string write_pending(const std::string& name, std::initializer_list<OutputPart> parts,
-                          const std::string& input_path, PendingOutput& pending) {
-    if (same_file(name, input_path)) return "File create error! " + name + " would replace the input file; nothing written";
+std::string write_pending(const std::string& name, NameFrom from, std::initializer_list<OutputPart> parts,
+                          const CommandInputs& inputs, PendingOutput& pending) {
+    if (names_an_input(name, inputs)) return "File create error! " + name + " would replace the input file; nothing written";
     // Found now rather than when it is renamed onto, after other outputs went in place.
     std::error_code ec;
     if (std::filesystem::is_directory(name, ec)) return "File create error! " + name + ": " + reason(EISDIR);
     pending = {name, ""};
-    std::FILE* f = open_replacement(name, pending.temp);
+    std::FILE* f = open_replacement(name, from, pending.temp);
     if (!f) return "File create error! " + name + ": " + reason(errno);
     bool ok = true;
     for (const OutputPart& part : parts)
@@ -75,12 +90,13 @@ std::string put_in_place(const PendingOutput& pending) {
 }
 
 void discard(const PendingOutput& pending) {
-    if (!pending.temp.empty()) std::remove(pending.temp.c_str());
+    if (!pending.temp.empty()) remove_temporary(pending.temp);
 }
 
-std::string write_parts(const std::string& name, std::initializer_list<OutputPart> parts, const std::string& input_path) {
+std::string write_parts(const std::string& name, NameFrom from, std::initializer_list<OutputPart> parts,
+                        const CommandInputs& inputs) {
     PendingOutput pending;
-    std::string error = write_pending(name, parts, input_path, pending);
+    std::string error = write_pending(name, from, parts, inputs, pending);
     return error.empty() ? put_in_place(pending) : error;
 }
 

@@ -46,7 +46,7 @@ constexpr uint32_t field24_max = 0xFFFFFF;
 
 constexpr uint32_t stub_text_size = 230;
 constexpr uint32_t relocation_end_size = 4;
-constexpr uint32_t stub_min_bss = 250;     // room for the unpacker's running copy
+constexpr uint32_t copy_room = 250;        // the stub's BSS beyond G: its unpacker's running copy
 constexpr int64_t original_slack = 701;    // the original rule's margin
 // Stream read from T + 262 + G, output written from T - 28, kept 16 bytes behind.
 constexpr int64_t stream_slack = 274;
@@ -110,7 +110,7 @@ const char* sfx_refusal() {
         return "it is marked as not relocatable, and the self-extracting program always relocates";
     if (image & 1) return "its text and data have an odd length";
     if (const char* why = relocation_refusal(image, table)) return why;
-    if (sto[bss_length_at] != 0 || largest_gap(image) + std::max(bss24(), stub_min_bss) > field24_max)
+    if (sto[bss_length_at] != 0 || largest_gap(image) + copy_room > field24_max)
         return "its BSS is too large for the 24-bit length fields of the self-extracting program";
     return nullptr;
 }
@@ -157,7 +157,10 @@ void maksfx_with_gap(int64_t g) {
     uint32_t l = sfx_data_length();
     uint32_t gap = uint32_t(g);  // a negative G wraps, as the 24-bit fields of the stub do
     put24(stub_data_length_field, l);
-    put24(stub_bss_length_field, gap + std::max(bss24(), stub_min_bss));
+    // G already reaches past the program's BSS (sfx_gap_bss), so the program's BSS is
+    // not added again: the .SFX asks for the memory its program asks for and the room
+    // of the unpacker's running copy.
+    put24(stub_bss_length_field, gap + copy_room);
     put24(stub_data_end_field, l + stub_text_size);
     put24(stub_moved_end_field, l + stub_text_size + gap);
     put24(stub_longwords_field, (l - header_size) / 4);

@@ -3,6 +3,7 @@
 // output's name. The platform's calls for exclusive creation and for a rename that
 // replaces an existing file live here.
 #include "file_io.h"
+#include "temporaries.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,22 +51,28 @@ std::string folder_of(const std::string& name) {
 
 // Something other than a regular file or a folder (a device, a pipe) has no content
 // of ours to keep whole: it is written directly, and never renamed over or removed.
-bool exists_as_other_than_file(const std::string& name) {
+// A link is looked through only for a name the user gave; one of the packer's names
+// that is a link is renamed over like a file, so nothing goes through it.
+bool exists_as_other_than_file(const std::string& name, NameFrom from) {
     std::error_code ec;
-    const std::filesystem::file_status s = std::filesystem::status(name, ec);
+    const std::filesystem::file_status s =
+        from == NameFrom::user ? std::filesystem::status(name, ec) : std::filesystem::symlink_status(name, ec);
+    if (std::filesystem::is_symlink(s)) return false;
     return !ec && std::filesystem::exists(s) && !std::filesystem::is_regular_file(s) &&
            !std::filesystem::is_directory(s);
 }
 
 }  // namespace
 
-std::FILE* open_replacement(const std::string& name, std::string& temp) {
+std::FILE* open_replacement(const std::string& name, NameFrom from, std::string& temp) {
     temp.clear();
-    if (exists_as_other_than_file(name)) return std::fopen(name.c_str(), "wb");
+    if (exists_as_other_than_file(name, from)) return std::fopen(name.c_str(), "wb");
     const std::string folder = folder_of(name);
     for (int n = 0; n < temporary_tries; ++n) {
         const std::string candidate = folder + "packer" + std::to_string(n) + ".tmp";
+        EndingSignalsHeld held;
         if (std::FILE* file = create_new(candidate)) {
+            remember_temporary(candidate);
             temp = candidate;
             return file;
         }
@@ -75,11 +82,19 @@ std::FILE* open_replacement(const std::string& name, std::string& temp) {
 }
 
 bool replace_file(const std::string& temp, const std::string& name) {
+    EndingSignalsHeld held;
 #ifdef _WIN32
-    if (MoveFileExA(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-    return false;
+    const bool moved = MoveFileExA(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!moved) errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
 #else
-    return std::rename(temp.c_str(), name.c_str()) == 0;
+    const bool moved = std::rename(temp.c_str(), name.c_str()) == 0;
 #endif
+    if (moved) forget_temporary(temp);
+    return moved;
+}
+
+void remove_temporary(const std::string& temp) {
+    EndingSignalsHeld held;
+    std::remove(temp.c_str());
+    forget_temporary(temp);
 }

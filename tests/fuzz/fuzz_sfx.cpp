@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::remove(sfx_name);
     const CommandResult result = pack_file_c3(input_name);
     if (!result.ok) fault("the C3 command failed: " + result.message);
-    if (std::find(result.written.begin(), result.written.end(), sfx_name) != result.written.end()) check_sfx(prg);
+    if (std::any_of(result.written.begin(), result.written.end(),
+                    [](const WrittenFile& file) { return file.name == sfx_name; }))
+        check_sfx(prg);
     remove_outputs(result.written);
     return 0;
 }

@@ -36,7 +36,3 @@ void write_input(const char* name, const std::uint8_t* data, std::size_t size) {
         std::abort();
     }
 }
-
-void remove_outputs(const std::vector<std::string>& names) {
-    for (const std::string& name : names) std::remove(name.c_str());
-}

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,5 +25,8 @@ private:
 
 // Creates (or replaces) the file name with the bytes; aborts when it cannot.
 void write_input(const char* name, const std::uint8_t* data, std::size_t size);
-// Removes the files a command wrote.
-void remove_outputs(const std::vector<std::string>& names);
+// Removes the files a command wrote (its list of written files, each with a name).
+template <typename Written>
+void remove_outputs(const Written& files) {
+    for (const auto& file : files) std::remove(file.name.c_str());
+}

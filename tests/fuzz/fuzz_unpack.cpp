@@ -22,8 +22,8 @@ std::uint32_t be32(const std::uint8_t* p) {
 void unpack_command(const std::uint8_t* data, std::size_t size) {
     write_input(input_name, data, size);
     const CommandResult result = unpack_file(input_name, "");
-    for (const std::string& name : result.written)
-        if (unplen != unclen || std::filesystem::file_size(name) != unclen) std::abort();
+    for (const WrittenFile& file : result.written)
+        if (unplen != unclen || std::filesystem::file_size(file.name) != unclen) std::abort();
     remove_outputs(result.written);
 }
 

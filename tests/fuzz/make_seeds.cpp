@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "c4.h"
 #include "file_io.h"
 #include "packer_state.h"
 #include "test_files.h"
@@ -129,12 +131,23 @@ int main(int argc, char** argv) {
     write(dir / "fuzz_unpack", "words_c3", packed(pacc3, words));
     write(dir / "fuzz_unpack", "repeats_c3", packed(pacc3, repeats()));
     write(dir / "fuzz_unpack", "tiny_c2", packed(pacc2, text("abc")));
+    write(dir / "fuzz_unpack", "words_c4", packed(pacc4, words));
+    // A C4 stream after its unpacked length in three bytes.
+    for (const auto& [name, input] : {std::pair{"words", words}, std::pair{"repeats", repeats()}}) {
+        const Bytes file = packed(pacc4, input);
+        Bytes seed = {std::uint8_t(input.size() >> 16), std::uint8_t(input.size() >> 8), std::uint8_t(input.size())};
+        seed.insert(seed.end(), file.begin() + header_size, file.end());
+        write(dir / "fuzz_c4_unpack", name, seed);
+    }
+    write(dir / "fuzz_c4_roundtrip", "words", words);
+    write(dir / "fuzz_c4_roundtrip", "repeats", repeats());
 
     write(dir / "fuzz_roundtrip", "words", words);
     write(dir / "fuzz_roundtrip", "repeats", repeats());
     write(dir / "fuzz_roundtrip", "run", Bytes(300, 'z'));
     for (int i = 2; i < argc; ++i)
-        write(dir / "fuzz_roundtrip", "code_" + std::to_string(i - 1), first_bytes(argv[i], code_seed_bytes));
+        for (const char* fuzzer : {"fuzz_roundtrip", "fuzz_c4_roundtrip"})
+            write(dir / fuzzer, "code_" + std::to_string(i - 1), first_bytes(argv[i], code_seed_bytes));
 
     const fs::path prg = dir / "fuzz_sfx";
     write(prg, "bare", program(16, 0, 0, {}));

@@ -135,4 +135,12 @@ Bytes bmp4(int width, int height, const std::array<Rgb, 16>& colours,
     return l.bytes;
 }
 
+Bytes bmp8(int width, int height, const std::vector<Rgb>& colours, const std::function<unsigned(int x, int y)>& index) {
+    BmpLayout l = bmp_layout(width, height, 8, colours);
+    for (int y = 0; y < l.lines; ++y)
+        for (int x = 0; x < width; ++x)
+            l.bytes[l.row_at(y) + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index(x, y));
+    return l.bytes;
+}
+
 }  // namespace testfiles

@@ -56,4 +56,8 @@ void write_bmp24(const std::filesystem::path& path, int width, int height,
 Bytes bmp4(int width, int height, const std::array<Rgb, 16>& colours,
            const std::function<unsigned(int x, int y)>& index);
 
+// An uncompressed 8-bit BMP with a table of colours; index(x, y) gives the colour
+// number of column x on picture line y (0 = top).
+Bytes bmp8(int width, int height, const std::vector<Rgb>& colours, const std::function<unsigned(int x, int y)>& index);
+
 }  // namespace testfiles

@@ -1,5 +1,9 @@
 // Picture input: the two pixel buffers, the companion file, and the refusal of
-// every bad picture with a message, exit code 1 and no file written.
+// every bad picture (and of anything but a regular file, and of a companion that
+// is there but cannot be read) with a message, exit code 1 and no file written.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,6 +31,7 @@ struct Field {
     int bytes;
 };
 constexpr Field kPixelOffset{10, 4};
+constexpr Field kInfoHeaderSize{14, 4};
 constexpr Field kBitsPerPixel{28, 2};
 constexpr Field kCompression{30, 4};
 
@@ -44,9 +49,12 @@ std::function<void(const std::string& dir)> picture_with(Field field, uint32_t v
     };
 }
 
+// Every file and folder under dir, by its path from there, taken from the names
+// alone (one case links a name to itself, which has no canonical path).
 std::set<std::string> files_in(const std::string& dir) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        names.insert(entry.path().lexically_relative(dir).string());
     return names;
 }
 
@@ -62,27 +70,29 @@ TEST_F(BadPictures, RefusedWithAMessageAndNothingWritten) {
         const char* what;
         std::function<void(const std::string& dir)> make;
         std::string args, file, message;  // file "" : the report is perror's
+        bool needs_permissions = false;     // the superuser reads any file
+        bool names_fit = false;           // a second line points to --fit
     } cases[] = {
         {"not a BMP", [&](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'G', 'I', 'F', '8'}); },
-         "pic.bmp", "pic.bmp", "must be in BMP format"},
+         "pic.bmp", "pic.bmp", "must be in BMP format", false, true},
         {"empty file", [&](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {}); }, "pic.bmp",
-         "pic.bmp", "must be in BMP format"},
+         "pic.bmp", "must be in BMP format", false, true},
         {"header cut short",
          [&](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}); },
          "pic.bmp", "pic.bmp", "BMP header is cut short"},
         {"8 bits per pixel", picture_with(kBitsPerPixel, 8), "pic.bmp", "pic.bmp",
-         "BMP format must be uncompressed 24-bit"},
+         "BMP format must be uncompressed 24-bit", false, true},
         {"32 bits per pixel", picture_with(kBitsPerPixel, 32), "pic.bmp", "pic.bmp",
-         "BMP format must be uncompressed 24-bit"},
-        {"compressed", picture_with(kCompression, 3), "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit"},
+         "BMP format must be uncompressed 24-bit", false, true},
+        {"compressed", picture_with(kCompression, 3), "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit", false, true},
         {"wrong width", [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 640, 4, gradient); },
-         "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 640"},
+         "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 640", false, true},
         {"overscan width in mode 0",
          [&](const std::string& d) { fs::copy_file(testsupport::sample("coffee_overscan.bmp"), d + "/pic.bmp"); },
-         "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 416"},
+         "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 416", false, true},
         {"narrow picture in mode 3",
          [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
-         "--mode=3 pic.bmp", "pic.bmp", "picture must be 416 pixels wide for this mode, not 320"},
+         "--mode=3 pic.bmp", "pic.bmp", "picture must be 416 pixels wide for this mode, not 320", false, true},
         {"truncated",
          [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
@@ -93,26 +103,43 @@ TEST_F(BadPictures, RefusedWithAMessageAndNothingWritten) {
          "pic.bmp", "pic.bmp", "file is shorter than the pixel array its header announces"},
         {"pixel offset past the end", picture_with(kPixelOffset, 0xFFFFFFF0u), "pic.bmp", "pic.bmp",
          "file is shorter than the pixel array its header announces"},
+        {"pixel offset 0", picture_with(kPixelOffset, 0), "pic.bmp", "pic.bmp",
+         "BMP pixel array must start after its headers"},
+        {"pixel offset inside the information header", picture_with(kPixelOffset, 53), "pic.bmp", "pic.bmp",
+         "BMP pixel array must start after its headers"},
+        {"pixel offset inside a longer information header",
+         [&](const std::string& d) {
+             picture_with(kPixelOffset, 100)(d);
+             patch(d + "/pic.bmp", kInfoHeaderSize, 108);
+         },
+         "pic.bmp", "pic.bmp", "BMP pixel array must start after its headers"},
+        {"companion pixel offset 0",
+         [&](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
+             patch(d + "/pic_bis.bmp", kPixelOffset, 0);
+         },
+         "pic.bmp", "pic_bis.bmp", "BMP pixel array must start after its headers"},
         {"too tall", [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 286, gradient); },
-         "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 286"},
+         "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 286", false, true},
         {"too tall, top-down",
          [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, -286, gradient); }, "pic.bmp",
-         "pic.bmp", "picture height must be 1 to 285 lines, not -286"},
+         "pic.bmp", "picture height must be 1 to 285 lines, not -286", false, true},
         {"no lines", [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 0, gradient); },
-         "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 0"},
+         "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 0", false, true},
         {"companion not a BMP",
          [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_file(d + "/pic_bis.bmp", {'x', 'y', 'z'});
          },
-         "pic.bmp", "pic_bis.bmp", "must be in BMP format"},
+         "pic.bmp", "pic_bis.bmp", "must be in BMP format", false, true},
         {"companion compressed",
          [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
              patch(d + "/pic_bis.bmp", kCompression, 1);
          },
-         "pic.bmp", "pic_bis.bmp", "BMP format must be uncompressed 24-bit"},
+         "pic.bmp", "pic_bis.bmp", "BMP format must be uncompressed 24-bit", false, true},
         {"companion with fewer lines",
          [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
@@ -124,7 +151,7 @@ TEST_F(BadPictures, RefusedWithAMessageAndNothingWritten) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 324, 4, other);
          },
-         "pic.bmp", "pic_bis.bmp", "picture must be 320 pixels wide for this mode, not 324"},
+         "pic.bmp", "pic_bis.bmp", "picture must be 320 pixels wide for this mode, not 324", false, true},
         {"companion truncated",
          [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
@@ -152,6 +179,31 @@ TEST_F(BadPictures, RefusedWithAMessageAndNothingWritten) {
              fs::create_directory(d + "/pic_bis.bmp");
          },
          "pic.bmp", "pic_bis.bmp", "is a directory"},
+        // Only regular files are read: a FIFO without a writer would be waited for.
+        {"a FIFO", [&](const std::string& d) { ASSERT_EQ(mkfifo((d + "/pic.bmp").c_str(), 0600), 0); }, "pic.bmp",
+         "pic.bmp", "is not a regular file"},
+        {"companion a FIFO",
+         [&](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             ASSERT_EQ(mkfifo((d + "/pic_bis.bmp").c_str(), 0600), 0);
+         },
+         "pic.bmp", "pic_bis.bmp", "is not a regular file"},
+        {"a device", [&](const std::string& d) { fs::create_symlink("/dev/zero", d + "/pic.bmp"); }, "pic.bmp",
+         "pic.bmp", "is not a regular file"},
+        // A companion that is there but cannot be read is no missing companion.
+        {"companion a loop of links",
+         [&](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             fs::create_symlink("pic_bis.bmp", d + "/pic_bis.bmp");
+         },
+         "pic.bmp", "", "pic_bis.bmp: Too many levels of symbolic links"},
+        {"companion not readable",
+         [&](const std::string& d) {
+             testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
+             testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
+             fs::permissions(d + "/pic_bis.bmp", fs::perms::none);
+         },
+         "pic.bmp", "", "pic_bis.bmp: Permission denied", true},
         // An input that is one of its own outputs, by name or through a link.
         {"named as its bitmap file",
          [&](const std::string& d) { testsupport::write_bmp24(d + "/p.TVR", 320, 4, gradient); }, "p.TVR", "p.TVR",
@@ -174,16 +226,51 @@ TEST_F(BadPictures, RefusedWithAMessageAndNothingWritten) {
         {"named as its viewer program",
          [&](const std::string& d) { testsupport::write_bmp24(d + "/p.PRG", 320, 4, gradient); }, "--prg=1 p.PRG",
          "p.PRG", "would be replaced by the output file p.PRG; nothing written"},
+        {"linked in its folder as its error-diffused file",
+         [&](const std::string& d) {
+             fs::create_directory(d + "/sub");
+             testsupport::write_bmp24(d + "/sub/pic.bmp", 320, 4, gradient);
+             fs::create_symlink("pic.bmp", d + "/sub/Fpic.TVR");
+         },
+         "sub/pic.bmp", "sub/pic.bmp", "would be replaced by the output file sub/Fpic.TVR; nothing written"},
+        {"named as its bitmap file in the output folder",
+         [&](const std::string& d) {
+             fs::create_directory(d + "/sub");
+             testsupport::write_bmp24(d + "/sub/p.TVR", 320, 4, gradient);
+         },
+         "--outdir=./sub sub/p.TVR", "sub/p.TVR", "would be replaced by the output file ./sub/p.TVR; nothing written"},
+        // An output folder that cannot take the files: one line naming it, before any work.
+        {"output folder two levels down",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--outdir=new/deeper pic.bmp", "new/deeper", "cannot make the output folder: No such file or directory"},
+        {"output folder a file",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--outdir=pic.bmp pic.bmp", "pic.bmp", "not a folder, cannot hold the output files"},
+        {"output folder not writable",  // even for root
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--outdir=/sys pic.bmp", "/sys", "cannot write in the output folder: Permission denied"},
+        {"output folder not named",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--outdir= pic.bmp", "", std::string(TAVRIM_BINARY) + ": --outdir= names no folder"},
+        {"output folder name too long",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         "--outdir=" + std::string(500, 'o') + " pic.bmp", "pic.bmp",
+         "file name too long: the names made from it would exceed 511 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.needs_permissions && geteuid() == 0) continue;
         const std::string dir = testsupport::make_temp_dir();
         c.make(dir);
         const std::set<std::string> before = files_in(dir);
         const testsupport::RunResult r = testsupport::run_tavrim(dir, c.args);
         EXPECT_EQ(r.exit_code, 1);
-        const std::string report =
+        std::string report =
             c.file.empty() ? c.message + "\n" : std::string(TAVRIM_BINARY) + ": " + c.file + ": " + c.message + "\n";
+        if (c.names_fit)
+            report += std::string(TAVRIM_BINARY) + ": " + c.file +
+                      ": --fit=crop, --fit=pad or --fit=stretch reads pictures of other formats and sizes and fits "
+                      "them to " + (c.args.find("--mode=3") != std::string::npos ? "416x229" : "320x200") + "\n";
         EXPECT_EQ(r.err, report);
         EXPECT_EQ(files_in(dir), before);
         fs::remove_all(dir);
@@ -290,12 +377,14 @@ TEST_F(ReadPictures, TallerCompanionGivesItsBottomLines) {
     }
 }
 
-TEST_F(ReadPictures, CompanionNameCutsAtTheLastDot) {
+// The companion is beside the input, named from the input's own name: a dot in
+// the folder's name is no extension.
+TEST_F(ReadPictures, CompanionNameCutsAtTheLastDotOfTheInputsOwnName) {
     struct Case {
         const char* input;
         const char* companion;
     } cases[] = {{"photo", "photo_bis.bmp"}, {"photo.bmp", "photo_bis.bmp"}, {"a.b.bmp", "a.b_bis.bmp"},
-                 {"old.dir/photo", "old_bis.bmp"}};
+                 {"old.dir/photo", "old.dir/photo_bis.bmp"}, {"old.dir/a.b.bmp", "old.dir/a.b_bis.bmp"}};
     fs::create_directory(dir + "/old.dir");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -50,6 +50,12 @@ const char kExpectedHelp[] =
     "  --prg=VALUE\t\t0=no viewer (default) 1=write base.PRG, an ST/STE program showing base.TVR 2=the same with "
     "Fbase.TVR (modes 0 and 2)\n"
     "  --threads=VALUE\t1 to 256 line blocks optimised at once, default one per hardware thread\n"
+    "  --outdir=DIR\t\twrite every output file into DIR (made when missing), named from the input's file name\n"
+    "  --help\t\tprint this help on the standard output\n"
+    "  --version\t\tprint the program's version\n"
+    "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
+    "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and fit it "
+    "to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
     "\n";
 
 std::string expected_help() {
@@ -121,6 +127,26 @@ TEST_F(CommandLine, HelpTextAndExitCodes) {
         {"--threads=257 pic.bmp", true, ""},
         {"--threads=many pic.bmp", true, ""},
         {"--threads= pic.bmp", true, ""},
+        // The options added to the described ones take digits and nothing else;
+        // the described ones keep atoi's reading.
+        {"--prg=yes pic.bmp", true, ""},
+        {"--prg= pic.bmp", true, ""},
+        {"--refine=on pic.bmp", true, ""},
+        {"--refine=+1 pic.bmp", true, ""},
+        {"--refine=0x1 pic.bmp", true, ""},
+        {"--threads=8cores pic.bmp", true, ""},
+        {"'--threads= 2' pic.bmp", true, ""},
+        {"--threads=2.0 pic.bmp", true, ""},
+        {"--threads=02 pic.bmp", false, ""},
+        {"--threads=99999999999999999999 pic.bmp", true, ""},
+        {"--refine=0 pic.bmp", false, ""},
+        {"--ed=2nd pic.bmp", false, ""},
+        {"'--blockoflines= 2' pic.bmp", false, "ligneX3=2 "},
+        {"--fit=stretch pic.bmp", false, ""},
+        {"--fit= pic.bmp", true, ""},
+        {"--fit=zoom pic.bmp", true, ""},
+        {"--fit=crops pic.bmp", true, ""},
+        {"--fit=crop --fit=fill pic.bmp", true, ""},
     };
     const std::string dir = testsupport::make_temp_dir();
     testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [&](int x, int y) {
@@ -139,6 +165,86 @@ TEST_F(CommandLine, HelpTextAndExitCodes) {
             EXPECT_EQ(r.err.find("usage:"), std::string::npos);
             EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
         }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// --help and --version answer on the standard output with exit code 0 and do
+// nothing else; an unknown option before them still gets the help on the standard
+// error; "--" ends the options, so a name that starts with "-" is a file name.
+TEST_F(CommandLine, HelpVersionAndTheEndOfTheOptions) {
+    struct Case {
+        const char* args;
+        int exit_code;
+        const char* out;  // the whole standard output, HELP for the help text, null for a run
+        const char* err;  // the whole standard error, HELP for the help text
+        const char* written;  // a file the run writes, "" for none
+    } cases[] = {
+        {"--help", 0, "HELP", "", ""},
+        {"-3 --mode=1 --help pic.bmp", 0, "HELP", "", ""},
+        {"--version", 0, "tavrim " TAVRIM_VERSION "\n", "", ""},
+        {"--version --help", 0, "tavrim " TAVRIM_VERSION "\n", "", ""},
+        {"--helpme", 1, "", "HELP", ""},
+        {"--bogus --help", 1, "", "HELP", ""},
+        {"--mode=7 --version", 1, "", "HELP", ""},
+        {"-x.bmp", 1, "", "HELP", ""},
+        {"-0 -- -x.bmp", 0, nullptr, "", "F-x.TVR"},
+        {"-0 -- pic.bmp", 0, nullptr, "", "Fpic.TVR"},
+        {"-- --help", 1, "", "--help: No such file or directory\n", ""},
+        {"-0 --", 1, "", "HELP", ""},
+    };
+    const std::string help = expected_help();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string dir = testsupport::make_temp_dir();
+        testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) { return testsupport::Rgb{x % 256, y, 9}; });
+        testsupport::write_bmp24(dir + "/-x.bmp", 320, 2, [](int x, int y) { return testsupport::Rgb{y, x % 256, 9}; });
+        const testsupport::RunResult r = testsupport::run_tavrim(dir, c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        if (c.out) {
+            EXPECT_EQ(r.out, std::string(c.out) == "HELP" ? help : c.out);
+        }
+        EXPECT_EQ(r.err, std::string(c.err) == "HELP" ? help : c.err);
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            files += entry.path().filename() != "pic.bmp" && entry.path().filename() != "-x.bmp";
+        if (*c.written) {
+            EXPECT_TRUE(testsupport::file_exists(dir + "/" + c.written));
+        } else {
+            EXPECT_EQ(files, 0);
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// The argument the command line allows after the file name, and ignores, gets a
+// line on the standard error naming it; the run and its files are those of the
+// command line without it.
+TEST_F(CommandLine, AnIgnoredArgumentIsNamed) {
+    struct Case {
+        const char *args, *err;
+    } cases[] = {
+        {"-0 pic.bmp other.bmp", "other.bmp: ignored: one picture is encoded per run"},
+        {"-0 pic.bmp -5", "-5: ignored: options go before the file name"},
+        {"-0 pic.bmp --help", "--help: ignored: options go before the file name"},
+        {"-0 -- pic.bmp --", "--: ignored: options go before the file name"},
+        {"-0 pic.bmp ''", ": ignored: one picture is encoded per run"},
+    };
+    const std::string dir = testsupport::make_temp_dir();
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) { return testsupport::Rgb{x % 256, y, 9}; });
+    ASSERT_EQ(testsupport::run_tavrim(dir, "-0 pic.bmp").exit_code, 0);
+    const testfiles::Bytes tvr = testsupport::read_file(dir + "/pic.TVR");
+    const testfiles::Bytes ftvr = testsupport::read_file(dir + "/Fpic.TVR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::filesystem::remove(dir + "/pic.TVR");
+        std::filesystem::remove(dir + "/Fpic.TVR");
+        const testsupport::RunResult r = testsupport::run_tavrim(dir, c.args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, std::string(TAVRIM_BINARY) + ": " + c.err + "\n");
+        EXPECT_NE(r.out.find(" quality=0 "), std::string::npos) << r.out;
+        EXPECT_TRUE(testsupport::read_file(dir + "/pic.TVR") == tvr);
+        EXPECT_TRUE(testsupport::read_file(dir + "/Fpic.TVR") == ftvr);
     }
     std::filesystem::remove_all(dir);
 }

@@ -1,8 +1,10 @@
-// The progress line on the standard error: kept while a run goes on when that
+// The progress line and the run summary on the standard error: shown when that
 // stream is a terminal (script(1) gives the run a pseudo-terminal), absent when
 // it is a file, so that logs and pipes see only the messages.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,6 +33,69 @@ TEST_F(ProgressLine, OnlyOnATerminal) {
     const std::size_t first = terminal.find("\rblock 1 of ");
     EXPECT_NE(first, std::string::npos) << terminal;
     EXPECT_NE(terminal.find("\r\033[K", first), std::string::npos) << "the line is not erased at the end";
+    std::filesystem::remove_all(dir);
+}
+
+// What a run under script(1) wrote on its terminal, with the line ends as sent.
+std::string terminal_of(const std::string& dir, const std::string& args) {
+    const std::string command = "cd '" + dir + "' && script -q -e -c \"'" TAVRIM_BINARY "' " + args +
+                                " >/dev/null\" terminal.txt >/dev/null 2>&1 </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << args;
+    const std::vector<uint8_t> bytes = testsupport::read_file(dir + "/terminal.txt");
+    std::filesystem::remove(dir + "/terminal.txt");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// PSNR of a preview against the input, both 24-bit BMPs of one layout.
+double psnr_of_files(const std::string& preview, const std::string& input) {
+    const std::vector<uint8_t> a = testsupport::read_file(preview), b = testsupport::read_file(input);
+    EXPECT_EQ(a.size(), b.size());
+    double sum = 0;
+    for (size_t i = 54; i < a.size() && i < b.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return 10 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(a.size() - 54)));
+}
+
+// After the progress line is erased, the run names the files it wrote and gives
+// the PSNR of its first-pass and error-diffused pictures against the input: the
+// figures of the previews, also when no preview is written.
+TEST(RunSummary, FilesAndPsnrOnATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    const std::string dir = testsupport::make_temp_dir();
+    std::filesystem::create_directory(dir + "/pics");
+    testsupport::write_bmp24(dir + "/pics/p.bmp", 320, 8, [](int x, int y) {
+        return testsupport::Rgb{(x * 7) % 256, (31 * y + x) % 256, (x * x) % 256};
+    });
+    struct Case {
+        const char *options, *written;
+    } cases[] = {
+        {"-0 --preview=1", "wrote pics/p_preview.bmp pics/Fp_preview.bmp pics/p.TVR pics/Fp.TVR"},
+        {"-0", "wrote pics/p.TVR pics/Fp.TVR"},
+        {"-0 --outdir=out --prg=1", "wrote out/p.TVR out/Fp.TVR out/p.PRG"},
+    };
+    std::string psnr_line;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string terminal = terminal_of(dir, std::string(c.options) + " pics/p.bmp");
+        const std::size_t erased = terminal.rfind("\r\033[K");
+        ASSERT_NE(erased, std::string::npos) << terminal;
+        const std::size_t end = terminal.find("\r\n", erased);
+        ASSERT_NE(end, std::string::npos) << terminal;
+        EXPECT_EQ(terminal.substr(erased + 4, end - erased - 4), c.written);
+        const std::size_t next = terminal.find("\r\n", end + 2);
+        ASSERT_NE(next, std::string::npos) << terminal;
+        if (psnr_line.empty()) {
+            psnr_line = terminal.substr(end + 2, next - end - 2);
+        } else {
+            EXPECT_EQ(terminal.substr(end + 2, next - end - 2), psnr_line) << "the same figures without previews";
+        }
+    }
+    double first = 0, diffused = 0;
+    ASSERT_EQ(std::sscanf(psnr_line.c_str(), "PSNR against pics/p.bmp: first pass %lf dB, error-diffused %lf dB",
+                          &first, &diffused),
+              2)
+        << psnr_line;
+    EXPECT_NEAR(first, psnr_of_files(dir + "/pics/p_preview.bmp", dir + "/pics/p.bmp"), 0.006);
+    EXPECT_NEAR(diffused, psnr_of_files(dir + "/pics/Fp_preview.bmp", dir + "/pics/p.bmp"), 0.006);
     std::filesystem::remove_all(dir);
 }
 

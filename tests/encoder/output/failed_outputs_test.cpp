@@ -60,15 +60,16 @@ TEST_F(FailedOutputs, ReportedExitCode1AndNothingCutShortOrTouched) {
           "Fpic_preview.bmp: File too large"},
          {{"pic.bmp", kPicture}, {"pic.TVR", 3}, {"Fpic_preview.bmp", 3}},
          false},
-        {"the folder of the error-diffused files is missing",
+        {"the error-diffused file's name is taken by a folder",
          [&](const std::string& d) {
-             fs::create_directory(d + "/d");
+             fs::create_directories(d + "/d/Fpic.TVR");
              picture(d + "/d/pic.bmp");
          },
          "",
          "-0 --preview=1 d/pic.bmp",
-         {"Fd/pic.TVR: No such file or directory", "Fd/pic_preview.bmp: No such file or directory"},
-         {{"d/pic.bmp", kPicture}, {"d/pic.TVR", kTvr}, {"d/pic_preview.bmp", kPreview}},
+         {"d/Fpic.TVR: Is a directory"},
+         {{"d/pic.bmp", kPicture}, {"d/pic.TVR", kTvr}, {"d/pic_preview.bmp", kPreview},
+          {"d/Fpic_preview.bmp", kPreview}},
          false},
         {"an output name links to a full device",
          [&](const std::string& d) {
@@ -90,7 +91,7 @@ TEST_F(FailedOutputs, ReportedExitCode1AndNothingCutShortOrTouched) {
          },
          "",
          "-0 ro/pic.bmp",
-         {"ro/pic.TVR: Permission denied", "Fro/pic.TVR: No such file or directory"},
+         {"ro/pic.TVR: Permission denied", "ro/Fpic.TVR: Permission denied"},
          {{"ro/pic.bmp", kPicture}, {"ro/pic.TVR", 3}},
          true},
     };

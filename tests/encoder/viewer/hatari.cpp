@@ -31,9 +31,11 @@ constexpr auto kPatience = std::chrono::seconds(60);
 
 std::vector<std::string> arguments(const std::string& commands, const std::string& program, Machine machine,
                                    bool fast = true) {
+    // No frame skipped: without --fast-forward Hatari keeps to real time and, on a busy
+    // host, skips drawing frames, so a screen dump could show an earlier frame.
     return {HATARI_BIN, "--tos", "none", "--machine", machine == Machine::St ? "st" : "ste", "--memsize",
-            machine == Machine::Ste4MiB ? "4" : "1", "--fast-forward", fast ? "on" : "off", "--drive-led", "off",
-            "--sound", "off", "--borders", "off", "--statusbar", "off", "--zoom", "1", "--max-width", "320",
+            machine == Machine::Ste4MiB ? "4" : "1", "--fast-forward", fast ? "on" : "off", "--frameskips", "0",
+            "--drive-led", "off", "--sound", "off", "--borders", "off", "--statusbar", "off", "--zoom", "1", "--max-width", "320",
             "--max-height", "200", "--parse", commands, program};
 }
 

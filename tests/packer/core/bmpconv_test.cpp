@@ -39,7 +39,13 @@ TEST(BmpConversion, PaletteWordAndFirstScreenGroup) {
     write_file("test.bmp", make_bmp(palette, [](int x, int y) { return x == 0 && y == 0 ? 15u : 0u; }));
     const CommandResult r = convert_bmp("test.bmp");
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(r.written, (std::vector<std::string>{"OutSt.PI1", "STPIC", "STP.FIC"}));
+    ASSERT_EQ(r.written.size(), 3u);
+    const std::pair<const char*, std::size_t> written[] = {{"OutSt.PI1", 32034}, {"STPIC", 32032}, {"STP.FIC", fs::file_size("STP.FIC")}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.written[i].name, written[i].first);
+        EXPECT_EQ(r.written[i].input_bytes, 32118u);
+        EXPECT_EQ(r.written[i].output_bytes, written[i].second);
+    }
 
     const Bytes pi1 = read_file("OutSt.PI1");
     ASSERT_EQ(pi1.size(), 32034u);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "commands.h"
 #include "packer_state.h"
 #include "packer_test_support.h"
 
@@ -24,17 +26,42 @@ struct Outcome {
 };
 
 // Runs the packer in the current directory; shell_setup, when given, is a shell
-// command run first in the same shell (a limit, say).
-Outcome packer(const std::string& args, const std::string& shell_setup = "") {
+// command run first in the same shell (a limit, say), and wrapper a command that
+// runs the packer (a timeout).
+Outcome packer(const std::string& args, const std::string& shell_setup = "", const std::string& wrapper = "") {
     const std::string setup = shell_setup.empty() ? "" : shell_setup + " && ";
     const std::string command =
-        setup + "'" + PACKER_BIN + "' " + args + " >../stdout.txt 2>../stderr.txt";
+        setup + wrapper + " '" + PACKER_BIN + "' " + args + " >../stdout.txt 2>../stderr.txt";
     const int status = std::system(command.c_str());
     Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
     const Bytes out = read_file("../stdout.txt"), err = read_file("../stderr.txt");
     r.out.assign(out.begin(), out.end());
     r.err.assign(err.begin(), err.end());
     return r;
+}
+
+// The standard error text without the size line of each file written (the lines
+// of the form "NAME: N -> M bytes..."), which SizeLines checks.
+std::string problems(const std::string& err) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        std::size_t end = err.find('\n', at);
+        end = end == std::string::npos ? err.size() : end + 1;
+        const std::string line = err.substr(at, end - at);
+        if (line.find(" bytes") == std::string::npos || line.find(" -> ") == std::string::npos) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
+// The size line of an output of the input file in the current directory, from the
+// two files' lengths.
+std::string size_line(const std::string& output, const std::string& input) {
+    const auto in = fs::file_size(input), out = fs::file_size(output);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.1f", 100.0 * double(out) / double(in));
+    return output + ": " + std::to_string(in) + " -> " + std::to_string(out) + " bytes, " + ratio + "%\n";
 }
 
 // The files of the current directory.
@@ -61,7 +88,57 @@ TEST_F(Cli, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.out.rfind("Usage: packer", 0), 0u);
     EXPECT_NE(r.out.find("packer unpack FILE.FIC [-o OUT]"), std::string::npos);
     EXPECT_NE(r.out.find("packer c3 --best FILE..."), std::string::npos);
+    EXPECT_NE(r.out.find("packer c4 FILE..."), std::string::npos);
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, VersionIsOneLine) {
+    const Outcome r = packer("--version");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "packer 1.0.0\n");
+    EXPECT_EQ(r.err, "");
+}
+
+struct LineCase {
+    std::size_t input, output;
+    const char* line;
+};
+
+TEST(WrittenLine, SizesAndRatioToATenth) {
+    const LineCase cases[] = {
+        {5400, 1234, "A.FIC: 5400 -> 1234 bytes, 22.9%"},
+        {2000, 2001, "A.FIC: 2000 -> 2001 bytes, 100.1%"},  // 100.05: half up
+        {3, 1, "A.FIC: 3 -> 1 bytes, 33.3%"},
+        {1332032, 9, "A.FIC: 1332032 -> 9 bytes, 0.0%"},
+        {0, 33, "A.FIC: 0 -> 33 bytes"},
+    };
+    for (const LineCase& c : cases) EXPECT_EQ(written_line({"A.FIC", c.input, c.output}), c.line);
+}
+
+// Each command lists the files it wrote on the standard output and gives each one's
+// size line on the standard error, a .SFX's memory line staying on the standard output.
+TEST_F(Cli, SizeLines) {
+    write_file("a.txt", random_bytes(5400, 4, 60));
+    fs::copy_file(sample("chelsea16.bmp"), "p.bmp");
+    Outcome r = packer("c3 a.txt");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "wrote A.FIC\n");
+    EXPECT_EQ(r.err, size_line("A.FIC", "a.txt"));
+    r = packer("c2 --best a.txt");
+    EXPECT_EQ(r.err, size_line("A.FIC", "a.txt"));
+    r = packer("unpack A.FIC -o back.txt");
+    EXPECT_EQ(r.out, "wrote back.txt\n");
+    EXPECT_EQ(r.err, size_line("back.txt", "A.FIC"));
+    // C4's line ends with the margin of its unpacking in place.
+    r = packer("c4 a.txt");
+    EXPECT_EQ(r.out, "wrote A.FIC\n");
+    const std::string line = size_line("A.FIC", "a.txt");
+    EXPECT_EQ(r.err.substr(0, line.size() - 1), line.substr(0, line.size() - 1));
+    EXPECT_NE(r.err.find(", unpacks in place with "), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" bytes to spare\n")) << r.err;
+    r = packer("pi1 p.bmp");
+    EXPECT_EQ(r.out, "wrote OutSt.PI1\nwrote STPIC\nwrote STP.FIC\n");
+    EXPECT_EQ(r.err, size_line("OutSt.PI1", "p.bmp") + size_line("STPIC", "p.bmp") + size_line("STP.FIC", "p.bmp"));
 }
 
 struct UsageCase {
@@ -78,6 +155,8 @@ const UsageCase usage_cases[] = {
     {"c3 --best", "packer: c3 needs at least one file; see 'packer --help'\n"},
     {"pi1", "packer: pi1 takes one file; see 'packer --help'\n"},
     {"c3", "packer: c3 needs at least one file; see 'packer --help'\n"},
+    {"c4", "packer: c4 needs at least one file; see 'packer --help'\n"},
+    {"c4 a --best", "packer: c4 has no --best: it always looks for the shortest stream; see 'packer --help'\n"},
     {"unpack", "packer: unpack takes one packed file and an optional -o OUT; see 'packer --help'\n"},
     {"unpack a.fic -x b", "packer: unpack takes one packed file and an optional -o OUT; see 'packer --help'\n"},
     {"unpack a.fic -o ''", "packer: -o needs a file name; see 'packer --help'\n"},
@@ -151,7 +230,7 @@ TEST_F(Cli, C3PacksTheOtherFilesWhenOneFails) {
     const Outcome r = packer("c3 a.txt none README");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "wrote A.FIC\nwrote README.FIC\n");
-    EXPECT_EQ(r.err, "packer: File open error! none: No such file or directory\n");
+    EXPECT_EQ(problems(r.err), "packer: File open error! none: No such file or directory\n");
     EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "README", "A.FIC", "README.FIC"}));
 }
 
@@ -161,7 +240,7 @@ TEST_F(Cli, NoSelfExtractingProgramForANonProgram) {
     const Outcome r = packer("c3 game.prg");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "wrote GAME.FIC\n");
-    EXPECT_EQ(r.err, "packer: No self-extracting program! game.prg: it does not start with a GEMDOS program "
+    EXPECT_EQ(problems(r.err), "packer: No self-extracting program! game.prg: it does not start with a GEMDOS program "
                      "header (0x601A)\n");
     EXPECT_EQ(files(), (std::set<std::string>{"game.prg", "GAME.FIC"}));
 }
@@ -201,7 +280,7 @@ TEST_F(Cli, UnpackGivesTheFileBack) {
     const Bytes data = mixed_bytes(80000, 45);
     fs::create_directory("in");
     write_file("in/Data.Bin", data);
-    for (const char* method : {"c2", "c3"}) {
+    for (const char* method : {"c2", "c3", "c4"}) {
         ASSERT_EQ(packer(std::string(method) + " in/Data.Bin").code, 0);
         Outcome r = packer("unpack DATA.FIC");
         EXPECT_EQ(r.code, 0) << r.err;
@@ -235,7 +314,7 @@ void PrintTo(const BadPacked& c, std::ostream* os) { *os << c.name; }
 const BadPacked bad_packed[] = {
     {"short_header", [](Bytes& f) { f.resize(31); }, "it is shorter than the 32-byte header"},
     {"no_c", [](Bytes& f) { f[0] = 'D'; }, "it does not start with \"C\""},
-    {"method", [](Bytes& f) { f[1] = '4'; }, "its method byte is neither \"2\" nor \"3\""},
+    {"method", [](Bytes& f) { f[1] = '5'; }, "its method byte is not \"2\", \"3\" or \"4\""},
     {"truncated", [](Bytes& f) { f.erase(f.end() - 3, f.end()); }, "the file is truncated"},
     {"trailing_garbage", [](Bytes& f) { f.push_back(0x55); }, "bytes follow the stream"},
     {"huge_length", [](Bytes& f) { put_be32(f, 6, 0xFFFFFFFF); }, "unpacked length is larger than the packer can hold"},
@@ -281,8 +360,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliBadPacked, testing::ValuesIn(bad_packed),
 
 // Outputs that cannot be written whole: the exit code is 1, no temporary file or
 // cut-short output stays, files of an earlier run keep their content, and a device
-// an output name links to is written (and fails) but the link stays as it was. The
-// three files of pi1 replace earlier ones only when all three are complete.
+// that a name given with -o links to is written (and fails) but the link stays as it
+// was. The three files of pi1 replace earlier ones only when all three are complete.
 struct OutputFault {
     const char* name;
     std::function<void()> prepare;
@@ -325,15 +404,6 @@ const OutputFault output_faults[] = {
      },
      "", "pi1 p.bmp", "packer: File create error! STP.FIC: Is a directory\n",
      {{"p.bmp", ""}, {"OutSt.PI1", "old"}, {"STPIC", "old"}, {"STP.FIC", ""}}},
-    {"pi1_third_output_links_to_a_full_device",
-     [] {
-         picture();
-         old("OutSt.PI1");
-         old("STPIC");
-         fs::create_symlink("/dev/full", "STP.FIC");
-     },
-     "", "pi1 p.bmp", "packer: File write error! STP.FIC: No space left on device\n",
-     {{"p.bmp", ""}, {"OutSt.PI1", "old"}, {"STPIC", "old"}, {"STP.FIC", "link"}}},
     {"pi1_past_the_size_limit",
      [] {
          picture();
@@ -384,6 +454,97 @@ TEST_F(Cli, UnpackReplacesALinkOfTheStoredName) {
     EXPECT_EQ(files(), (std::set<std::string>{"A.FIC", "a.bin"}));
 }
 
+// One of the packer's own names that is a link (the stored name of unpack without -o,
+// an 8.3 name) is never written through: the link is replaced by the file, and what
+// it pointed to, a FIFO or a device outside the folder, is left alone. A FIFO
+// written through would hang the run: the timeout ends it.
+TEST_F(Cli, LinksOfThePackersNamesAreReplaced) {
+    const Bytes data = random_bytes(5000, 256, 61);
+    write_file("A.FIC", packed_file(Method::c3, data, "a.bin"));
+    write_file("x.bin", data);
+    fs::copy_file(sample("chelsea16.bmp"), "p.bmp");
+    fs::create_directory("../outside");
+    ASSERT_EQ(std::system("mkfifo ../outside/fifo"), 0);
+    const struct {
+        const char* args;
+        const char* link;
+        const char* target;
+    } cases[] = {
+        {"unpack A.FIC", "a.bin", "../outside/fifo"},
+        {"unpack A.FIC", "a.bin", "/dev/null"},
+        {"c3 x.bin", "X.FIC", "../outside/fifo"},
+        {"c2 x.bin", "X.FIC", "/dev/null"},
+        {"pi1 p.bmp", "STP.FIC", "/dev/full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.args) + " onto a link to " + c.target);
+        fs::create_symlink(c.target, c.link);
+        const Outcome r = packer(c.args, "", "timeout 20");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(fs::is_symlink(c.link));
+        EXPECT_TRUE(fs::is_regular_file(c.link));
+        EXPECT_EQ(fs::status("../outside/fifo").type(), fs::file_type::fifo);
+        fs::remove(c.link);
+    }
+    EXPECT_TRUE(read_file("A.FIC") == packed_file(Method::c3, data, "a.bin"));
+}
+
+// An output named like any input of the command is refused with the collision
+// message, whether that input exists or not: the input wins, and nothing of it is
+// touched. The other outputs are written.
+TEST_F(Cli, NoOutputReplacesAnInputOfTheCommand) {
+    // The smallest GEMDOS program: two RTS, no data, no BSS, an empty relocation table.
+    const Bytes program = {0x60, 0x1A, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                           0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0x4E, 0x75, 0x4E, 0x75, 0, 0, 0, 0};
+    const std::string collision = " would replace the input file; nothing written\n";
+    const struct {
+        std::vector<std::string> inputs;  // made when named here with "+"
+        const char* out;
+        std::string err;
+        std::set<std::string> left;
+    } cases[] = {
+        {{"a.txt+", "A.FIC+"}, "",
+         "packer: File create error! A.FIC" + collision + "packer: File create error! A.FIC" + collision,
+         {"a.txt", "A.FIC"}},
+        {{"a.txt+", "A.FIC"}, "",
+         "packer: File create error! A.FIC" + collision + "packer: File open error! A.FIC: No such file or directory\n",
+         {"a.txt"}},
+        {{"game.prg+", "GAME.SFX+"}, "wrote GAME.FIC\n",
+         "packer: File create error! GAME.SFX" + collision +
+             "packer: Output name taken! game.prg and GAME.SFX both pack to GAME.FIC: GAME.SFX is left out\n",
+         {"game.prg", "GAME.SFX", "GAME.FIC"}},
+        {{"./a.txt+", "b.txt+", "sub/../A.FIC"}, "wrote B.FIC\n",
+         "packer: File create error! A.FIC" + collision +
+             "packer: File open error! sub/../A.FIC: No such file or directory\n",
+         {"a.txt", "b.txt", "B.FIC", "sub"}},
+    };
+    std::uint32_t seed = 62;
+    for (const auto& c : cases) {
+        for (const std::string& name : files()) fs::remove_all(name);
+        fs::create_directory("sub");
+        std::string args = "c3";
+        for (std::string input : c.inputs) {
+            if (input.ends_with("+")) {
+                input.pop_back();
+                write_file(input, input.ends_with(".prg") ? program : random_bytes(700, 256, seed++));
+            }
+            args += " " + input;
+        }
+        SCOPED_TRACE(args);
+        std::map<std::string, Bytes> before;
+        for (const std::string& name : files())
+            if (fs::is_regular_file(name)) before[name] = read_file(name);
+        const Outcome r = packer(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(problems(r.err), c.err);
+        std::set<std::string> left = files();
+        if (!c.left.contains("sub")) left.erase("sub");
+        EXPECT_EQ(left, c.left);
+        for (const auto& [name, content] : before) EXPECT_TRUE(read_file(name) == content) << name;
+    }
+}
+
 // Inputs of one c3 command with the same output name: the first is packed, each
 // later one refused with both names, and the rest go on.
 TEST_F(Cli, C3RefusesALaterInputOfTheSameOutputName) {
@@ -416,7 +577,7 @@ TEST_F(Cli, C3RefusesALaterInputOfTheSameOutputName) {
         const Outcome r = packer(args);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(problems(r.err), c.err);
         std::set<std::string> outputs;
         for (const std::string& name : files())
             if (name.ends_with(".FIC")) outputs.insert(name);

@@ -32,7 +32,11 @@ const NameCase name_cases[] = {
     // A longer name keeps its last 12 characters.
     {"/data/longer_name.bin", "ger_name.bin", "GER_NAME.FIC", "GER_NAME.SFX", "BIN"},
     {"C:\\longername.bin", "ngername.bin", "NGERNAME.FIC", "NGERNAME.SFX", "BIN"},
-    {"mixed\\dir/odd{x}~.c", "odd{x}~.c", "ODD[X]^.FIC", "ODD[X]^.SFX", "C--"},  // 0x61 and up lowered by 0x20
+    // Only a..z are raised: ASCII signs and the bytes of a UTF-8 name stay as they are.
+    {"mixed\\dir/odd{x}~.c", "odd{x}~.c", "ODD{X}~.FIC", "ODD{X}~.SFX", "C--"},
+    {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt", "CAF\xC3\xA9.FIC", "CAF\xC3\xA9.SFX", "TXT"},
+    {"a|b`@.prg", "a|b`@.prg", "A|B`@.FIC", "A|B`@.SFX", "PRG"},
+    {"x.\xF0rg", "x.\xF0rg", "X.FIC", "X.SFX", "\xF0RG"},  // no PRG: 0xF0 is no "p"
     {"C:\\", "", ".FIC", ".SFX", "---"},
 };
 

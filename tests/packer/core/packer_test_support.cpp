@@ -6,11 +6,12 @@
 #include <cstring>
 #include <random>
 
+#include "c4.h"
 #include "file_io.h"
 #include "packer_state.h"
 
 Bytes core_pack(Method method, const Bytes& input, const std::string& path) {
-    return core_pack_with(method == Method::c2 ? pacc2 : pacc3, input, path);
+    return core_pack_with(method == Method::c2 ? pacc2 : method == Method::c3 ? pacc3 : pacc4, input, path);
 }
 
 Bytes core_pack_with(void (*pack)(), const Bytes& input, const std::string& path) {
@@ -23,7 +24,7 @@ Bytes core_pack_with(void (*pack)(), const Bytes& input, const std::string& path
 }
 
 Bytes core_unpack(Method method, const Bytes& stream, std::uint32_t length, std::string& error) {
-    cmhead[1] = method == Method::c2 ? method_c2 : method_c3;
+    cmhead[1] = method == Method::c2 ? method_c2 : method == Method::c3 ? method_c3 : method_c4;
     std::copy(stream.begin(), stream.end(), co);
     clen = static_cast<std::uint32_t>(stream.size());
     unclen = length;

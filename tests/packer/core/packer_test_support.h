@@ -9,9 +9,9 @@
 #include "reference_scans.h"
 #include "test_files.h"
 
-enum class Method { c2, c3 };
+enum class Method { c2, c3, c4 };
 
-// Packs input with pacc2 or pacc3 after filling sto with other bytes, so that a
+// Packs input with pacc2, pacc3 or pacc4 after filling sto with other bytes, so that a
 // stream that depended on what lies past the input would show. Returns the stream.
 Bytes core_pack(Method method, const Bytes& input, const std::string& path = "TEST.BIN");
 // The same with any packing routine (pacc2_best, pacc3_best ...).

@@ -1,4 +1,4 @@
-// unpack(pack(x)) == x for both methods, from the empty file to the largest one.
+// unpack(pack(x)) == x for every method, from the empty file to the largest one.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -51,15 +51,16 @@ const RoundTripCase round_trip_cases[] = {
 
 class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(RoundTrip, BothMethodsGiveTheInputBack) {
+TEST_P(RoundTrip, EveryMethodGivesTheInputBack) {
     const Bytes input = GetParam().make();
-    for (Method method : {Method::c2, Method::c3}) {
+    for (Method method : {Method::c2, Method::c3, Method::c4}) {
+        const char* name = method == Method::c2 ? "C2" : method == Method::c3 ? "C3" : "C4";
         const Bytes stream = core_pack(method, input);
         ASSERT_LE(stream.size(), co_size);
         std::string error;
         const Bytes back = core_unpack(method, stream, static_cast<std::uint32_t>(input.size()), error);
-        EXPECT_EQ(error, "") << (method == Method::c2 ? "C2" : "C3");
-        EXPECT_TRUE(back == input) << (method == Method::c2 ? "C2" : "C3");
+        EXPECT_EQ(error, "") << name;
+        EXPECT_TRUE(back == input) << name;
     }
 }
 

@@ -1,10 +1,11 @@
 // The test programs on a cycle-exact ST and STE (Hatari, without a TOS ROM): each
-// one as it is and as .SFX of the described scan's and of the shortest (--best) C3
-// stream, started by launcher.s at two memory layouts, must end with the exit code
+// one as it is, as .SFX of the described scan's and of the shortest (--best) C3
+// stream and as C4 .SFX, started by launcher.s at two memory layouts, must end with the exit code
 // that its own checks give at that layout's text start.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -102,9 +103,11 @@ TEST_P(Hatari, PlainAndSelfExtractingRunsEndAlike) {
     const Bytes prg = c.file();
     const Bytes greedy = make_sfx(prg, "TARGET.PRG", pacc3);
     const Bytes best = make_sfx(prg, "TARGET.PRG", pacc3_best);
+    const Bytes c4 = make_sfx_c4(prg, "TARGET.PRG");
     auto plain_run = std::async(std::launch::async, run_on_hatari, layout, prg);
     auto greedy_run = std::async(std::launch::async, run_on_hatari, layout, greedy);
     auto best_run = std::async(std::launch::async, run_on_hatari, layout, best);
+    auto c4_run = std::async(std::launch::async, run_on_hatari, layout, c4);
     const HatariRun plain = plain_run.get();
     int want = c.exit_code(layout.base_page + base_page_size);
     if (want < 0) {
@@ -112,9 +115,10 @@ TEST_P(Hatari, PlainAndSelfExtractingRunsEndAlike) {
         EXPECT_EQ(want >> 8, 0) << "the program's own checks fail:\n" << plain.output;  // RELOC.PRG's checks
     }
     EXPECT_EQ(plain.exit_code, want) << "plain:\n" << plain.output;
-    for (auto* run : {&greedy_run, &best_run}) {
+    for (auto* run : {&greedy_run, &best_run, &c4_run}) {
         const HatariRun r = run->get();
-        EXPECT_EQ(r.exit_code, want) << (run == &greedy_run ? ".SFX:\n" : ".SFX of --best:\n") << r.output;
+        EXPECT_EQ(r.exit_code, want) << (run == &greedy_run ? ".SFX:\n" : run == &best_run ? ".SFX of --best:\n" : "C4 .SFX:\n")
+                                     << r.output;
     }
 }
 
@@ -132,6 +136,50 @@ TEST(HatariOriginalDesign, FaultsShowOnTheSt) {
         const HatariRun r = runs[i].get();
         EXPECT_NE(r.exit_code, int(faulty[i].build().exit_code(layout.base_page + base_page_size)))
             << faulty[i].name << ":\n" << r.output;
+    }
+}
+
+std::uint32_t be32_at(const Bytes& b, std::size_t at) {
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+// Text + data + BSS from a program header.
+std::uint32_t memory_asked(const Bytes& program) { return be32_at(program, 2) + be32_at(program, 6) + be32_at(program, 10); }
+
+// A .SFX asks TOS for its program's memory and the 250 bytes of the unpacker's running
+// copy, not for the program's BSS once more, so on a 1 MiB ST it runs wherever its
+// program runs, and is refused (the launcher's step 9, as Pexec refuses a program that
+// does not fit) where its program is. A .SFX with the BSS field of the original rule,
+// G + the program's BSS, is refused at 640 KiB, where the program runs.
+TEST(HatariBss, SfxLoadsWhereItsProgramLoads) {
+    if (!fs::exists(HATARI_BIN)) GTEST_SKIP() << "hatari is not installed";
+    const Layout& layout = layouts[0];
+    constexpr int refused = 0x7E09;
+    const struct {
+        std::uint32_t bss;
+        bool fits, fits_with_original_field;
+    } cases[] = {{256 * 1024, true, true}, {640 * 1024, true, false}, {1024 * 1024, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bss);
+        const TestProgram p = with_bss(c.bss);
+        const Bytes prg = p.file();
+        const Bytes sfx = make_sfx(prg, "TARGET.PRG", pacc3);
+        EXPECT_LE(memory_asked(sfx), memory_asked(prg) + 252);  // + 250, G even
+        Bytes original_field = sfx;
+        const std::uint32_t bss_field = be32_at(sfx, 10) - 250 + c.bss;
+        for (int i = 0; i < 4; ++i) original_field[10 + i] = std::uint8_t(bss_field >> (24 - 8 * i));
+        auto plain_run = std::async(std::launch::async, run_on_hatari, layout, prg);
+        auto sfx_run = std::async(std::launch::async, run_on_hatari, layout, sfx);
+        auto original_run = std::async(std::launch::async, run_on_hatari, layout, original_field);
+        const int want = c.fits ? int(p.exit_code(layout.base_page + base_page_size)) : refused;
+        const HatariRun plain = plain_run.get(), with_sfx = sfx_run.get(), original = original_run.get();
+        EXPECT_EQ(plain.exit_code, want) << "plain:\n" << plain.output;
+        EXPECT_EQ(with_sfx.exit_code, want) << ".SFX:\n" << with_sfx.output;
+        EXPECT_EQ(original.exit_code, c.fits_with_original_field ? want : refused) << "original BSS field:\n"
+                                                                                   << original.output;
+        std::printf("BSS %u: program asks %u bytes, .SFX %u (%u with the original field), exit codes %#x / %#x / %#x\n",
+                    c.bss, memory_asked(prg), memory_asked(sfx), memory_asked(original_field), plain.exit_code,
+                    with_sfx.exit_code, original.exit_code);
     }
 }
 

@@ -9,6 +9,8 @@
 | start BASEPAGE + 256, the symbol table skipped, the relocation table read behind
 | the data and applied, the BSS cleared, the base page filled, and the program
 | entered in user mode with its stack at HITPA: 0(sp) = 0, 4(sp) = its base page.
+| A program whose text, data and BSS do not fit between the text start and HITPA is
+| refused, as Pexec refuses it for want of memory (step 9).
 | When something fails it ends with Pterm(0x7E00 + the step that failed).
         .text
         .equ    TEXT, BASEPAGE + 256
@@ -68,6 +70,15 @@ moved:
         move.l  2(%a0),%d3                   | text length
         move.l  6(%a0),%d4                   | data length
         move.l  10(%a0),%d5                  | BSS length
+
+        moveq   #9,%d7                       | step 9: the memory it asks for
+        move.l  %d3,%d0
+        add.l   %d4,%d0
+        bcs     fail
+        add.l   %d5,%d0
+        bcs     fail
+        cmpi.l  #HITPA - TEXT,%d0
+        bhi     fail
 
         moveq   #3,%d7                       | step 3: text and data
         movea.l #TEXT,%a0

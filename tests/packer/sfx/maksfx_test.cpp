@@ -79,10 +79,11 @@ struct FigureCase {
 
 // clen 100 and unclen 200 give L = 132 and the original G = 768; a BSS of 74565 bytes
 // lies beyond the running copy at T + L + 230 + 768, so there the BSS rule sets G.
+// The BSS field is G + 250 whatever the BSS: G covers the program's BSS already.
 const FigureCase kFigureCases[] = {
     {"no BSS", 0, 768, 1018},
     {"BSS 00 00 80 takes the 250-byte minimum", 0x80, 768, 1018},
-    {"BSS 01 23 45 moves the copy above it", 0x012345, 74376, 74376 + 74565},
+    {"BSS 01 23 45 moves the copy above it", 0x012345, 74376, 74376 + 250},
 };
 
 TEST(MaksfxFigures, Clen100Unclen200) {
@@ -208,9 +209,9 @@ const RefusalCase kRefusalCases[] = {
      "its relocation table fixes a longword outside its text and data or at an odd offset"},
     {"BSS beyond 24 bits", [](std::vector<uint8_t>& f) { f[10] = 1; },
      "its BSS is too large for the 24-bit length fields of the self-extracting program"},
-    {"BSS field would pass 24 bits", [](std::vector<uint8_t>& f) { put_be32(f, 10, 0x800000); },
+    {"BSS field would pass 24 bits", [](std::vector<uint8_t>& f) { put_be32(f, 10, 0xFFFF00); },
      "its BSS is too large for the 24-bit length fields of the self-extracting program"},
-    {"a BSS of 8 MiB less 512 bytes still fits", [](std::vector<uint8_t>& f) { put_be32(f, 10, 0x7FFE00); }, nullptr},
+    {"a BSS of 16 MiB less 64 KiB still fits", [](std::vector<uint8_t>& f) { put_be32(f, 10, 0xFF0000); }, nullptr},
 };
 
 TEST(SfxRefusal, ProgramChecks) {

@@ -53,15 +53,17 @@ TestProgram symbols() {
     return p;
 }
 
-// A BSS of 256 KiB, far beyond the running copy of the unpacker under the original G.
-TestProgram big_bss() {
+TestProgram with_bss(uint32_t bss) {
     TestProgram p;
     p.add_text(repeated_text(300));
-    p.add_pointer(Section::Text, Section::Bss, 256 * 1024 - 4);
+    p.add_pointer(Section::Text, Section::Bss, bss - 4);
     p.add_data(repeated_text(200));
-    p.set_bss(256 * 1024);
+    p.set_bss(bss);
     return p;
 }
+
+// A BSS of 256 KiB, far beyond the running copy of the unpacker under the original G.
+TestProgram big_bss() { return with_bss(256 * 1024); }
 
 const ProgramCase kPrograms[kProgramCount] = {
     {"bare", bare},       {"relocations", relocations}, {"large", large},

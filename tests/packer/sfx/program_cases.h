@@ -9,6 +9,8 @@ TestProgram large();           // 300 KB whose unpacking output leads the stream
 TestProgram incompressible();  // its stream is longer than the program
 TestProgram symbols();         // a symbol table where the BSS starts in memory
 TestProgram big_bss();         // a BSS of 256 KiB
+// Short text and data, a BSS of bss bytes (at least 4) with a pointer to its last longword.
+TestProgram with_bss(uint32_t bss);
 
 struct ProgramCase {
     const char* name;

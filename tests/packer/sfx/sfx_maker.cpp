@@ -5,7 +5,9 @@
 #include <string>
 
 #include "packer_state.h"
+#include "c4.h"
 #include "sfx.h"
+#include "sfx_c4.h"
 
 namespace {
 
@@ -36,6 +38,18 @@ std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg, const std::string
     pack();
     maksfx();
     return sfx_file();
+}
+
+std::vector<uint8_t> make_sfx_c4(const std::vector<uint8_t>& prg, const std::string& name) {
+    load_sto(prg, name);
+    if (const char* why = sfx_refusal()) throw std::invalid_argument(std::string("refused: ") + why);
+    if (has_symbols()) strip_symbols();
+    pacc4();
+    const SfxParts parts = maksfx_c4();
+    std::vector<uint8_t> out(parts.stub, parts.stub + parts.stub_size);
+    out.insert(out.end(), cmhead, cmhead + header_size);
+    out.insert(out.end(), co, co + (parts.file_length - parts.stub_size - header_size));
+    return out;
 }
 
 std::vector<uint8_t> make_sfx_original(const std::vector<uint8_t>& prg) {

@@ -1,5 +1,5 @@
-// Self-extracting programs made through the packer core: the way the C3 command makes
-// them, and the way the original design did (its G, symbols kept) to show its faults.
+// Self-extracting programs made through the packer core: the way the C3 and C4
+// commands make them, and the way the original design did (its G, symbols kept) to show its faults.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,4 +13,6 @@ void load_sto(const std::vector<uint8_t>& file, const std::string& name = "TEST.
 // pack is the C3 packer to use (pacc3, pacc3_best).
 std::vector<uint8_t> make_sfx(const std::vector<uint8_t>& prg, const std::string& name = "TEST.PRG",
                               void (*pack)() = pacc3);
+// The C4 .SFX of a program that sfx_refusal() accepts, as the c4 command makes it.
+std::vector<uint8_t> make_sfx_c4(const std::vector<uint8_t>& prg, const std::string& name = "TEST.PRG");
 std::vector<uint8_t> make_sfx_original(const std::vector<uint8_t>& prg);

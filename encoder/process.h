@@ -1,0 +1,40 @@
+// The process around a run: its standard streams, the signals that end it, and
+// the temporary files that such an end must not leave behind.
+//
+// main calls guard_process first and standard_output_lost last. The output stage
+// names every temporary file it makes here from its creation to its rename or
+// removal, with the ending signals held off across each of those steps; a
+// SIGTERM, SIGINT or SIGHUP then removes the files still named and ends the
+// process as that signal does.
+#pragma once
+
+// Opens descriptors 0, 1 and 2 on the null device where they are closed, so that
+// no file the run opens takes one of them (and gets its messages); makes a
+// vanished reader of the standard output a write error instead of the end of the
+// run; sets the handlers of the ending signals that are not ignored.
+void guard_process();
+
+// Names a temporary file for removal by an ending signal. At most
+// kTrackedTemporaries are named at once; a run makes fewer.
+constexpr int kTrackedTemporaries = 8;
+void track_temporary(const char* path);
+// The file is in place or removed: a signal no longer removes that name.
+void untrack_temporary(const char* path);
+// Removes every temporary file still named (a run ended by an exception).
+void remove_tracked_temporaries();
+
+// Holds the ending signals off on the calling thread while it lives; they arrive
+// when it goes. Only the thread that writes the files uses it (no other thread
+// runs then); on Windows, which has no signal masks, it does nothing.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+// After the run: true, with one line on the standard error, when anything the
+// run wrote to the standard output did not reach it (a full device, a reader
+// that went away).
+bool standard_output_lost(const char* program);

@@ -1,0 +1,168 @@
+// C4: the bit layout of small streams, the faults of damaged ones, long literal runs,
+// its size against C3 --best, and the command's line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "best_parse.h"
+#include "c4.h"
+#include "packer_state.h"
+#include "packer_test_support.h"
+
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    Bytes input;
+    Bytes stream;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+// Worked out by hand from docs/c4-format.md.
+const LayoutCase layout_cases[] = {
+    // The end mark alone: flag 1, then 65536 as a number (32 zero bits and a 1).
+    {"empty", {}, {0x80, 0x00, 0x00, 0x00, 0x40}},
+    // Flag 0, the number 1, the literal byte (whole, after the flag byte), the end.
+    {"one_literal", {'A'}, {0x60, 'A', 0x00, 0x00, 0x00, 0x10}},
+    // A run of 2 (bits 001), a new offset: high part 1, low byte 0x01 (offset 2),
+    // length - 1 = 3 (bits 011); the second flag byte starts with the last of those.
+    {"literals_and_match", {'A', 'B', 'A', 'B', 'A', 'B'}, {0x1D, 'A', 'B', 0x01, 0xC0, 0x00, 0x00, 0x00, 0x20}},
+};
+
+class C4Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(C4Layout, PacksToTheStreamWorkedOut) {
+    const LayoutCase& c = GetParam();
+    EXPECT_EQ(core_pack(Method::c4, c.input), c.stream);
+    EXPECT_EQ(cmhead[1], '4');
+    std::string error;
+    EXPECT_EQ(core_unpack(Method::c4, c.stream, std::uint32_t(c.input.size()), error), c.input);
+    EXPECT_EQ(error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, C4Layout, testing::ValuesIn(layout_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Streams written by hand that a decoder must read, or refuse for the reason given.
+struct StreamCase {
+    const char* name;
+    Bytes stream;
+    std::uint32_t length;  // the unpacked length of the header
+    const char* fault;     // nullptr: unpacks to `output`
+    Bytes output;
+};
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+const StreamCase stream_cases[] = {
+    // Literals "ab", a match of 2 at offset 2, literal "x", then a repeat of 3 bytes
+    // at offset 2 (flag 0 after literals): "ababxbxb".
+    // Bits: 0 001 | 1 1 [01] 1 | 0 1 ["x"] | 0 001 | 1, then 32 zeros and a 1.
+    {"repeat_after_literals",
+     {0x1E, 'a', 'b', 0x01, 0x8C, 'x', 0x00, 0x00, 0x00, 0x02},
+     8, nullptr, {'a', 'b', 'a', 'b', 'x', 'b', 'x', 'b'}},
+    {"no_end_mark", {0x60, 'A', 0x00}, 1, "the stream ends before its end mark", {}},
+    {"bytes_after_end", {0x60, 'A', 0x00, 0x00, 0x00, 0x10, 0x00}, 1, "bytes follow the stream's end mark", {}},
+    {"number_of_17_bits", {0x80, 0x00, 0x00, 0x00, 0x00, 0x00}, 0, "a number has more than 16 bits", {}},
+    {"number_over_65536", {0xA0, 0x00, 0x00, 0x00, 0x40}, 0, "a number is larger than 65536", {}},
+    // A new offset of 6 with nothing unpacked yet.
+    {"offset_before_start", {0xC0, 0x05, 0x80, 0x00, 0x00, 0x00, 0x20}, 2, "a match reaches before the start", {}},
+    {"run_past_length", {0x60, 'A', 0x00, 0x00, 0x00, 0x10}, 0, "a literal run goes past the unpacked length", {}},
+    {"run_cut", {0x0C, 'x', 'y'}, 5, "the stream ends inside a literal run", {}},
+    {"short_of_length", {0x60, 'A', 0x00, 0x00, 0x00, 0x10}, 2, "the stream ends before the unpacked length", {}},
+};
+
+class C4Stream : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(C4Stream, UnpacksOrNamesItsFault) {
+    const StreamCase& c = GetParam();
+    std::string error;
+    const Bytes out = core_unpack(Method::c4, c.stream, c.length, error);
+    if (!c.fault) {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(out, c.output);
+    } else {
+        EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, C4Stream, testing::ValuesIn(stream_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every pair of bytes once (a de Bruijn sequence), so that nothing in it matches
+// and its literal run reaches the longest length and beyond.
+Bytes pairs_once() {
+    Bytes out;
+    std::vector<int> a(3, 0);
+    std::function<void(int, int)> walk = [&](int t, int p) {
+        if (t > 2) {
+            if (2 % p == 0)
+                for (int j = 1; j <= p; ++j) out.push_back(std::uint8_t(a[j]));
+            return;
+        }
+        a[t] = a[t - p];
+        walk(t + 1, p);
+        for (int j = a[t - p] + 1; j < 256; ++j) {
+            a[t] = j;
+            walk(t + 1, t);
+        }
+    };
+    walk(1, 1);
+    return out;
+}
+
+// Runs around the longest one: a run of exactly 65536 bytes is followed as a match
+// is, so that another run or a new offset comes next.
+TEST(C4LongRuns, RunsOfAndBeyondTheLongestLengthGoBack) {
+    const Bytes unique = pairs_once();
+    ASSERT_EQ(unique.size(), 65536u);
+    for (std::size_t extra : {0u, 1u, 2u, 100u}) {
+        Bytes input = unique;
+        for (std::size_t i = 0; i < extra; ++i) input.push_back(std::uint8_t(i * 7 + 1));
+        // Then a stretch the repeat or a new offset picks up.
+        input.insert(input.end(), unique.begin() + 1000, unique.begin() + 1200);
+        SCOPED_TRACE(extra);
+        const Bytes stream = core_pack(Method::c4, input);
+        std::string error;
+        EXPECT_TRUE(core_unpack(Method::c4, stream, std::uint32_t(input.size()), error) == input);
+        EXPECT_EQ(error, "");
+        EXPECT_LT(stream.size(), input.size());
+    }
+}
+
+// C4 against the shortest C3 stream: never more than 0.1% longer, on code, text, a
+// picture, noise and runs.
+struct SizeCase {
+    const char* name;
+    std::function<Bytes()> make;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+const SizeCase size_cases[] = {
+    {"program", [] { return read_file(std::filesystem::path(SFX_FIXTURES) / "RELOC.PRG"); }},
+    {"picture", [] { return read_file(sample("chelsea.bmp")); }},
+    {"picture_16_colours", [] { return read_file(sample("chelsea16.bmp")); }},
+    {"mixed", [] { return mixed_bytes(300000, 60); }},
+    {"random", [] { return random_bytes(200000, 256, 61); }},
+    {"four_letters", [] { return random_bytes(100000, 4, 62); }},
+    {"zeros", [] { return Bytes(500000, 0); }},
+};
+
+class C4Size : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(C4Size, NoLongerThanC3BestByMoreThanATenthOfAPercent) {
+    const Bytes input = GetParam().make();
+    const std::size_t c3 = core_pack_with(pacc3_best, input).size();
+    const Bytes stream = core_pack(Method::c4, input);
+    EXPECT_LE(stream.size() * 1000, c3 * 1001) << "C4 " << stream.size() << ", C3 --best " << c3;
+    std::string error;
+    EXPECT_TRUE(core_unpack(Method::c4, stream, std::uint32_t(input.size()), error) == input) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, C4Size, testing::ValuesIn(size_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
