@@ -15,8 +15,9 @@
 //   ColourStats  count_colours (prep)                 the optimiser
 //   Record       the optimiser, each block its own    the work after the blocks, output
 //                lines (save_block_line)
-//   Diffusion    fill_first_pass_table,               output
-//                post_error_diffusion (finish/)
+//   Diffusion    fill_first_pass_lines and            output
+//                post_error_diffusion_lines, beside
+//                the line loop as its blocks end
 //   Report       the run driver                       the run report
 //
 // Arrays keep the working dimensions of tavrim.h and start at zero: loops that read
@@ -148,7 +149,7 @@ struct Record {
 
 // What the output stage writes from, once the blocks are done.
 struct Diffusion {
-    int palette1ereOptimisation[kColumns][kLines][kChannels][kRegisters];  // first-pass palette table
+    int16_t palette1ereOptimisation[kColumns][kLines][kChannels][kRegisters];  // first-pass palette table, 0..255
     int paletteOriginaleOld[kColumns][kLines][kFields];  // post_error_diffusion: the undiffused targets
     int paletteFloyd[kColumns][kLines][kFields];         // and the colours it shows
 };

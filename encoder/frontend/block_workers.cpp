@@ -1,23 +1,26 @@
 // The line loop on several threads. Blocks are independent: each reseeds the
 // generator, works on its own OptimiserState and writes only its own lines of the
-// block record. So `threads` workers take the blocks from a shared counter, each
-// on a state of its own, while the run driver's thread writes the blocks'
-// standard-output texts in block order and shows the progress line (or, when no
-// worker thread can be started, works on the blocks itself first).
+// block record and of the first-pass table. So the workers take the blocks from a
+// shared counter, each on a state of its own. One of them at a time follows the
+// blocks in block order: it writes their standard-output texts, shows the progress
+// line and runs the post error diffusion down to the last line whose block, and
+// every block above, is done; so little of it is left when the last block ends.
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <type_traits>
 
-#include "../worker_threads.h"
+#include "../timeline.h"
+#include "../worker_pool.h"
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
 #include "../optimiser_state.h"
+#include "../prep/prep.h"
 #include "frontend.h"
 
 namespace {
@@ -41,23 +44,36 @@ struct Progress {
     }
 };
 
-// What the workers share. text, figures and done are indexed by block number;
-// a worker writes a block's text and figures before it sets done under the lock,
-// and nobody else touches them until then.
+// What the workers share. text and figures are indexed by block number: a worker
+// writes a block's before it sets done[n], and the follower reads them only once
+// it has seen done[n]. The follower's own counters and the progress line are
+// touched only by the thread that follows at the time.
 struct BlockRun {
     const BlockInputs& in;
+    Targets& tgt;  // in.tgt, whose running targets the post error diffusion writes
     Record& rec;
+    Diffusion& dif;
+    Lines& ln;
     const std::vector<int>& order;
     std::vector<std::string> text;
     std::vector<BlockFigures> figures;
-    std::vector<char> done;
+    std::unique_ptr<std::atomic<bool>[]> done;
     std::atomic<int> next{0};
-    std::mutex lock;
-    std::condition_variable finished;
-    int finished_nb = 0;
+    std::atomic<int> finished_nb{0};
+    // Requests to follow: whoever raises it from 0 follows until it is back at 0.
+    std::atomic<int> follow_requests{0};
+    std::mutex timers_lock;
+    Progress progress;
+    int written = 0;   // blocks whose text is written
+    int diffused = 0;  // picture lines diffused
 
-    BlockRun(const BlockInputs& inputs, Record& record, const std::vector<int>& taken)
-        : in(inputs), rec(record), order(taken), text(taken.size()), figures(taken.size()), done(taken.size(), 0) {}
+    BlockRun(const BlockInputs& inputs, Targets& targets, Record& record, Diffusion& diffusion, Lines& lines,
+             const std::vector<int>& taken)
+        : in(inputs), tgt(targets), rec(record), dif(diffusion), ln(lines), order(taken), text(taken.size()),
+          figures(taken.size()), done(new std::atomic<bool>[taken.size()]()), progress{inputs.start} {
+        progress.total = count();
+    }
+    int count() const { return static_cast<int>(order.size()); }
 };
 
 void optimise_block(BlockRun& run, OptimiserState& o, int n) {
@@ -75,56 +91,52 @@ void optimise_block(BlockRun& run, OptimiserState& o, int n) {
                       o.colors_unique_nb};
 }
 
-void work(BlockRun& run, OptimiserState& o) {
-    const int count = static_cast<int>(run.order.size());
-    for (int i = run.next.fetch_add(1); i < count; i = run.next.fetch_add(1)) {
-        const int n = run.order[i];
-        optimise_block(run, o, n);
-        {
-            std::lock_guard<std::mutex> hold(run.lock);
-            run.done[n] = 1;
-            ++run.finished_nb;
-        }
-        run.finished.notify_one();
-    }
-}
-
 // Writes block n's text with the colour count the block before left in place of
 // its marks (a first block's state starts from none).
-void write_text(const BlockRun& run, Lines& ln, int n) {
+void write_text(BlockRun& run, int n) {
     const std::string& text = run.text[n];
     const std::string left = std::to_string(n == 0 ? 0 : run.figures[n - 1].colors_unique_nb);
     size_t from = 0;
     for (size_t mark = text.find(kLeftCountMark); mark != std::string::npos; mark = text.find(kLeftCountMark, from)) {
-        ln.write(text.substr(from, mark - from));
-        ln.write(left);
+        run.ln.write(text.substr(from, mark - from));
+        run.ln.write(left);
         from = mark + 1;
     }
-    ln.write(text.substr(from));
+    run.ln.write(text.substr(from));
 }
 
-// Writes every block's text in block order, each as soon as the blocks before it
-// are written, and shows how many blocks have finished.
-void write_texts_in_order(BlockRun& run, Lines& ln, int start) {
-    Progress progress{start};
-    const int count = static_cast<int>(run.order.size());
-    progress.total = count;
-    int written = 0, seen = 0;
-    std::unique_lock<std::mutex> hold(run.lock);
-    while (written < count) {
-        run.finished.wait(hold, [&] { return run.finished_nb > seen; });
-        seen = run.finished_nb;
-        int ready = written;
-        while (ready < count && run.done[ready]) ++ready;
-        hold.unlock();
-        for (; written < ready; ++written) {
-            write_text(run, ln, written);
-            std::string().swap(run.text[written]);
-        }
-        progress.show(seen);
-        hold.lock();
+// Last picture line of the first `blocks` blocks, which cover every line from
+// the top down to it.
+int last_line_of_blocks(const BlockRun& run, int blocks) {
+    const int height = run.in.tgt.height;
+    if (blocks == run.count()) return height;
+    return blocks == 0 ? 0 : std::min(height, run.in.blk.reference_line(blocks - 1) + run.in.blk.hhh_maxus);
+}
+
+// Writes the texts of the blocks done in an unbroken run from the first one not
+// yet written, and diffuses their lines.
+void catch_up(BlockRun& run) {
+    while (run.written < run.count() && run.done[run.written].load(std::memory_order_acquire)) {
+        write_text(run, run.written);
+        std::string().swap(run.text[run.written]);
+        ++run.written;
     }
-    progress.erase();
+    run.progress.show(run.finished_nb.load(std::memory_order_acquire));
+    const int lines = last_line_of_blocks(run, run.written);
+    if (lines > run.diffused)
+        post_error_diffusion_lines(run.in.cfg, run.tgt, run.in.tim, run.dif, run.diffused + 1, lines);
+    run.diffused = std::max(run.diffused, lines);
+}
+
+// Called by a worker after each block: one thread follows at a time, and it
+// catches up once more for every request made while it was catching up.
+void follow(BlockRun& run) {
+    if (run.follow_requests.fetch_add(1, std::memory_order_acq_rel) != 0) return;
+    int requests = 1;
+    do {
+        catch_up(run);
+        requests = run.follow_requests.fetch_sub(requests, std::memory_order_acq_rel) - requests;
+    } while (requests != 0);
 }
 
 // Each worker's timers add up over its blocks; the run's timers are their sums.
@@ -132,24 +144,42 @@ void add_timers(Report& rep, const OptimiserState& o) {
     for (int i = 0; i < kTimers; ++i) rep.timer[i] += o.timer[i];
 }
 
+// One worker: blocks from the shared counter on `state`, which it gives back at the end.
+void work(BlockRun& run, Report& rep, WorkerState& state) {
+    const BlockInputs& in = run.in;
+    for (int i = run.next.fetch_add(1); i < run.count(); i = run.next.fetch_add(1)) {
+        const int n = run.order[i];
+        {
+            TimelineSpan span("block", n);
+            optimise_block(run, *state, n);
+            const int line = in.blk.reference_line(n);
+            fill_first_pass_lines(in.tgt, in.tim, run.rec, run.dif, line + in.blk.hhh_minus, line + in.blk.hhh_maxus);
+        }
+        run.done[n].store(true, std::memory_order_release);
+        run.finished_nb.fetch_add(1, std::memory_order_acq_rel);
+        follow(run);
+    }
+    {
+        std::lock_guard<std::mutex> hold(run.timers_lock);
+        add_timers(rep, *state);
+    }
+    state.reset();
+}
+
 }  // namespace
 
-std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Record& rec, Report& rep, Lines& ln,
-                                          const std::vector<int>& order) {
-    BlockRun run(in, rec, order);
-    const int workers = std::max(1, std::min(in.cfg.threads, static_cast<int>(order.size())));
+std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Targets& tgt, Record& rec, Diffusion& dif,
+                                          Report& rep, Lines& ln, const std::vector<int>& order) {
+    BlockRun run(in, tgt, rec, dif, ln, order);
+    const int workers = helpful_workers(in.cfg.threads, run.count());
     std::vector<WorkerState> states;
-    for (int w = 0; w < workers; ++w) states.push_back(new_worker_state());
-    // The calling thread writes the texts while the others work; when no other
-    // thread can be had, it does the work first.
-    run_workers(workers + 1, [&](int w, int started) {
-        if (w > 0) {
-            work(run, *states[w - 1]);
-            return;
-        }
-        if (started == 1) work(run, *states[0]);
-        write_texts_in_order(run, ln, in.start);
-    });
-    for (const WorkerState& state : states) add_timers(rep, *state);
+    {
+        TimelineSpan span("states");
+        for (int w = 0; w < workers; ++w) states.push_back(new_worker_state());
+    }
+    run_on_workers(workers, [&](int w) { work(run, rep, states[w]); });
+    // Without any block the picture's lines are still to be diffused.
+    catch_up(run);
+    run.progress.erase();
     return std::move(run.figures);
 }

@@ -1,21 +1,41 @@
 // The run driver: the steps of the program in order, then inside convert the
-// picture preparation, one optimiser call per line block, the first-pass table,
-// the run report and the output stage.
+// picture preparation, one optimiser call per line block with the first-pass
+// table and the post error diffusion beside the blocks, the run report and the
+// output stage.
 #include <cstdio>
 #include <cstdlib>
 
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
 #include "../output/output.h"
+#include "../huge_pages.h"
 #include "../prep/prep.h"
+#include "../timeline.h"
 #include "frontend.h"
 
 namespace {
 
-void prepare_pictures(const Settings& cfg, Targets& tgt, const Timing& tim, ColourStats& stats, Lines& ln, const unsigned char* bmp, const unsigned char* bmp2) {
-    load_pictures(cfg, tgt, tim, ln, bmp, bmp2);
-    predither(cfg, tgt, tim, ln);
+// The tables that the picture preparation fills, on every thread at once, before
+// any block can start. The tables filled beside the blocks stay on small pages,
+// which hold no more than the picture's lines.
+void advise_preparation_tables(Targets& tgt, ColourStats& stats) {
+    advise_huge_pages(tgt.paletteOriginale, sizeof tgt.paletteOriginale);
+    advise_huge_pages(tgt.vecteurinit, sizeof tgt.vecteurinit);
+    advise_huge_pages(stats.vecteur12bbyligne, sizeof stats.vecteur12bbyligne);
+}
+
+void prepare_pictures(const Settings& cfg, Targets& tgt, const Timing& tim, ColourStats& stats, Lines& ln,
+                      const unsigned char* bmp, const unsigned char* bmp2) {
+    {
+        TimelineSpan span("load");
+        load_pictures(cfg, tgt, tim, ln, bmp, bmp2);
+    }
+    {
+        TimelineSpan span("predither");
+        predither(cfg, tgt, tim, ln);
+    }
     detect_colour_step(cfg, tgt, tim);
+    TimelineSpan span("count-colours");
     count_colours(cfg, tgt, tim, stats, ln);
 }
 
@@ -68,13 +88,24 @@ int convert_in_order(Run& run, Outputs& outs, const unsigned char* bmp, const un
     const Settings& cfg = run.settings;
     Targets& tgt = *run.targets;
     const Timing& tim = *run.timing;
-    allocate_output_buffers(cfg, tgt, tim, outs);
-    prepare_pictures(cfg, tgt, tim, *run.stats, run.lines, bmp, bmp2);
-    const BlockInputs in{cfg, run.tuning, tgt, tim, run.blocks, *run.stats, run.report.start};
-    const int last_nbiteration =
-        combine_block_figures(run.report, optimise_blocks(in, *run.record, run.report, run.lines, order));
-    fill_first_pass_table(cfg, tgt, tim, *run.record, *run.diffusion);
+    {
+        TimelineSpan span("output-buffers");
+        advise_preparation_tables(tgt, *run.stats);
+        allocate_output_buffers(cfg, tgt, tim, outs);
+    }
+    {
+        TimelineSpan span("prepare");
+        prepare_pictures(cfg, tgt, tim, *run.stats, run.lines, bmp, bmp2);
+    }
+    int last_nbiteration;
+    {
+        TimelineSpan span("blocks");
+        const BlockInputs in{cfg, run.tuning, tgt, tim, run.blocks, *run.stats, run.report.start};
+        last_nbiteration = combine_block_figures(
+            run.report, optimise_blocks(in, tgt, *run.record, *run.diffusion, run.report, run.lines, order));
+    }
     print_report(cfg, run.tuning, tgt, tim, *run.record, run.report, run.lines, last_nbiteration);
+    TimelineSpan span("write");
     const int rc = write_output(cfg, tgt, tim, run.blocks, *run.record, *run.diffusion, run.report, outs, run.lines);
     if (progress_terminal()) print_run_summary(cfg, tgt, tim, *run.record, *run.diffusion, outs);
     return rc;
@@ -87,12 +118,16 @@ int convert(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned ch
 }
 
 int run_encoder(int argc, char** argv) {
+    timeline_on();
     Run run;
     Outputs outs;
-    return encode_run(run, outs, argc, argv);
+    const int rc = encode_run(run, outs, argc, argv);
+    write_timeline();
+    return rc;
 }
 
 int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
+    TimelineSpan span("run");
     run.report.start = clock_ms();
     Settings& cfg = run.settings;
     Targets& tgt = *run.targets;

@@ -70,9 +70,9 @@ void build_timing_tables(const Settings& cfg, Timing& tim);
 int setup_line_blocks(const Settings& cfg, const Targets& tgt, Blocks& blk, Lines& ln, const char* program);
 
 // The work of a run whose pictures are read and whose timing tables and line
-// blocks are built: preparation, the line loop, the work after the blocks, the run
-// report and the output. Returns the exit code: 1 when an output file could not be
-// written.
+// blocks are built: preparation, the line loop (with the first-pass table and the
+// post error diffusion), the run report and the output. Returns the exit code: 1
+// when an output file could not be written.
 int convert(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2);
 // convert with the blocks taken in `order` (block numbers, a permutation of
 // 0 .. count() - 1; convert takes them in increasing order): nothing the run
@@ -88,13 +88,17 @@ struct BlockFigures {
     int nbiteration_moindrescarres;
     int colors_unique_nb;  // the colour count the block leaves behind
 };
-// The line loop: optimises the blocks cfg.threads at a time, taking them in
-// `order`, each worker on an OptimiserState of its own. What each block prints is
+// The line loop: optimises the blocks up to cfg.threads at a time (no more than
+// the machine's hardware threads, and no more than finish them in the fewest
+// rounds), taking them in `order`, each worker on an OptimiserState of its own,
+// and fills each block's lines of the first-pass table. What each block prints is
 // written to ln in block order, each block's lines as soon as every earlier
-// block's are; the figures come back in block order. Adds the workers' timers to
-// the report's.
-std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Record& rec, Report& rep, Lines& ln,
-                                          const std::vector<int>& order);
+// block's are; the post error diffusion follows the blocks in the same way and has
+// done every line when the loop returns (tgt is in.tgt, which it writes the
+// running targets of). The figures come back in block order. Adds the workers'
+// timers to the report's.
+std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Targets& tgt, Record& rec, Diffusion& dif,
+                                          Report& rep, Lines& ln, const std::vector<int>& order);
 // PSNR in dB of `values` channel values on the 0..255 scale whose squared errors
 // add up to squared_errors; infinite when they are all exact.
 double psnr_db(long long squared_errors, long long values);

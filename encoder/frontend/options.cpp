@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <thread>
 
+#include "../worker_pool.h"
 #include "frontend.h"
 
 static const char kHelpText[] =
@@ -136,12 +136,6 @@ bool read_whole_number(const char* text, int& value) {
     }
     value = static_cast<int>(v);
     return true;
-}
-
-// Every hardware thread of the machine, 1 when that is unknown.
-int hardware_threads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min(n, static_cast<unsigned>(kMostThreads)));
 }
 
 // Returns false for an argument that is no known option or holds a value out of range.

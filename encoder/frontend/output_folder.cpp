@@ -37,6 +37,6 @@ int prepare_output_folder(const Settings& cfg, const char* program) {
     FILE* probe = open_replacement(folder.c_str(), temp);
     if (!probe) return refuse_folder(cfg, program, std::string("cannot write in the output folder: ") + std::strerror(errno));
     std::fclose(probe);
-    std::remove(temp);
+    remove_temporary(temp);
     return 0;
 }

@@ -1,20 +1,18 @@
 // Scanline palette optimiser: one block of lines at a time.
 //
-// Reads the timing tables, the block globals, vecteurinit, the channel arrays
-// paletteOriginaleR/V/B, vecteurglobalbest, the colour step and the run
-// parameters. Writes the OptimiserState behind `st` only, and the block record
-// (palettesaved, vecteurfinalsaved, through save_block_line only) of the block's
-// own lines, so that blocks can run on several threads at once; with --refine the
-// refined record and the block's lines of refine_error_before / refine_error_after.
-// The state holds what the block reports: its `duration` readings, the timers
-// (the candidate builders timer7, timer8, timer9 and timer10, the kernels' time;
-// the walk timer1 .. timer5 in clock ticks, timer6 and timer8 in seconds) and the
+// Reads what BlockInputs holds of the run: the timing tables, the line blocks,
+// the targets (vecteurinit, the channel arrays paletteOriginaleR/V/B, the colour
+// step), the colour statistics and the settings. Writes its OptimiserState `o`
+// and, in the Record, only the block's own lines (palettesaved, vecteurfinalsaved
+// through save_block_line; with --refine the refined record and the block's lines
+// of refine_error_before / refine_error_after), so that blocks can run on several
+// threads at once. The state holds what the block reports: its `duration`
+// readings, the timers (the candidate builders timer[6..9], the kernels' time;
+// the walk timer[0..4] in clock ticks, timer[5] and timer[7] in seconds) and the
 // counters secouru_nb and secouru_nb0, one per improving move.
 //
-// Standard output, through worker_printf and worker_puts (worker_output.h):
-// always "bE y=..." and the "f color not found ..." lines of the pair builder,
-// and the "debug add ..." line of the dormant midpoint step; the rest only with
-// --verbose.
+// Standard output goes to o.lines: always "bE y=..." and the "f color not found
+// ..." lines of the pair builder; the rest only with --verbose.
 #pragma once
 
 #include "../optimiser_state.h"

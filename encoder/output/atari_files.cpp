@@ -1,5 +1,6 @@
 // Atari bitmaps (ST low-resolution bitplanes) and palette rows, built in the work
 // buffers; every word is stored high byte first.
+#include "../line_ranges.h"
 #include "../prep/prep.h"
 #include "output.h"
 
@@ -26,12 +27,16 @@ void pack_bitmap_line(const Timing& tim, uint8_t* line, const int* registers) {
     }
 }
 
-void build_bitmap(const Targets& tgt, const Timing& tim, uint8_t* target, const std::function<int(int x, int y)>& register_of) {
-    int registers[kColumns];
-    for (int y = 1; y <= tgt.height; ++y) {
-        for (int x = 1; x <= tim.largeur; ++x) registers[x - 1] = register_of(x, y);
-        pack_bitmap_line(tim, target + static_cast<size_t>(y - 1) * (tim.largeur / 2), registers);
-    }
+void build_bitmap(const Settings& cfg, const Targets& tgt, const Timing& tim, uint8_t* target,
+                  const std::function<int(int x, int y)>& register_of) {
+    // Each line packs into its own row: the lines are shared out.
+    for_line_ranges(cfg.threads, 1, tgt.height, [&](int first, int last) {
+        int registers[kColumns];
+        for (int y = first; y <= last; ++y) {
+            for (int x = 1; x <= tim.largeur; ++x) registers[x - 1] = register_of(x, y);
+            pack_bitmap_line(tim, target + static_cast<size_t>(y - 1) * (tim.largeur / 2), registers);
+        }
+    });
 }
 
 int first_pass_register(const Timing& tim, const Record& rec, int x, int y) { return tim.paletteFinale[rec.palettesaved[x][y].segment]; }

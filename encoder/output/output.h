@@ -1,9 +1,9 @@
 // Output files: names, Atari bitmap and palette files, previews.
 //
 // Reads the block record, the timing tables, the line-block globals, height,
-// arg, mode, pixpal and ispreview, and paletteFloyd after running post error
-// diffusion (a prep stage) in between; writes the names and work buffers below
-// and the files only. Standard output: verbose lines only; standard error: a
+// arg, mode, pixpal and ispreview, and paletteFloyd, which the post error
+// diffusion (a prep stage) filled beside the line loop; writes the names and
+// work buffers below and the files only. Standard output: verbose lines only; standard error: a
 // perror report for a file that cannot be created, read or written.
 #pragma once
 
@@ -76,7 +76,8 @@ int palette_words(const Settings& cfg);
 // Packs the registers of one picture line (registers[0 .. largeur-1]) into plane words.
 void pack_bitmap_line(const Timing& tim, uint8_t* line, const int* registers);
 // Fills one of the three bitmaps from the register chosen for every pixel.
-void build_bitmap(const Targets& tgt, const Timing& tim, uint8_t* target, const std::function<int(int x, int y)>& register_of);
+void build_bitmap(const Settings& cfg, const Targets& tgt, const Timing& tim, uint8_t* target,
+                  const std::function<int(int x, int y)>& register_of);
 // Register of pixel (column 1..largeur, line) in the first-pass and error-diffused bitmaps.
 int first_pass_register(const Timing& tim, const Record& rec, int x, int y);
 int diffused_register(const Diffusion& dif, int x, int y);
@@ -126,7 +127,7 @@ void diffused_colour(const Diffusion& dif, int x, int y, int field, int rgb[3]);
 // Creates a preview and writes its header and rows, bottom line first.
 void write_preview(const Targets& tgt, const Timing& tim, Outputs& outs, const char* name, const PreviewColour& colour, int field);
 
-// Writes every output file of the run (post error diffusion included). Returns
+// Writes every output file of the run, once the error diffusion is done. Returns
 // the exit code: 1 when any output could not be created or fully written.
 int write_output(const Settings& cfg, Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Diffusion& dif, const Report& rep, Outputs& outs, Lines& ln);
 // The runs with a second palette section (and a second error-diffused bitmap).

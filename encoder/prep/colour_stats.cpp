@@ -1,4 +1,5 @@
 // Colour statistics of the picture and the first-pass palette table.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -87,12 +88,10 @@ void count_colours(const Settings& cfg, const Targets& tgt, const Timing& tim, C
     stats.vecteurglobalbest[9] = code_level(stats.max1_id, 2);
 }
 
-namespace {
-
 // Every picture line receives the colours its block record gives the registers
 // of the optimised slots visible at each column.
-void fill_first_pass_lines(const Timing& tim, const Record& rec, Diffusion& dif, int first, int last) {
-    for (int y = first; y <= last; ++y) {
+void fill_first_pass_lines(const Targets& tgt, const Timing& tim, const Record& rec, Diffusion& dif, int first, int last) {
+    for (int y = std::max(first, 1); y <= std::min(last, tgt.height); ++y) {
         for (int x = 1; x <= tim.largeur; ++x) {
             // The optimised slots visible at x, in increasing order.
             for (const int* k = tim.paletteactive_id[x]; *k >= 0; ++k) {
@@ -102,10 +101,4 @@ void fill_first_pass_lines(const Timing& tim, const Record& rec, Diffusion& dif,
             }
         }
     }
-}
-
-}  // namespace
-
-void fill_first_pass_table(const Settings& cfg, const Targets& tgt, const Timing& tim, const Record& rec, Diffusion& dif) {
-    for_line_ranges(cfg.threads, 1, tgt.height, [&](int first, int last) { fill_first_pass_lines(tim, rec, dif, first, last); });
 }

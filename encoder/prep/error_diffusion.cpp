@@ -2,12 +2,9 @@
 // palettes fixed, spreading the remaining colour error onto the pixels not yet
 // visited.
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <vector>
 
-#include "../line_ranges.h"
-#include "../worker_threads.h"
+#include "../timeline.h"
 #include "prep.h"
 
 namespace {
@@ -96,54 +93,35 @@ void diffuse_pixel(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusi
     if (!drop) spread_error(cfg, tgt, tim, x, y, error);
 }
 
-// Columns a pixel gives error to: at most `right` columns on in its own line, and
-// at most `left` columns back in the lines below.
-struct Reach {
-    int right = 0, left = 0;
-};
-
-Reach kernel_reach(const Settings& cfg) {
-    Reach r;
+// The most lines below its own that a kernel gives error to.
+int deepest_tap(const Settings& cfg) {
+    int deepest = 0;
     const Kernel& k = kKernels[cfg.errordiffusion];
-    for (int i = 0; i < k.taps; ++i) {
-        if (k.tap[i].dy == 0) r.right = std::max(r.right, k.tap[i].dx);
-        if (k.tap[i].dy > 0) r.left = std::max(r.left, -k.tap[i].dx);
-    }
-    return r;
+    for (int i = 0; i < k.taps; ++i) deepest = std::max(deepest, k.tap[i].dy);
+    return deepest;
 }
 
-constexpr int kColumnsPerStep = 16;  // a line tells the line below how far it is per this many columns
-
-// Diffuses lines first, first + step, ... on one thread. Several lines are worked
-// on at once, each behind the line above: before columns x0 .. x1 - 1 of line y,
-// the line above must be done up to column x1 + right + left - 1. Then every pixel
-// of those columns has received all its error from above, and neither line writes
-// a pixel the other is still to write, so each pixel sees exactly what the
-// line-after-line order gives it (the shares are integers: their order of adding
-// does not matter). done[y] counts the columns of line y that are done.
-void diffuse_rows(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif, int first, int step, std::atomic<int>* done, int error_limit) {
-    const Reach reach = kernel_reach(cfg);
-    for (int y = first; y <= tgt.height; y += step) {
-        for (int x0 = 0; x0 < tim.largeur; x0 += kColumnsPerStep) {
-            const int x1 = std::min(tim.largeur, x0 + kColumnsPerStep);
-            if (y > 1) wait_for_at_least(done[y - 1], std::min(tim.largeur, x1 + reach.right + reach.left));
-            for (int x = x0; x < x1; ++x) diffuse_pixel(cfg, tgt, tim, dif, x, y, error_limit);
-            done[y].store(x1, std::memory_order_release);
-        }
-    }
+void keep_undiffused_targets(const Targets& tgt, const Timing& tim, Diffusion& dif, int y) {
+    for (int x = 0; x < tim.largeur; ++x)
+        for (int f = 0; f < kSavedFields; ++f) dif.paletteOriginaleOld[x][y][f] = tgt.paletteOriginale[x][y][f];
 }
 
 }  // namespace
 
-void post_error_diffusion(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif) {
-    for_line_ranges(cfg.threads, 1, tgt.height, [&](int first, int last) {
-        for (int y = first; y <= last; ++y)
-            for (int x = 0; x < tim.largeur; ++x)
-                for (int f = 0; f < kSavedFields; ++f) dif.paletteOriginaleOld[x][y][f] = tgt.paletteOriginale[x][y][f];
-    });
-    if (cfg.pixpal != 1 && cfg.pixpal != 3) return;
+void post_error_diffusion_lines(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif, int first, int last) {
+    TimelineSpan span("diffusion", first);
+    const int deepest = deepest_tap(cfg);
+    const bool diffuses = cfg.pixpal == 1 || cfg.pixpal == 3;
     const int error_limit = cfg.pixpal == 1 ? kErrorLimitOne : kErrorLimitPairs;
-    const int workers = std::max(1, std::min(cfg.threads, tgt.height));
-    std::vector<std::atomic<int>> done(tgt.height + 1);
-    run_workers(workers, [&](int w, int started) { diffuse_rows(cfg, tgt, tim, dif, w + 1, started, done.data(), error_limit); });
+    for (int y = std::max(first, 1); y <= std::min(last, tgt.height); ++y) {
+        // A line's targets are kept before any line above passes error on to it.
+        for (int below = y == 1 ? 1 : y + deepest; below <= std::min(tgt.height, y + deepest); ++below)
+            keep_undiffused_targets(tgt, tim, dif, below);
+        if (diffuses)
+            for (int x = 0; x < tim.largeur; ++x) diffuse_pixel(cfg, tgt, tim, dif, x, y, error_limit);
+    }
+}
+
+void post_error_diffusion(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif) {
+    post_error_diffusion_lines(cfg, tgt, tim, dif, 1, tgt.height);
 }

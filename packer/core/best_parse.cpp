@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "match_finder.h"
 #include "packer_state.h"
 #include "packing.h"
 #include "tree_matches.h"
@@ -113,26 +114,73 @@ void write_parse(const ParseForm (&forms)[N], EmitMatch emit_match) {
     upos = unclen;
 }
 
+// The work that the exact match search of all the forms together may do, in chain
+// candidates (find_longest): work_per_byte per input byte (as for 64 KiB at least)
+// and work_per_greedy_step per candidate that the described scan looked at on the
+// same input. The described scan's time is building the chains, shared with --best,
+// and looking at its candidates; --best's other fixed costs (the described scan
+// itself, the parse, the short window's candidates) come to about three to five
+// times it. So this much work keeps a run within ten times the described scan's time
+// on any input, and is more than any but made-up input needs (m68k code about 52 per
+// byte, bytes of two values about 185 with 22 greedy candidates per byte, text-like
+// words with runs and copies about 190 with 6).
+constexpr std::uint64_t work_per_byte = 128;
+constexpr std::uint64_t work_per_greedy_step = 14;
+constexpr std::uint32_t smallest_work_length = 65536;
+
+unsigned char greedy_stream[co_size];
+unsigned char greedy_head[header_size];
+std::uint32_t greedy_clen;
+
+// Packs with the described scan, keeps its stream and gives the work allowed to the
+// search of each match form.
+std::uint64_t pack_greedy(void (*greedy)()) {
+    match_steps = 0;
+    greedy();
+    greedy_clen = clen;
+    std::copy_n(co, clen, greedy_stream);
+    std::copy_n(cmhead, header_size, greedy_head);
+    return work_per_byte * std::max(unclen, smallest_work_length) + work_per_greedy_step * match_steps;
+}
+
+// Where the search ran out of work, the parse may miss longer matches that the
+// described scan took: its stream is then kept when it is shorter.
+void keep_the_shorter() {
+    if (greedy_clen >= clen) return;
+    std::copy_n(greedy_stream, greedy_clen, co);
+    std::copy_n(greedy_head, header_size, cmhead);
+    clen = greedy_clen;
+}
+
 template <std::size_t N, typename EmitMatch>
-void pack_best(const ParseForm (&forms)[N], std::uint32_t opening, int method, EmitMatch emit_match) {
+void pack_best(const ParseForm (&forms)[N], std::uint32_t opening, int method, void (*greedy)(),
+               EmitMatch emit_match) {
+    // The described scan of C2 and of C3 builds the chains of its longest cap, which is
+    // that of the last form.
+    std::uint64_t work_left = pack_greedy(greedy);
+    best_search_exact = true;
     if (begin_packing(opening)) {
-        prepare_matches(forms[N - 1].scan);  // the last form has the longest cap
-        for (const ParseForm& form : forms) find_longest(form.scan);
+        rewind_matches();
+        for (const ParseForm& form : forms)
+            best_search_exact = find_longest(form.scan, work_left) && best_search_exact;
         solve(forms, opening);
         write_parse(forms, emit_match);
     }
     finish_packing(method);
+    if (!best_search_exact) keep_the_shorter();
 }
 
 }  // namespace
 
+bool best_search_exact = true;
+
 void pacc2_best() {
-    pack_best(c2_forms, c2_opening, method_c2,
+    pack_best(c2_forms, c2_opening, method_c2, pacc2,
               [](std::uint8_t, std::uint32_t len, std::uint32_t distance) { emit_c2_match(len, distance); });
 }
 
 void pacc3_best() {
-    pack_best(c3_forms, c3_opening, method_c3, [](std::uint8_t form, std::uint32_t len, std::uint32_t distance) {
+    pack_best(c3_forms, c3_opening, method_c3, pacc3, [](std::uint8_t form, std::uint32_t len, std::uint32_t distance) {
         emit_c3_match(form == 0 ? c3_short_form : c3_long_form, len, distance);
     });
 }

@@ -8,3 +8,8 @@
 // Pack sto[0 .. unclen) into co / clen and fill the header, like pacc2 / pacc3.
 void pacc2_best();
 void pacc3_best();
+// Whether the last of them found the longest match of every form at every position:
+// the search's work is bounded (best_parse.cpp), and on an input that needs more the
+// stream may be longer than the shortest, though never longer than the described
+// scan's.
+extern bool best_search_exact;

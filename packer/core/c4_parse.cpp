@@ -1,8 +1,8 @@
 // The C4 parse: a walk over the input positions that keeps, at every position, the
 // few cheapest ways found to reach it (each with the offset a repeat would use and
 // whether a literal run is open), and extends each by a literal, a repeat of its
-// last offset, or a match with a new offset found through hash chains. Costs are
-// counted in bits of the stream.
+// last offset, or a match with a new offset found in buckets of recent positions
+// by their first bytes. Costs are counted in bits of the stream.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -14,10 +14,14 @@
 namespace {
 
 constexpr int kept_states = 4;               // ways kept per position
-constexpr std::uint32_t nice_length = 128;   // a match this long is taken whole at once
-constexpr int chain_depth = 64;              // candidates tried per position
-constexpr int hash_bits = 17;
-constexpr std::uint32_t no_position = 0;     // chain entries hold position + 1
+constexpr std::uint32_t nice_length = 64;   // a match this long is taken whole at once
+// The positions of four bytes are kept in buckets by their hash, the newest few of
+// each bucket, side by side in memory.
+constexpr std::uint32_t bucket_slots = 32;
+constexpr int bucket_bits = 17;
+constexpr std::uint32_t carried_from = 16;   // a match longer than this carries on
+constexpr int hash_bits = 18;
+constexpr std::uint32_t no_position = 0;     // the tables hold position + 1
 
 enum Step : std::uint8_t { step_literal, step_repeat, step_new };
 
@@ -46,6 +50,15 @@ std::uint32_t common_length(std::uint32_t a, std::uint32_t b, std::uint32_t limi
     return n;
 }
 
+// The lengths a match of first .. last bytes is weighed at: all of them, or of a
+// long range only its first and its last `edge_lengths`, where the next token's
+// start matters most.
+constexpr std::uint32_t edge_lengths = 12;
+std::uint32_t next_length(std::uint32_t l, std::uint32_t first, std::uint32_t last) {
+    if (l + 1 == first + edge_lengths && last >= first + 3 * edge_lengths) return last - edge_lengths + 1;
+    return l + 1;
+}
+
 struct Match {
     std::uint32_t len, offset;
 };
@@ -55,9 +68,10 @@ public:
     Parser()
         : states_(new State[std::size_t(unclen + 1) * kept_states]),
           count_(new std::uint8_t[unclen + 1]()),
-          chain_(new std::uint32_t[unclen + 1]),
-          heads_(new std::uint32_t[std::size_t(1) << hash_bits]()),
-          pairs_(new std::uint32_t[std::size_t(1) << 16]()) {}
+          slots_(new std::uint32_t[std::size_t(bucket_slots) << bucket_bits]()),
+          newest_(new std::uint8_t[std::size_t(1) << bucket_bits]()),
+          pairs_(new std::uint32_t[std::size_t(1) << 16]()),
+          triples_(new std::uint32_t[std::size_t(1) << hash_bits]()) {}
 
     std::vector<C4Token> parse() {
         put(0, {0, 1, 0, 0, 0, step_literal});
@@ -92,44 +106,72 @@ private:
         }
     }
 
+    static std::uint32_t hash(std::uint32_t v) { return (v * 2654435761u) >> (32 - hash_bits); }
     std::uint32_t hash3(std::uint32_t p) const {
-        const std::uint32_t v = std::uint32_t(sto[p]) | std::uint32_t(sto[p + 1]) << 8 | std::uint32_t(sto[p + 2]) << 16;
-        return (v * 2654435761u) >> (32 - hash_bits);
+        return hash(std::uint32_t(sto[p]) | std::uint32_t(sto[p + 1]) << 8 | std::uint32_t(sto[p + 2]) << 16);
+    }
+    std::uint32_t hash4(std::uint32_t p) const {
+        std::uint32_t v;
+        std::memcpy(&v, sto + p, sizeof v);
+        return hash(v);
     }
     std::uint32_t pair(std::uint32_t p) const { return std::uint32_t(sto[p]) << 8 | sto[p + 1]; }
 
-    // Enters p into the chains, once every position before it is in.
+    // Enters p into the tables, once every position before it is in.
     void remember(std::uint32_t p) {
         if (p + 1 >= unclen) return;
         pairs_[pair(p)] = p + 1;
-        const std::uint32_t h = hash3(p);
-        chain_[p] = heads_[h];
-        heads_[h] = p + 1;
+        triples_[hash3(p)] = p + 1;
+        const std::uint32_t b = hash4(p) >> (hash_bits - bucket_bits);
+        newest_[b] = std::uint8_t((newest_[b] + 1) % bucket_slots);
+        slots_[std::size_t(b) * bucket_slots + newest_[b]] = p + 1;
     }
 
     // Matches at p, each longer than the one before and at the nearest offset found
     // for its length.
+    // Adds a match of len at offset when it is longer than the last one listed.
+    void offer(std::uint32_t len, std::uint32_t offset) {
+        if (!matches_.empty() && len <= matches_.back().len) return;
+        if (!matches_.empty() && matches_.back().offset == offset)
+            matches_.back().len = len;
+        else
+            matches_.push_back({len, offset});
+    }
+
+    // Inside a long match found at an earlier position, the buckets are not searched:
+    // that match, one byte shorter at each step, stands for what it would find.
     void find_matches(std::uint32_t p, std::uint32_t limit) {
         matches_.clear();
+        const Match carried = carried_;
+        carried_ = {0, 0};
         if (limit < c4_min_match) return;
-        if (const std::uint32_t q = pairs_[pair(p)]; q != no_position) matches_.push_back({2, p - (q - 1)});
+        if (const std::uint32_t q = pairs_[pair(p)]; q != no_position) offer(2, p - (q - 1));
         if (limit < 3) return;
-        std::uint32_t best = 2;
-        std::uint32_t cand = heads_[hash3(p)];
-        for (int depth = 0; depth < chain_depth && cand != no_position; ++depth) {
+        // The nearest three equal bytes, then the bucket of positions with four.
+        if (const std::uint32_t q = triples_[hash3(p)]; q != no_position && p - (q - 1) <= c4_farthest) {
+            const std::uint32_t len = common_length(q - 1, p, limit);
+            if (len >= 3) offer(len, p - (q - 1));
+        }
+        if (carried.len > carried_from) {
+            offer(carried.len - 1, carried.offset);
+            carried_ = {carried.len - 1, carried.offset};
+            return;
+        }
+        std::uint32_t best = matches_.empty() ? 2 : std::max(2u, matches_.back().len);
+        const std::uint32_t b = hash4(p) >> (hash_bits - bucket_bits);
+        const std::uint32_t* bucket = slots_.get() + std::size_t(b) * bucket_slots;
+        for (std::uint32_t age = 0; age < bucket_slots && best < nice_length; ++age) {
+            const std::uint32_t cand = bucket[(newest_[b] + bucket_slots - age) % bucket_slots];
+            if (cand == no_position) break;
             const std::uint32_t q = cand - 1;
             if (p - q > c4_farthest) break;
-            cand = chain_[q];
             if (sto[q + best] != sto[p + best]) continue;
             const std::uint32_t len = common_length(q, p, limit);
             if (len <= best) continue;
             best = len;
-            if (!matches_.empty() && matches_.back().offset == p - q)
-                matches_.back().len = len;
-            else
-                matches_.push_back({len, p - q});
-            if (len >= nice_length) break;
+            offer(len, p - q);
         }
+        if (!matches_.empty()) carried_ = matches_.back();
     }
 
     // Every step from the ways kept at p; returns the next position to expand.
@@ -150,7 +192,7 @@ private:
             if (len < c4_min_match) continue;
             longest = std::max(longest, len);
             const std::uint32_t first = len >= nice_length ? len : c4_min_match;
-            for (std::uint32_t l = first; l <= len; ++l)
+            for (std::uint32_t l = first; l <= len; l = next_length(l, first, len))
                 put(p + l, {s.cost + 1 + gamma_bits(l - 1), s.rep, 0, l, std::uint8_t(i), step_repeat});
         }
         find_matches(p, limit);
@@ -159,12 +201,14 @@ private:
         for (const Match& m : matches_) {
             const std::uint32_t cost = base.cost + new_offset_bits(m.offset);
             const std::uint32_t first = m.len >= nice_length ? m.len : shorter + 1;
-            for (std::uint32_t l = first; l <= m.len; ++l)
+            for (std::uint32_t l = first; l <= m.len; l = next_length(l, first, m.len))
                 put(p + l, {cost + gamma_bits(l - 1), m.offset, 0, l, std::uint8_t(cheapest), step_new});
             shorter = m.len;
             longest = std::max(longest, m.len);
         }
-        return longest >= nice_length ? p + longest : p + 1;
+        if (longest < nice_length) return p + 1;
+        carried_ = {0, 0};  // the positions inside are not expanded
+        return p + longest;
     }
 
     // The cheapest way to the end, as tokens, literal steps gathered into runs.
@@ -206,8 +250,11 @@ private:
 
     std::unique_ptr<State[]> states_;
     std::unique_ptr<std::uint8_t[]> count_;
-    std::unique_ptr<std::uint32_t[]> chain_, heads_, pairs_;
+    std::unique_ptr<std::uint32_t[]> slots_;
+    std::unique_ptr<std::uint8_t[]> newest_;
+    std::unique_ptr<std::uint32_t[]> pairs_, triples_;
     std::vector<Match> matches_;
+    Match carried_{0, 0};  // the longest match of the position before
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ constexpr std::uint64_t hash_mul = 0x9E3779B97F4A7C15ull;
 
 std::uint32_t nxt[level_count][sto_size];
 std::uint32_t head[scan_count][hash_size];
+std::uint32_t first_head[scan_count][hash_size];  // head as prepare_matches left it
 std::uint32_t window_start[scan_count];  // oldest position the scan's heads still hold
 std::uint32_t first_of_hash[hash_size];
 
@@ -83,12 +84,18 @@ std::uint32_t common_length(std::uint32_t a, std::uint32_t b, std::uint32_t cap)
 void prepare_matches(MatchScan longest) {
     // A key as long as the cap is never reached: the search stops at the cap.
     for (int level = 0; level < level_count && level_key[level] < scan_rule[longest].cap; ++level) build_level(level);
+    std::copy_n(&head[0][0], scan_count * hash_size, &first_head[0][0]);
+    std::fill_n(window_start, scan_count, 0);
+}
+
+void rewind_matches() {
+    std::copy_n(&first_head[0][0], scan_count * hash_size, &head[0][0]);
     std::fill_n(window_start, scan_count, 0);
 }
 
 std::uint64_t match_steps;
 
-std::uint32_t find_match(MatchScan scan, std::uint32_t at_least, std::uint32_t& pos) {
+std::uint32_t find_match(MatchScan scan, std::uint32_t at_least, std::uint32_t& pos, std::uint64_t limit) {
     const ScanRule& rule = scan_rule[scan];
     if (upos < rule.nearest) return 0;
     slide_window(scan);
@@ -96,7 +103,7 @@ std::uint32_t find_match(MatchScan scan, std::uint32_t at_least, std::uint32_t& 
     std::uint32_t best = std::max(rule.min_len - 1, at_least);
     std::uint32_t found = 0;
     int level = rule.entry_level;
-    for (std::uint32_t q = head[scan][bucket(level, upos)]; q <= last; q = nxt[level][q]) {
+    for (std::uint32_t q = head[scan][bucket(level, upos)]; q <= last && limit > 0; q = nxt[level][q], --limit) {
         ++match_steps;
         // A longer match must agree at offset best: one byte rules most candidates out.
         if (sto[q + best] != sto[upos + best]) continue;

@@ -27,9 +27,15 @@ constexpr ScanRule scan_rule[scan_count] = {
 // Builds the chains over sto[0 .. unclen) for scans of the given scans' longest
 // cap; the tail of sto must be cleared.
 void prepare_matches(MatchScan longest);
+// Makes the chains that prepare_matches built for this input ready for scans from
+// position 0 again, as building them anew would.
+void rewind_matches();
 // Length (capped) of the earliest longest candidate of the scan at upos that is
-// longer than at_least, and its position; 0 when there is none.
-std::uint32_t find_match(MatchScan scan, std::uint32_t at_least, std::uint32_t& pos);
+// longer than at_least, and its position; 0 when there is none. With a limit, only
+// the first `limit` candidates of the chain are looked at: the result is then the
+// best among those, a match but maybe not the longest.
+std::uint32_t find_match(MatchScan scan, std::uint32_t at_least, std::uint32_t& pos,
+                         std::uint64_t limit = UINT64_MAX);
 // Candidates find_match has looked at, for callers that give their search a budget.
 extern std::uint64_t match_steps;
 // Number of equal bytes at sto + a and sto + b, at most cap (cap + 7 bytes readable).

@@ -59,18 +59,49 @@ start:  lea     start(%pc),%a5          | T
         dbf     %d2,2b
         jmp     (%a3)
 
-| Unpack the C4 stream from a6 to T - 28. A flag after a match (or at the start):
-| 0 a literal run, 1 a new offset.
+| A number into d0.w (upper word 0): Elias gamma with the bits interlaced, each bit
+| after a 0, a 1 at the end. Written out wherever a number is read, with the first
+| end test before the loop, since most numbers are 1.
+        .macro  number
+        moveq   #1,%d0
+        getbit
+        bcs.s   number_end\@
+number_bit\@:
+        getbit
+        addx.w  %d0,%d0
+        getbit
+        bcc.s   number_bit\@
+number_end\@:
+        .endm
+
+| Unpack the C4 stream from a6 to T - 28.
 unpack: lea     -28(%a5),%a1
         moveq   #-128,%d7               | the marker alone: no bits left
         moveq   #-1,%d6                 | the last offset: 1
+        bra.s   after_match
+| A new offset: its high part + 1 as a number (65536, read as 0, ends the stream),
+| then its low byte.
+new:    number
+        subq.w  #1,%d0
+        bcs     unpacked
+        lsl.l   #8,%d0
+        move.b  (%a6)+,%d0              | offset - 1
+        not.l   %d0
+        move.l  %d0,%d6                 | - offset
+| A match: its length - 1 as a number, then the copy, byte by byte since it may
+| overlap itself.
+repeat: number
+        lea     (%a1,%d6.l),%a2
+4:      move.b  (%a2)+,(%a1)+
+        dbf     %d0,4b
+| A flag after a match (or at the start): 0 a literal run, 1 a new offset.
 after_match:
         getbit
         bcs.s   new
 | A literal run: its length (65536 comes as 0), then its bytes. A run of 65536 is
 | followed as a match is; any other by a flag: 0 the last offset, 1 a new one.
 literals:
-        bsr.s   number
+        number
         move.w  %d0,%d3
         subq.w  #1,%d0
 3:      move.b  (%a6)+,(%a1)+
@@ -78,33 +109,8 @@ literals:
         tst.w   %d3
         beq.s   after_match
         getbit
-        bcc.s   repeat
-| A new offset: its high part + 1 as a number (65536, read as 0, ends the stream),
-| then its low byte.
-new:    bsr.s   number
-        subq.w  #1,%d0
-        bcs.s   unpacked
-        lsl.l   #8,%d0
-        move.b  (%a6)+,%d0              | offset - 1
-        not.l   %d0
-        move.l  %d0,%d6                 | - offset
-| A match: its length - 1 as a number, then the copy, byte by byte since it may
-| overlap itself.
-repeat: bsr.s   number
-        lea     (%a1,%d6.l),%a2
-4:      move.b  (%a2)+,(%a1)+
-        dbf     %d0,4b
-        bra.s   after_match
-
-| A number into d0.w (upper word 0): Elias gamma with the bits interlaced, each bit
-| after a 0, a 1 at the end.
-number: moveq   #1,%d0
-5:      getbit
-        bcs.s   6f
-        getbit
-        addx.w  %d0,%d0
-        bra.s   5b
-6:      rts
+        bcc     repeat
+        bra     new
 
 | Relocate: the table follows text and data (the packed program has no symbols); its
 | first longword is the offset of the first fix-up from T (0: none), then one byte

@@ -35,7 +35,15 @@ constexpr std::uint32_t stretch = 65536;
 // positions only: enough to tell code, where they pass, from what they cannot do.
 constexpr std::uint32_t probe_positions = 4096;
 constexpr std::uint32_t chain_window = 1023;  // windows up to this size are scanned with the chains
-constexpr std::uint64_t unlimited = UINT64_MAX / stretch;
+// The work of the exact search is counted in chain candidates, a tree node weighing
+// tree_node_work of them (its two reads of far memory against a candidate's one or
+// two, and more arithmetic). Once a scan has done the work it may do, each position
+// left looks at the first bounded_candidates of its chain only (short windows), or
+// at the bounded_depth nearest nodes of the tree's path, which is cut there when a
+// position is inserted (long windows): the nearest candidates that agree longest.
+constexpr std::uint64_t tree_node_work = 4;
+constexpr std::uint64_t bounded_candidates = 8;
+constexpr std::uint32_t bounded_depth = 16;
 
 // child[2p]: the subtree of positions ordered before p, child[2p + 1]: after it; side
 // by side, as a path reads both.
@@ -49,6 +57,7 @@ struct Tree {
     std::uint32_t oldest;   // first position still inside the window
     std::uint32_t next;     // next position to insert
     std::uint64_t steps;    // nodes visited so far
+    std::uint32_t depth;    // nodes an insertion or a search visits at most
 };
 
 // Common length of the bytes at a and b, from `known` (already equal) up to longest.
@@ -62,7 +71,8 @@ void insert(Tree& t, std::uint32_t q) {
     std::uint32_t known_before = 0, known_after = 0;
     std::uint32_t node = root;
     root = q;
-    for (; node != none && node >= t.oldest; ++t.steps) {
+    // Past the depth the rest of the tree is cut off: it holds older positions only.
+    for (std::uint32_t visited = 0; node != none && node >= t.oldest && visited < t.depth; ++t.steps, ++visited) {
         const std::uint32_t len = agree(node, q, std::min(known_before, known_after), t.longest);
         if (len == t.longest) {
             *before = smaller(node);
@@ -89,7 +99,8 @@ void insert(Tree& t, std::uint32_t q) {
 // is the nearest.
 void search(Tree& t, std::uint32_t p, std::uint32_t& len_out, std::uint32_t& dist_out) {
     std::uint32_t known_before = 0, known_after = 0, best = 0, best_node = none;
-    for (std::uint32_t node = root; node != none && node >= t.oldest; ++t.steps) {
+    std::uint32_t visited = 0;
+    for (std::uint32_t node = root; node != none && node >= t.oldest && visited < t.depth; ++t.steps, ++visited) {
         const std::uint32_t len = agree(node, p, std::min(known_before, known_after), t.longest);
         if (len > best) {
             best = len;
@@ -118,7 +129,7 @@ void record(MatchScan scan, std::uint32_t p, std::uint32_t len, std::uint32_t di
 // The tree of the window at p, for a scan starting at position 0.
 Tree new_tree(MatchScan scan) {
     root = none;
-    return Tree{scan_rule[scan].cap - 1, 0, 0, 0};
+    return Tree{scan_rule[scan].cap - 1, 0, 0, 0, UINT32_MAX};
 }
 
 // Inserts what has come `nearest` bytes behind p since the tree was last used, then
@@ -135,13 +146,16 @@ void tree_step(MatchScan scan, Tree& t, std::uint32_t p) {
     record(scan, p, len, dist);
 }
 
-// find_match, like the packers, at positions that only increase.
-void chain_step(MatchScan scan, std::uint32_t p) {
+// find_match, like the packers, at positions that only increase; limit as there.
+void chain_step(MatchScan scan, std::uint32_t p, std::uint64_t limit = UINT64_MAX) {
     upos = p;
     std::uint32_t pos = 0;
-    const std::uint32_t len = find_match(scan, 0, pos);
+    const std::uint32_t len = find_match(scan, 0, pos, limit);
     record(scan, p, len, len == 0 ? 0 : p - pos);
 }
+
+// The work of the exact search so far, in chain candidates.
+std::uint64_t work(const Tree& t) { return match_steps + tree_node_work * t.steps; }
 
 // A way's steps since the stretch of p began, once p starts a stretch.
 struct StretchCount {
@@ -177,17 +191,24 @@ bool find_longest_by_chains(MatchScan scan, std::uint64_t steps_per_position) {
     return true;
 }
 
-void find_longest(MatchScan scan) {
-    if (scan_rule[scan].window <= chain_window) {
-        find_longest_by_chains(scan, unlimited);
-        return;
-    }
+bool find_longest(MatchScan scan, std::uint64_t& work_left) {
+    const std::uint64_t work_limit = work_left;
+    const bool short_window = scan_rule[scan].window <= chain_window;
     enum Way { chains, tree, chains_at_any_cost } way = chains;
     bool probe = false;  // the stretch before needed another way
     match_steps = 0;
     Tree t = new_tree(scan);
     StretchCount chain_count, tree_count;
     for (std::uint32_t p = 0; p < unclen; ++p) {
+        if (work(t) > work_limit) {
+            work_left = 0;
+            for (; p < unclen; ++p) chain_step(scan, p, bounded_candidates);
+            return false;
+        }
+        if (short_window) {
+            chain_step(scan, p);
+            continue;
+        }
         if (p % stretch == 0) {
             probe = way != chains;
             way = chains;
@@ -202,4 +223,6 @@ void find_longest(MatchScan scan) {
         else
             chain_step(scan, p);
     }
+    work_left -= work(t);
+    return true;
 }

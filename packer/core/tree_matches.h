@@ -20,8 +20,12 @@ extern std::uint32_t longest_dist[scan_count][sto_size];
 // Fills longest_len[scan] and longest_dist[scan] for sto[0 .. unclen). The tail of
 // sto must be cleared and the chains prepared (prepare_matches) for this input, for
 // a scan of at least this cap; each scan can then run once, since every scan keeps
-// chain heads of its own.
-void find_longest(MatchScan scan);
+// chain heads of its own. The exact search may do work_left of work, counted in
+// chain candidates (a tree node counting as several), and takes what it did off it;
+// true when it finished within it. Otherwise the positions from where it ran out
+// hold the longest match among the first few candidates of their hash chains (a
+// match, not always the longest), and work_left is 0.
+bool find_longest(MatchScan scan, std::uint64_t& work_left);
 // The two ways find_longest has, for checking each: they fill the same arrays and
 // give false when they visited more tree nodes or chain candidates per position
 // than given, over 64 KiB of input (leaving the arrays partly filled). The chains

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "output/output.h"
+#include "prep/prep.h"
 #include "test_support.h"
 
 class SyntheticRun : public testsupport::EncoderTest {
@@ -49,9 +50,11 @@ protected:
         testsupport::write_bmp24("pic.bmp", tim.largeur, tgt.height, [&](int, int) { return testsupport::Rgb{0, 0, 0}; });
     }
 
-    // Allocates the buffers and runs the output stage; returns its exit code.
+    // Allocates the buffers, diffuses as the line loop does and runs the output
+    // stage; returns its exit code.
     int run_output() {
         allocate_output_buffers(cfg, tgt, tim, outs);
+        post_error_diffusion(cfg, tgt, tim, dif);
         return write_output(cfg, tgt, tim, blk, rec, dif, rep, outs, ln);
     }
 

@@ -79,7 +79,7 @@ TEST_F(ColourStatsTest, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryPict
         for (int x = 0; x < 3; ++x)
             for (int ch = 0; ch < 6; ++ch)
                 for (int r = 0; r < 16; ++r) dif.palette1ereOptimisation[x][y][ch][r] = -1;
-    fill_first_pass_table(cfg, tgt, tim, rec, dif);
+    fill_first_pass_lines(tgt, tim, rec, dif, 0, 2);
     for (int ch = 0; ch < 6; ++ch) {
         EXPECT_EQ(dif.palette1ereOptimisation[0][1][ch][5], 100 + 20 + 1 + ch);
         EXPECT_EQ(dif.palette1ereOptimisation[1][1][ch][5], 100 + 20 + 1 + ch);
@@ -98,7 +98,7 @@ TEST_F(ColourStatsTest, FirstPassTableTakesEachLineFromItsOwnRecord) {
     tgt.height = 3;
     tim.paletteFinale[2] = 4;
     for (int y = 1; y <= 3; ++y) rec.vecteurfinalsaved[2][y][1] = 17 * y;
-    fill_first_pass_table(cfg, tgt, tim, rec, dif);
+    fill_first_pass_lines(tgt, tim, rec, dif, 1, 3);
     for (int y = 1; y <= 3; ++y) EXPECT_EQ(dif.palette1ereOptimisation[0][y][0][4], 17 * y) << "line " << y;
 }
 

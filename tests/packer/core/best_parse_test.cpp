@@ -215,8 +215,9 @@ TEST(LongestMatches, EveryWayIsExact) {
             for (Way way : c.ways) {
                 SCOPED_TRACE(std::string(c.name) + ", way " + std::to_string(way) + ", scan " + std::to_string(scan));
                 prepare_matches(scan);
+                std::uint64_t unbounded = UINT64_MAX;
                 if (way == chosen)
-                    find_longest(scan);
+                    ASSERT_TRUE(find_longest(scan, unbounded));
                 else
                     ASSERT_TRUE(way == tree ? find_longest_by_tree(scan, UINT32_MAX)
                                             : find_longest_by_chains(scan, UINT32_MAX));
@@ -243,6 +244,51 @@ TEST(LongestMatches, ChangingInputDefeatsEachWay) {
     prepare_matches(scan_c3_long);
     EXPECT_FALSE(find_longest_by_chains(scan_c3_long, 128));
     EXPECT_FALSE(find_longest_by_tree(scan_c3_long, 128));
+}
+
+// Runs of 62 zero bytes between byte pairs that never repeat: every zero has
+// thousands of candidates in the long window that match it as far, so the exact
+// search would take about a minute per megabyte.
+Bytes zero_runs(std::size_t n) {
+    Bytes b;
+    for (std::uint32_t i = 0; b.size() < n; ++i) {
+        b.push_back(static_cast<std::uint8_t>(1 + i / 255 % 255));
+        b.push_back(static_cast<std::uint8_t>(1 + i % 255));
+        b.resize(b.size() + 62, 0);
+    }
+    b.resize(n);
+    return b;
+}
+
+// The exact search keeps to the work it is given on the inputs that make each way of
+// it work hardest, so their streams stay the shortest; on the zero runs it runs out,
+// and the stream, from the longest matches among a few candidates from there on or
+// the described scan's, still unpacks and is no longer than the described scan's.
+TEST(BestParseBound, ExactWhereItKeepsToItsWorkBoundedElsewhere) {
+    const struct {
+        const char* name;
+        Bytes input;
+        bool exact;
+    } cases[] = {
+        {"two_values", random_bytes(300000, 2, 33), true},
+        {"counter", counter_words(300000), true},
+        {"mixed", mixed_bytes(300000, 34), true},
+        {"zero_runs", zero_runs(300000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Method method : {Method::c2, Method::c3}) {
+            const Bytes greedy = core_pack(method, c.input);
+            const Bytes best = core_pack_with(method == Method::c2 ? pacc2_best : pacc3_best, c.input);
+            if (method == Method::c3) {
+                EXPECT_EQ(best_search_exact, c.exact);
+            }
+            EXPECT_LE(best.size(), greedy.size());
+            std::string error;
+            EXPECT_TRUE(core_unpack(method, best, static_cast<std::uint32_t>(c.input.size()), error) == c.input)
+                << error;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "atari.h"
@@ -72,11 +73,15 @@ TEST(C4Sfx, TheGapKeepsBothRules) {
     EXPECT_GE(c4_sfx_gap(), int64_t(big_bss().bss_length()) - int64_t(clen) - 64);
 }
 
-// The C4 stub as assembled: its unpacker within 120 bytes, the whole stub no larger
-// than the C3 one, and its patched fields' top bytes 0.
+// The C4 stub as assembled: its unpacker, written out for speed, within 320 bytes,
+// and the code around it (header, moves, relocation, base page, clearing) no larger
+// than around the C3 unpacker; its patched fields' top bytes 0.
 TEST(C4Sfx, StubSizes) {
-    EXPECT_LE(c4_stub_unpacked - c4_stub_unpack, 120u);
-    EXPECT_LE(sizeof c4_stub, sizeof sfxp);
+    std::map<std::string, uint32_t> c3 = testfiles::read_symbols(SFX_STUB_SYMBOLS);
+    ASSERT_EQ(c3.count("unpack") + c3.count("unpacked"), 2u);
+    const uint32_t c4_core = c4_stub_unpacked - c4_stub_unpack;
+    EXPECT_LE(c4_core, 320u);
+    EXPECT_LE(sizeof c4_stub - c4_core, sizeof sfxp - (c3["unpacked"] - c3["unpack"]));
     for (uint32_t field : {c4_stub_data_length_field, c4_stub_bss_length_field, c4_stub_moved_end_field})
         EXPECT_EQ(c4_stub[field - 1], 0);
 }

@@ -1,0 +1,110 @@
+#include "worker_pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "tavrim.h"
+#include "timeline.h"
+
+namespace {
+
+// One run_on_workers call: its bodies are handed out in order under the pool's lock.
+struct Job {
+    Job(const std::function<void(int)>& work, int bodies) : body(&work), width(bodies) {}
+    const std::function<void(int)>* body;
+    int width;
+    int taken = 0;     // bodies handed out
+    int finished = 0;  // bodies returned
+    std::condition_variable all_finished;
+};
+
+class Pool {
+public:
+    void run(int width, const std::function<void(int)>& body) {
+        Job job(body, width);
+        std::unique_lock<std::mutex> hold(lock_);
+        start_threads(width - 1, hold);
+        jobs_.push_back(&job);
+        work_to_take_.notify_all();
+        // The caller takes bodies of its own job until none is left, so that its
+        // job finishes even when no pool thread is free to help.
+        while (job.taken < job.width) run_body(job, hold);
+        TimelineSpan span("wait");
+        job.all_finished.wait(hold, [&] { return job.finished == job.width; });
+    }
+
+private:
+    // Starts threads until `wanted` are there (a process never has more than the
+    // hardware threads' worth of workers asking). A thread that cannot be started
+    // is not retried in this call: the work runs on the threads there are.
+    void start_threads(int wanted, std::unique_lock<std::mutex>& hold) {
+        while (static_cast<int>(threads_.size()) < wanted) {
+            hold.unlock();
+            std::thread t;
+            try {
+                t = std::thread([this] { serve(); });
+            } catch (const std::system_error&) {
+                hold.lock();
+                return;
+            }
+            hold.lock();
+            threads_.push_back(std::move(t));
+        }
+    }
+
+    // Hands out the next body of `job` and runs it without the lock.
+    void run_body(Job& job, std::unique_lock<std::mutex>& hold) {
+        const int worker = job.taken++;
+        if (job.taken == job.width) jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+        hold.unlock();
+        (*job.body)(worker);
+        hold.lock();
+        if (++job.finished == job.width) job.all_finished.notify_all();
+    }
+
+    void serve() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            work_to_take_.wait(hold, [this] { return !jobs_.empty(); });
+            run_body(*jobs_.front(), hold);
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable work_to_take_;
+    std::deque<Job*> jobs_;  // jobs with bodies not handed out yet, oldest first
+    std::vector<std::thread> threads_;
+};
+
+// Made once and never destroyed: its threads wait for work until the process ends.
+Pool& pool() {
+    static Pool* shared = new Pool;
+    return *shared;
+}
+
+}  // namespace
+
+void run_on_workers(int width, const std::function<void(int worker)>& body) {
+    if (width <= 1) {
+        if (width == 1) body(0);
+        return;
+    }
+    pool().run(width, body);
+}
+
+int hardware_threads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min(n, static_cast<unsigned>(kMostThreads)));
+}
+
+int helpful_workers(int threads, int tasks) {
+    const int most = std::min({threads, hardware_threads(), tasks});
+    if (most <= 1) return 1;
+    const int rounds = (tasks + most - 1) / most;
+    return (tasks + rounds - 1) / rounds;
+}

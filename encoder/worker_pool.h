@@ -1,0 +1,26 @@
+// The process's worker threads, started once, when work is first shared out, and
+// kept until the process ends: the line blocks, the line ranges of the stages
+// around them and the pictures of a batch all run on them, and no stage starts a
+// thread of its own. The pool holds no run's state: a call hands it the work and
+// returns when the work is done.
+#pragma once
+
+#include <functional>
+
+// Runs body(0) .. body(width - 1), each once, on up to `width` threads at once,
+// the calling thread one of them, and returns when every body has returned. The
+// bodies of a call must not wait for one another: they may run one after the
+// other, on the calling thread alone when no thread can be started. A body may
+// call run_on_workers itself (a picture of a batch sharing out its blocks): the
+// calling thread always works on its own call, so nested calls finish even when
+// every thread of the pool is busy.
+void run_on_workers(int width, const std::function<void(int worker)>& body);
+
+// The machine's hardware threads, 1 when unknown.
+int hardware_threads();
+
+// How many workers to give `tasks` tasks of about equal cost when up to `threads`
+// are asked for: never more than the machine's hardware threads or than there are
+// tasks, and no more than finish the tasks in the fewest rounds (34 tasks on 15
+// threads take three rounds, which 12 workers give as well).
+int helpful_workers(int threads, int tasks);

@@ -1,0 +1,56 @@
+// The process's worker pool: every body runs once, nested calls finish, and the
+// line loop's worker count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "worker_pool.h"
+
+namespace {
+
+TEST(WorkerPool, EveryBodyRunsOnceAtAnyWidth) {
+    for (int width : {0, 1, 2, 7, 64}) {
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(width));
+        run_on_workers(width, [&](int w) { runs[static_cast<size_t>(w)].fetch_add(1); });
+        for (int w = 0; w < width; ++w) EXPECT_EQ(runs[static_cast<size_t>(w)].load(), 1) << "width " << width << ", body " << w;
+    }
+}
+
+// More outer bodies than the pool has threads, each sharing out work of its own
+// (pictures of a batch, each with its blocks): every call still finishes.
+TEST(WorkerPool, NestedCallsFinishWhenEveryThreadIsBusy) {
+    const int outer = 2 * hardware_threads() + 1, inner = 5;
+    std::atomic<int> done{0};
+    run_on_workers(outer, [&](int) {
+        run_on_workers(inner, [&](int) {
+            run_on_workers(2, [&](int) { done.fetch_add(1); });
+        });
+    });
+    EXPECT_EQ(done.load(), outer * inner * 2);
+}
+
+// No more workers than the hardware threads or the tasks, and the fewest that
+// finish the tasks in as few rounds as the most workers would.
+TEST(WorkerPool, HelpfulWorkersTakeTheFewestRounds) {
+    for (int threads : {1, 2, 3, 8, 15, 16, 256})
+        for (int tasks : {0, 1, 2, 7, 34, 67, 100, 200}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << tasks << " tasks");
+            const int workers = helpful_workers(threads, tasks);
+            const int most = std::max(1, std::min({threads, hardware_threads(), tasks}));
+            ASSERT_GE(workers, 1);
+            EXPECT_LE(workers, most);
+            if (tasks == 0) continue;
+            const int rounds = (tasks + most - 1) / most;
+            EXPECT_EQ((tasks + workers - 1) / workers, rounds);
+            if (workers > 1) {
+                EXPECT_GT((tasks + workers - 2) / (workers - 1), rounds) << "one worker fewer takes as long";
+            }
+        }
+    if (hardware_threads() >= 15) {
+        EXPECT_EQ(helpful_workers(15, 34), 12);
+    }
+}
+
+}  // namespace
