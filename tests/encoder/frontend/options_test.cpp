@@ -293,24 +293,25 @@ TEST_F(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
     }
 }
 
-// read_options called in the test process, on a list of arguments.
-int read(Settings& cfg, Tuning& tune, Lines& ln, std::vector<std::string> args) {
-    std::vector<std::string> keep;  // arg points into the list after the call
-    keep = std::move(args);
-    keep.insert(keep.begin(), "tavrim");
-    std::vector<char*> argv;
-    for (std::string& a : keep) argv.push_back(a.data());
-    testing::internal::CaptureStderr();
-    int rc = read_options(cfg, tune, ln, static_cast<int>(argv.size()), argv.data());
-    testing::internal::GetCapturedStderr();
-    return rc;
-}
-
+// read_options called in the test process, on a list of arguments that the
+// fixture keeps: cfg.arg points into it after the call.
 class ReadOptions : public testsupport::EncoderTest {
+protected:
+    int read(std::vector<std::string> args) {
+        arguments = std::move(args);
+        arguments.insert(arguments.begin(), "tavrim");
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        testing::internal::CaptureStderr();
+        int rc = read_options(cfg, tune, ln, static_cast<int>(argv.size()), argv.data());
+        testing::internal::GetCapturedStderr();
+        return rc;
+    }
+    std::vector<std::string> arguments;
 };
 
 TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {
-    ASSERT_EQ(read(cfg, tune, ln, {"photo.bmp"}), 0);
+    ASSERT_EQ(read({"photo.bmp"}), 0);
     EXPECT_STREQ(cfg.arg, "photo.bmp");
     EXPECT_EQ(cfg.opt, 3);
     EXPECT_EQ(cfg.mode, &modes[0]);
@@ -330,7 +331,7 @@ TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {
 
 TEST_F(ReadOptions, ValuesReachTheirParameters) {
     testing::internal::CaptureStdout();  // the debug line of --verbose
-    ASSERT_EQ(read(cfg, tune, ln, {"-7", "--mode=3", "--dith=4", "--ed=2", "--pixpal=3", "--preview=1", "--shiftpixels=9",
+    ASSERT_EQ(read({"-7", "--mode=3", "--dith=4", "--ed=2", "--pixpal=3", "--preview=1", "--shiftpixels=9",
                     "--blockoflines=6", "--prg=2", "--seed=1234", "--threads=5", "--verbose", "--refine=0", "in.bmp", "ignored"}),
               0);
     testing::internal::GetCapturedStdout();
@@ -351,7 +352,7 @@ TEST_F(ReadOptions, ValuesReachTheirParameters) {
 
 TEST_F(ReadOptions, DitheringModeUnderBothNames) {
     for (const char* option : {"--dith=", "--dither="}) {
-        ASSERT_EQ(read(cfg, tune, ln, {std::string(option) + "3", "p.bmp"}), 0) << option;
+        ASSERT_EQ(read({std::string(option) + "3", "p.bmp"}), 0) << option;
         EXPECT_EQ(cfg.dither, 3) << option;
         EXPECT_EQ(tune.dithoutA, 1) << option;
     }
@@ -359,7 +360,7 @@ TEST_F(ReadOptions, DitheringModeUnderBothNames) {
 
 TEST_F(ReadOptions, ShiftIsTheValueLessFive) {
     for (int value = 0; value <= 9; ++value) {
-        ASSERT_EQ(read(cfg, tune, ln, {"--shiftpixels=" + std::to_string(value), "p.bmp"}), 0);
+        ASSERT_EQ(read({"--shiftpixels=" + std::to_string(value), "p.bmp"}), 0);
         EXPECT_EQ(cfg.shiftpixels, value - 5);
     }
 }
@@ -372,13 +373,13 @@ TEST_F(ReadOptions, SeedIsCutToUnsigned32Bits) {
                  {"--seed=12abc", 12u},     {"--seed=2147483647", 2147483647u},  {"--seed=-2147483648", 2147483648u},
                  {"--seed= +8", 8u}};
     for (const Case& c : cases) {
-        ASSERT_EQ(read(cfg, tune, ln, {c.option, "p.bmp"}), 0);
+        ASSERT_EQ(read({c.option, "p.bmp"}), 0);
         EXPECT_EQ(cfg.seed, c.seed) << c.option;
     }
 }
 
 TEST_F(ReadOptions, LaterOptionsOverrideEarlierOnes) {
-    ASSERT_EQ(read(cfg, tune, ln, {"-1", "-9", "--mode=2", "--mode=1", "p.bmp"}), 0);
+    ASSERT_EQ(read({"-1", "-9", "--mode=2", "--mode=1", "p.bmp"}), 0);
     EXPECT_EQ(cfg.opt, 9);
     EXPECT_EQ(cfg.mode, &modes[1]);
 }
@@ -399,7 +400,7 @@ TEST_F(ReadOptions, AnnealingConstantsByLevel) {
         SCOPED_TRACE(testing::Message() << "level " << c.opt);
         std::string level = "-0";
         level[1] = static_cast<char>('0' + c.opt);
-        ASSERT_EQ(read(cfg, tune, ln, {level, "p.bmp"}), 0);
+        ASSERT_EQ(read({level, "p.bmp"}), 0);
         EXPECT_EQ(tune.power_temperature, c.temperature);
         EXPECT_NEAR(tune.power_temperature_mini, c.temperature_mini, c.temperature_mini * 1e-4);
         EXPECT_NEAR(tune.power_quality, c.quality, 1e-12);
@@ -410,7 +411,7 @@ TEST_F(ReadOptions, AnnealingConstantsByLevel) {
 TEST_F(ReadOptions, DitherPhaseFactorsByMode) {
     const int expected[6][2] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}};
     for (int d = 0; d <= 5; ++d) {
-        ASSERT_EQ(read(cfg, tune, ln, {"--dith=" + std::to_string(d), "p.bmp"}), 0);
+        ASSERT_EQ(read({"--dith=" + std::to_string(d), "p.bmp"}), 0);
         EXPECT_EQ(tune.dithoutA, expected[d][0]) << "dither " << d;
         EXPECT_EQ(tune.dithoutB, expected[d][1]) << "dither " << d;
     }
@@ -418,12 +419,12 @@ TEST_F(ReadOptions, DitherPhaseFactorsByMode) {
 
 TEST_F(ReadOptions, VerbosePrintsTheDebugLine) {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(read(cfg, tune, ln, {"--verbose", "-0", "--dith=2", "p.bmp"}), 0);
+    ASSERT_EQ(read({"--verbose", "-0", "--dith=2", "p.bmp"}), 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "debug opt=0 dither=2 nb_loop_fast_init=50 power_quality=0.90000000 power_temperature=1000000 \n");
     testing::internal::CaptureStdout();
-    ASSERT_EQ(read(cfg, tune, ln, {"p.bmp"}), 0);
+    ASSERT_EQ(read({"p.bmp"}), 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
