@@ -29,10 +29,15 @@ static_assert(kPairMapCells >= 3 * kMostBlockLines * (kColumns + 2) && kPairMapC
 constexpr int kMissingReportCells = 1 << 15;  // above twice the 2000 x 7 neighbours a segment may try
 constexpr int kNoRecord = 999999999;   // bestdistancemoyenne of a block without a record
 constexpr int kFarDistance = 99999999; // start of a running minimum
-constexpr int kRefineRounds = 20;      // most rounds of a refinement series, and most sweeps
-// Totals a refinement can record: the start, one series of rounds, and per sweep
-// its own total and a further series.
-constexpr int kRefineTrail = 1 + kRefineRounds + kRefineRounds * (1 + kRefineRounds);
+constexpr int kRefineRounds = 20;      // most rounds of a refinement series, most sweeps
+                                       // of a series of sweeps, most exchange passes
+// Totals of one series of sweeps: per sweep the pixels' choice before it, its own
+// total and a series of rounds.
+constexpr int kSweepTrail = kRefineRounds * (2 + kRefineRounds);
+// Totals a refinement can record: the start, one series of rounds and one of
+// sweeps, and per exchange pass the pixels' choice before it, its own total, a
+// series of rounds and one of sweeps.
+constexpr int kRefineTrail = 1 + kRefineRounds + kSweepTrail + kRefineRounds * (2 + kRefineRounds + kSweepTrail);
 
 struct CodeIndex {
     int code;
@@ -139,8 +144,10 @@ struct OptimiserState {
     // the slots' colours on the 0..255 scale and when they changed, each colour's
     // saving while one slot is re-chosen and the codes whose saving is not zero,
     // the global entry of each code, and the block's true totals, one per step
-    // that lowered them
+    // that lowered them; beside each pixel's nearest slot, the distance of the
+    // next nearest visible one, which the sweeps and the exchanges read
     int refine_target[kBlockLines][kEvalColumns][3];
+    int refine_second[kBlockLines][kEvalColumns];
     int refine_rgb[kSlotArray][3];
     int refine_stamp = 0;               // counts colour changes
     int refine_changed[kSlotArray];     // stamp of each slot's last colour change

@@ -49,8 +49,12 @@ inline int code_of(int r, int g, int b) { return r * kLevels * kLevels + g * kLe
 // Level of channel c of a colour or pair code: 0..2 red, green, blue of the first
 // colour, 3..5 of the second.
 inline int code_level(int code, int c) { return (code >> (4 * (2 - c % 3) + 12 * (c / 3))) & (kLevels - 1); }
-// The weighted square distance of two colours on the 0..255 scale.
-inline int weighted_error(int dr, int dg, int db) { return 3 * dr * dr + 6 * dg * dg + db * db; }
+// The weighted square distance of two colours on the 0..255 scale: each channel's
+// squared difference times its weight.
+constexpr int kChannelWeight[3] = {3, 6, 1};
+inline int weighted_error(int dr, int dg, int db) {
+    return kChannelWeight[0] * dr * dr + kChannelWeight[1] * dg * dg + kChannelWeight[2] * db * db;
+}
 
 // ---------------------------------------------------------------- shared helpers
 // Allocation-failure report naming the buffer; ends the process with exit code 1.

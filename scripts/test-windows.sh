@@ -39,6 +39,6 @@ golden() {
 # A run that hangs under wine (threads waiting on each other) fails after this long.
 run_limit="timeout 300"
 echo "== packer.exe: golden cases"
-PACKER_COMMAND="$run_limit $wine $packer_exe" golden '^Cases/PackerGolden\.'
+PACKER_COMMAND="$run_limit $wine $packer_exe" golden '^(Cases|C4)/PackerGolden\.'
 echo "== tavrim.exe: golden cases at every thread count"
 TAVRIM_COMMAND="$run_limit $wine $tavrim_exe" golden '^Samples/Golden\.'

@@ -9,17 +9,22 @@
 #   and the moves per second of the fastest run's exploration time. PICTURE (default
 #   samples/chelsea.bmp) picks another picture. THREADS (for instance "1 8") runs
 #   every level once per thread count with --threads=N, side by side, and prints
-#   each count's speed-up over the first. With TAVRIM_NO_AVX2 set the runs keep to
-#   the baseline code, and the lines end by saying so.
+#   each count's speed-up over the first. COMPARE (for instance "--refine=1
+#   --refine=2", a comma joining the options of one variant) runs every level at
+#   one thread as it is and then with each variant's options, side by side, and
+#   prints each variant's user time as a multiple of the plain run's. With
+#   TAVRIM_NO_AVX2 set the runs keep to the baseline code, and the lines end by
+#   saying so.
 # Example: encode_bench.sh build/encoder/tavrim --pixpal=3   or   LEVELS=-3 THREADS="1 8" ...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,14p' "$0" >&2; exit 1; }
+[ $# -ge 1 ] || { sed -n '2,18p' "$0" >&2; exit 1; }
 tavrim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); shift
 picture=${PICTURE:-$here/../../samples/chelsea.bmp}
 levels=${LEVELS:-"-3 -5"}
 runs=${RUNS:-3}
 threads=${THREADS:-}
+compare=${COMPARE:-}
 code=${TAVRIM_NO_AVX2:+, baseline code}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,6 +61,22 @@ measure() {
 }
 
 for level in $levels; do
+  if [ -n "$compare" ]; then
+    measure "$level" --threads=1 "$@"
+    plain_user=$best_user
+    shown="$level --threads=1${*:+ $*}"
+    printf '%s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s%s\n' "$(basename "$picture")" "$shown" \
+      "$best_elapsed" "$best_user" "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$walk" "$code"
+    for variant in $compare; do
+      IFS=, read -r -a extra <<<"$variant"
+      measure "$level" --threads=1 "$@" "${extra[@]}"
+      printf '%s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s%s, %.2f times the user time%s\n' \
+        "$(basename "$picture")" "$shown ${extra[*]}" "$best_elapsed" "$best_user" \
+        "$(awk "BEGIN{print $best_rss / 1024}")" "$total" "$refined" "$walk" \
+        "$(awk "BEGIN{print ($plain_user > 0 ? $best_user / $plain_user : 0)}")" "$code"
+    done
+    continue
+  fi
   if [ -z "$threads" ]; then
     measure "$level" "$@"
     printf '%s %s %s: %s s elapsed, %s s user, %.1f MiB peak RSS, total %s%s%s%s\n' "$(basename "$picture")" "$level" "$*" \

@@ -1,4 +1,5 @@
 // C2 and C3 packing, with the described scans and with the shortest parse (--best),
+// and C4 packing,
 // of a 1 MB mixed file (system programs, text and a picture, as many as are found) and
 // of 1 MB of 68000 code (the m68k C library of the Debian package libc6-m68k-cross);
 // and of a 64 KiB piece with the literal scans for comparison.
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "best_parse.h"
+#include "c4.h"
 #include "packer_state.h"
 #include "reference_scans.h"
 
@@ -89,6 +91,8 @@ BENCHMARK_CAPTURE(pack, c2_best_1mb, pacc2_best, mixed_size)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(pack, c3_best_1mb, pacc3_best, mixed_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack_code, c3_m68k_code_1mb, pacc3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack_code, c3_best_m68k_code_1mb, pacc3_best)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack, c4_1mb, pacc4, mixed_size)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_code, c4_m68k_code_1mb, pacc4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack, c2_64k, pacc2, piece_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack, c3_64k, pacc3, piece_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(reference, c2_64k_literal_scan, reference_c2)->Unit(benchmark::kMillisecond);

@@ -170,13 +170,14 @@ void set_entry_rows(const BlockInputs& in, OptimiserState& o, int entries) {
 
 // pixpal 1: without dithering a pixel costs D; otherwise D in one phase and a
 // quarter in the other: phase 0 is the cheap one for a candidate darker than the
-// target in the sum of its channels (overshoot above 0), phase 1 otherwise.
+// target in the sum of its channels (overshoot above 0), phase 1 otherwise. With
+// --refine the search works under D alone, the distance the refinement measures.
 void distance_1pix1pal(const BlockInputs& in, OptimiserState& o) {
     if (in.cfg.verbose == 1) o.lines.puts("debug step 1dd ");
     Candidates cand;
     collect_candidates(in, o, cand);
     if (in.cfg.verbose == 1) o.lines.puts("debug step 1de ");
-    if (in.cfg.dither == 1)
+    if (in.cfg.dither == 1 || in.cfg.refine > 0)
         fill_table<PlainCell>(in, o, cand);
     else
         fill_table<PhaseCell>(in, o, cand);

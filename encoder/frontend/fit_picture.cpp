@@ -16,6 +16,7 @@ namespace {
 // The largest picture taken: it is held decoded in memory, since turning it by its
 // EXIF orientation needs all of it at once.
 constexpr double kMostMegapixels = 100;
+constexpr double kMostDecodedBytes = 1 << 30;
 constexpr int kRgb = 3;
 
 // The loaders of raster picture formats. The library also reads text tables, its
@@ -208,10 +209,12 @@ std::string fit_picture(const std::vector<unsigned char>& file, Fit fit, int wid
     Image image;
     if (std::string why = open_picture(file, image); !why.empty()) return why;
     const int w = vips_image_get_width(image.p), h = vips_image_get_height(image.p);
-    if (static_cast<double>(w) * h > kMostMegapixels * 1e6) {
+    if (static_cast<double>(w) * h > kMostMegapixels * 1e6 ||
+        static_cast<double>(VIPS_IMAGE_SIZEOF_IMAGE(image.p)) > kMostDecodedBytes) {
         char message[160];
-        std::snprintf(message, sizeof message, "picture of %dx%d pixels is larger than the %g megapixels --fit takes",
-                      w, h, kMostMegapixels);
+        std::snprintf(message, sizeof message,
+                      "picture of %dx%d pixels is larger than --fit takes (%g megapixels, 1 GiB decoded)", w, h,
+                      kMostMegapixels);
         return message;
     }
     const bool made =

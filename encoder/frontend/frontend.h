@@ -102,9 +102,15 @@ std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Targets& tgt, R
 // PSNR in dB of `values` channel values on the 0..255 scale whose squared errors
 // add up to squared_errors; infinite when they are all exact.
 double psnr_db(long long squared_errors, long long values);
+// Mean SSIM of two luma planes of width x height values on the 0..255 scale, line
+// by line from the top left, over every 11x11 window inside the picture, weighted
+// by a Gaussian of sigma 1.5; NaN when the picture is narrower or shorter than a
+// window.
+double ssim_luma(const std::vector<double>& a, const std::vector<double>& b, int width, int height);
 // On the standard error, once the files are written: the files of the run, and
-// the PSNR of the first-pass and error-diffused pictures (of the first palette
-// set) against the input picture. A measure added to the summary goes here.
+// the PSNR and the SSIM on luma of the first-pass and error-diffused pictures (of
+// the first palette set) against the input picture. A measure added to the
+// summary goes here.
 void print_run_summary(const Settings& cfg, const Targets& tgt, const Timing& tim, const Record& rec,
                        const Diffusion& dif, const Outputs& outs);
 

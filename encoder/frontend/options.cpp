@@ -41,8 +41,8 @@ static const char kHelpText[] =
     "  --preview=VALUE\t\t0=no preview (defalt) 1=make a preview picture\n"
     "  --shiftpixels=VALUE\t0 to 9, 5 (default) is centered, decrease to shift left, increase to shift right\n"
     "  --blockoflines=VALUE\t1 (default) to 6\n"
-    "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true "
-    "colour distance\n"
+    "  --refine=VALUE\t0 (default) no refinement, 1, 2 (slower) or 3 (slowest) search and refine each "
+    "block's palette under the true colour distance\n"
     "  --prg=VALUE\t\t0=no viewer (default) 1=write base.PRG, an ST/STE program showing base.TVR 2=the same with Fbase.TVR (modes 0 and 2)\n"
     "  --threads=VALUE\t1 to 256 line blocks optimised at once, default one per hardware thread\n"
     "  --outdir=DIR\t\twrite every output file into DIR (made when missing), named from the input's file name\n"
@@ -101,7 +101,7 @@ const ValueOption kValueOptions[] = {
     {"--preview=", 0, 1, [](ReadOptions& r) { return &r.cfg.ispreview; }, Reading::kAtoi},
     {"--shiftpixels=", 0, 9, [](ReadOptions& r) { return &r.raw_shift; }, Reading::kAtoi},
     {"--blockoflines=", 0, 9, [](ReadOptions& r) { return &r.cfg.ligneX3; }, Reading::kAtoi},
-    {"--refine=", 0, 2, [](ReadOptions& r) { return &r.cfg.refine; }, Reading::kWholeNumber},
+    {"--refine=", 0, 3, [](ReadOptions& r) { return &r.cfg.refine; }, Reading::kWholeNumber},
     {"--prg=", 0, 2, [](ReadOptions& r) { return &r.cfg.prg; }, Reading::kWholeNumber},
     {"--threads=", 1, kMostThreads, [](ReadOptions& r) { return &r.cfg.threads; }, Reading::kWholeNumber},
 };

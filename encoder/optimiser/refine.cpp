@@ -1,13 +1,16 @@
 // Refinement of a block's record under the true weighted colour distance
-// 3 dR^2 + 6 dG^2 + dB^2 (--refine). The phase-cost table charges a quarter of the
-// distance to a candidate darker than the pixel, so the explored record leans dark;
-// here every pixel takes its truly nearest visible slot and every slot the colour
-// that suits its pixels best, until the true total stops falling.
+// 3 dR^2 + 6 dG^2 + dB^2 (--refine), the distance the search then works under too.
+// The search draws each slot's colour from the block's candidate lists; here every
+// pixel takes its truly nearest visible slot and every slot the colour that suits
+// its pixels best, until the true total stops falling: at level 1 the mean of its
+// pixels, at 2 also any of the 4096 colours, at 3 also the colour of a slot whose
+// span shares columns with its own, in exchange for its own.
 //
 // The work runs on the pixel choice under evaluation (paletteres02 / paletteres12)
 // and a copy of the block's targets laid out by line and column (the pixel records
 // are column-major); the result becomes the block's record through
 // save_block_record.
+#include <algorithm>
 #include <cstdio>
 
 #include "optimiser.h"
@@ -83,23 +86,27 @@ void set_colour(OptimiserState& o, int s, int r, int g, int b) {
 }
 
 // Each pixel of lines l_first .. l_end-1 and columns first .. end-1 takes its
-// nearest visible optimised slot, ties to the lower slot; a column without one
-// keeps the fixed slot it shows.
+// nearest visible optimised slot, ties to the lower slot, and notes the distance
+// of the next nearest one; a column without one keeps the fixed slot it shows.
 void assign_pixels(const BlockInputs& in, OptimiserState& o, int l_first, int l_end, int first, int end) {
     for (int l = l_first; l < l_end; ++l)
         for (int x = first; x < end; ++x) {
             const int* target = o.refine_target[l][x];
-            int best = kNoOtherSlot + 1, best_slot = o.paletteres02[l][x];
+            int best = kNoOtherSlot + 1, second = kNoOtherSlot, best_slot = o.paletteres02[l][x];
             if (in.tim.paletteactive_idnb[x] == 0) best = slot_distance(o, best_slot, target);
             for (const int* t = in.tim.paletteactive_id[x]; *t >= 0; ++t) {
                 const int d = slot_distance(o, *t, target);
                 if (d < best) {
+                    second = std::min(second, best);
                     best = d;
                     best_slot = *t;
+                } else if (d < second) {
+                    second = d;
                 }
             }
             o.paletteres02[l][x] = best_slot;
             o.paletteres12[l][x] = best;
+            o.refine_second[l][x] = second;
         }
 }
 
@@ -137,6 +144,14 @@ void rescore_pixels(const BlockInputs& in, OptimiserState& o, int l_first, int l
             o.paletteres12[l][x] = slot_distance(o, o.paletteres02[l][x], o.refine_target[l][x]);
 }
 
+// Every pixel takes its nearest slot, as the sweeps and the exchanges need, and
+// the total is recorded if that lowered it.
+void settle_pixels(const BlockInputs& in, OptimiserState& o) {
+    assign_shown_pixels(in, o);
+    const long long total = shown_total(in, o);
+    if (total < o.refine_trail[o.refine_trail_nb - 1]) push_total(o, total);
+}
+
 // Rounds of (a) pixels to their nearest slot, (b) slots to their pixels' mean, while
 // the true total falls, at most kRefineRounds of them.
 void refine_rounds(const BlockInputs& in, OptimiserState& o) {
@@ -150,20 +165,41 @@ void refine_rounds(const BlockInputs& in, OptimiserState& o) {
     }
 }
 
+// The levels of one channel whose error weight * (level - t)^2 on the 0..255
+// scale stays below budget: levels first .. end-1, none when first == end. The
+// error falls towards t, so they lie around the level nearest to t.
+struct LevelRange {
+    int first, end;
+};
+
+LevelRange levels_within(const BlockInputs& in, int t, int weight, int budget) {
+    const int m = in.tgt.nbbitsroundint;
+    const auto error = [&](int level) {
+        const int d = level * m - t;
+        return weight * d * d;
+    };
+    LevelRange range{clamp_level((t + m / 2) / m), 0};
+    if (error(range.first) >= budget) return {0, 0};
+    range.end = range.first + 1;
+    while (range.first > 0 && error(range.first - 1) < budget) --range.first;
+    while (range.end < kLevels && error(range.end) < budget) ++range.end;
+    return range;
+}
+
 // Adds, for every colour closer to the target than `other`, what the pixel would
-// save by taking it. The levels are scanned channel by channel and a partial
-// distance already at `other` ends its branch.
+// save by taking it. Channel by channel, only the levels that keep the partial
+// distance below `other` are visited, in increasing order.
 void add_gains(const BlockInputs& in, OptimiserState& o, const int* target, int other) {
     const int m = in.tgt.nbbitsroundint;
-    for (int r = 0; r < kLevels; ++r) {
-        const int dr = r * m - target[0], er = 3 * dr * dr;
-        if (er >= other) continue;
-        for (int g = 0; g < kLevels; ++g) {
-            const int dg = g * m - target[1], eg = er + 6 * dg * dg;
-            if (eg >= other) continue;
-            for (int b = 0; b < kLevels; ++b) {
-                const int db = b * m - target[2], e = eg + db * db;
-                if (e >= other) continue;
+    const LevelRange reds = levels_within(in, target[0], kChannelWeight[0], other);
+    for (int r = reds.first; r < reds.end; ++r) {
+        const int dr = r * m - target[0], er = kChannelWeight[0] * dr * dr;
+        const LevelRange greens = levels_within(in, target[1], kChannelWeight[1], other - er);
+        for (int g = greens.first; g < greens.end; ++g) {
+            const int dg = g * m - target[1], eg = er + kChannelWeight[1] * dg * dg;
+            const LevelRange blues = levels_within(in, target[2], kChannelWeight[2], other - eg);
+            for (int b = blues.first; b < blues.end; ++b) {
+                const int db = b * m - target[2], e = eg + kChannelWeight[2] * db * db;
                 const int code = code_of(r, g, b);
                 if (o.refine_gain[code] == 0) o.refine_touched[o.refine_touched_nb++] = code;
                 o.refine_gain[code] += other - e;
@@ -172,15 +208,10 @@ void add_gains(const BlockInputs& in, OptimiserState& o, const int* target, int 
     }
 }
 
-// The pixel's cost under the best visible slot other than s.
-int other_distance(const BlockInputs& in, OptimiserState& o, int s, int x, const int* target) {
-    int best = kNoOtherSlot;
-    for (const int* t = in.tim.paletteactive_id[x]; *t >= 0; ++t) {
-        if (*t == s) continue;
-        const int d = slot_distance(o, *t, target);
-        if (d < best) best = d;
-    }
-    return best;
+// What pixel (l, x), on its nearest slot, costs once slot s no longer shows there:
+// the distance of the best visible optimised slot other than s.
+int cost_without(const OptimiserState& o, int s, int l, int x) {
+    return o.paletteres02[l][x] == s ? o.refine_second[l][x] : o.paletteres12[l][x];
 }
 
 int code_of_slot(const BlockInputs& in, OptimiserState& o, int s) {
@@ -208,10 +239,7 @@ bool best_colour_for(const BlockInputs& in, OptimiserState& o, int s) {
     const int first = in.tim.span_first(s), end = in.tim.span_end(s);
     if (end <= first || !surroundings_changed(in, o, s)) return false;
     for (int l = shown_first(in, o); l < shown_end(in, o); ++l)
-        for (int x = first; x < end; ++x) {
-            const int* target = o.refine_target[l][x];
-            add_gains(in, o, target, other_distance(in, o, s, x, target));
-        }
+        for (int x = first; x < end; ++x) add_gains(in, o, o.refine_target[l][x], cost_without(o, s, l, x));
     const int current = code_of_slot(in, o, s);
     int best = current;
     for (int i = 0; i < o.refine_touched_nb; ++i) {
@@ -233,11 +261,113 @@ bool best_colour_for(const BlockInputs& in, OptimiserState& o, int s) {
 // rounds again, until a sweep changes nothing (at most kRefineRounds sweeps).
 void refine_sweeps(const BlockInputs& in, OptimiserState& o) {
     for (int sweep = 0; sweep < kRefineRounds; ++sweep) {
+        settle_pixels(in, o);
         bool changed = false;
         for (int s = in.tim.debutlimit; s <= in.tim.limit + 1; ++s) changed = best_colour_for(in, o, s) || changed;
         if (!changed) return;
         push_total(o, shown_total(in, o));
         refine_rounds(in, o);
+    }
+}
+
+// The pixels that an exchange leaves on one of its two slots: how many, and their
+// targets' sums by channel.
+struct SlotPixels {
+    long long n = 0;
+    long long sum[3] = {};
+    void add(const int* target) {
+        ++n;
+        for (int c = 0; c < 3; ++c) sum[c] += target[c];
+    }
+};
+
+// Change of the true total when the pixels p, shown in colour rgb, take the colour
+// of levels nearest to their mean instead, which it writes to `mean`: by channel,
+// n (mean^2 - rgb^2) - 2 sum (mean - rgb), weighted.
+long long recolour_change(const BlockInputs& in, const SlotPixels& p, const int* rgb, int* mean) {
+    long long change = 0;
+    for (int c = 0; c < 3; ++c) {
+        mean[c] = p.n == 0 ? rgb[c] : mean_level(in, p.sum[c], p.n) * in.tgt.nbbitsroundint;
+        const long long to = mean[c], from = rgb[c];
+        change += kChannelWeight[c] * (p.n * (to * to - from * from) - 2 * p.sum[c] * (to - from));
+    }
+    return change;
+}
+
+// An exchange of two slots' colours, each then moved to the mean of the pixels it
+// keeps: the colours the slots end with and the change of the true total that
+// gives with the pixels where the exchange left them.
+struct Exchange {
+    long long change;
+    int rgb_a[3], rgb_b[3];
+};
+
+// Prices the exchange of the colours of slots a and b, whose spans share columns;
+// needs every pixel on its nearest slot. Where both spans lie the same two colours
+// stay visible and the pixels of a and b only change slot; where one slot lies
+// alone its colour gives way to the other's, which a pixel takes when it is
+// nearer than its best other visible slot. The pixels then left on a and b set
+// their means. The true total after the exchange, the pixels choosing again, is at
+// most the current one plus `change`.
+Exchange price_exchange(const BlockInputs& in, const OptimiserState& o, int a, int b) {
+    const int* rgb_a = o.refine_rgb[a];
+    const int* rgb_b = o.refine_rgb[b];
+    const int fa = in.tim.span_first(a), ea = in.tim.span_end(a), fb = in.tim.span_first(b), eb = in.tim.span_end(b);
+    SlotPixels on_a, on_b;  // a then shows b's colour, b a's colour
+    long long change = 0;
+    for (int l = shown_first(in, o); l < shown_end(in, o); ++l)
+        for (int x = std::min(fa, fb); x < std::max(ea, eb); ++x) {
+            const int* target = o.refine_target[l][x];
+            const int slot = o.paletteres02[l][x];
+            const bool sees_a = fa <= x && x < ea, sees_b = fb <= x && x < eb;
+            if (sees_a && sees_b) {
+                if (slot == a) on_b.add(target);
+                if (slot == b) on_a.add(target);
+                continue;
+            }
+            const int* shown = sees_a ? rgb_b : rgb_a;
+            const int d = weighted_error(shown[0] - target[0], shown[1] - target[1], shown[2] - target[2]);
+            const int without = cost_without(o, sees_a ? a : b, l, x);
+            if (d < without) (sees_a ? on_a : on_b).add(target);
+            change += std::min(d, without) - o.paletteres12[l][x];
+        }
+    Exchange e;
+    e.change = change + recolour_change(in, on_a, rgb_b, e.rgb_a) + recolour_change(in, on_b, rgb_a, e.rgb_b);
+    return e;
+}
+
+void make_exchange(const BlockInputs& in, OptimiserState& o, int a, int b, const Exchange& e) {
+    set_colour(o, a, e.rgb_a[0], e.rgb_a[1], e.rgb_a[2]);
+    set_colour(o, b, e.rgb_b[0], e.rgb_b[1], e.rgb_b[2]);
+    assign_pixels(in, o, shown_first(in, o), shown_end(in, o), std::min(in.tim.span_first(a), in.tim.span_first(b)),
+                  std::max(in.tim.span_end(a), in.tim.span_end(b)));
+}
+
+// One pass over the pairs of slots whose spans share columns, keeping each
+// exchange of their colours that lowers the true total. Returns true when one was
+// kept.
+bool exchange_pass(const BlockInputs& in, OptimiserState& o) {
+    bool kept = false;
+    for (int a = in.tim.debutlimit; a <= in.tim.limit + 1; ++a)
+        for (int b = a + 1; b <= in.tim.limit + 1; ++b) {
+            if (in.tim.span_first(a) >= in.tim.span_end(b) || in.tim.span_first(b) >= in.tim.span_end(a)) continue;
+            const Exchange e = price_exchange(in, o, a, b);
+            if (e.change >= 0) continue;
+            make_exchange(in, o, a, b, e);
+            kept = true;
+        }
+    return kept;
+}
+
+// Exchange passes, each that kept an exchange followed by the rounds and the
+// sweeps again, while the true total falls (at most kRefineRounds passes).
+void refine_exchanges(const BlockInputs& in, OptimiserState& o) {
+    for (int pass = 0; pass < kRefineRounds; ++pass) {
+        settle_pixels(in, o);
+        if (!exchange_pass(in, o)) return;
+        push_total(o, shown_total(in, o));
+        refine_rounds(in, o);
+        refine_sweeps(in, o);
     }
 }
 
@@ -282,7 +412,8 @@ void refine_block_record(const BlockInputs& in, Record& rec, OptimiserState& o) 
     o.refine_trail_nb = 0;
     push_total(o, shown_total(in, o));
     refine_rounds(in, o);
-    if (in.cfg.refine == 2) refine_sweeps(in, o);
+    if (in.cfg.refine >= 2) refine_sweeps(in, o);
+    if (in.cfg.refine == 3) refine_exchanges(in, o);
     store_record(in, rec, o);
     measure_lines(in, o, rec.refine_error_after);
     print_trail(in, o);

@@ -392,11 +392,14 @@ TEST_F(FitPicture, BrokenFilesAreRefusedWithOneLine) {
         {"PPM cut", cut(picture_file(64, 40, {3}, ".ppm", noise), 3000), "cannot read the picture"},
         {"8-bit BMP cut", cut(bmp8, bmp8.size() - 100), "cannot read the picture"},
         {"BMP header alone", cut(bmp8, 20), "cannot read the picture"},
+        {"90 megapixels of floating point announced, over 1 GiB",
+         {'P', 'F', '\n', '9', '5', '0', '0', ' ', '9', '5', '0', '0', '\n', '-', '1', '\n', 0, 0, 0},
+         "larger than --fit takes"},
         {"a drawing", {'<', 's', 'v', 'g', ' ', 'w', 'i', 'd', 't', 'h', '=', '"', '9', '"', '/', '>'},
          "not a picture that --fit reads"},
         {"400 megapixels announced",
          {'P', '6', '\n', '2', '0', '0', '0', '0', ' ', '2', '0', '0', '0', '0', '\n', '2', '5', '5', '\n', 0, 0, 0},
-         "larger than the 100 megapixels --fit takes"},
+         "larger than --fit takes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

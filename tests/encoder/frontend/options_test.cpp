@@ -45,8 +45,8 @@ const char kExpectedHelp[] =
     "  --preview=VALUE\t\t0=no preview (defalt) 1=make a preview picture\n"
     "  --shiftpixels=VALUE\t0 to 9, 5 (default) is centered, decrease to shift left, increase to shift right\n"
     "  --blockoflines=VALUE\t1 (default) to 6\n"
-    "  --refine=VALUE\t0 (default) no refinement, 1 or 2 (slower) refine each block's palette under the true "
-    "colour distance\n"
+    "  --refine=VALUE\t0 (default) no refinement, 1, 2 (slower) or 3 (slowest) search and refine each "
+    "block's palette under the true colour distance\n"
     "  --prg=VALUE\t\t0=no viewer (default) 1=write base.PRG, an ST/STE program showing base.TVR 2=the same with "
     "Fbase.TVR (modes 0 and 2)\n"
     "  --threads=VALUE\t1 to 256 line blocks optimised at once, default one per hardware thread\n"
@@ -251,7 +251,7 @@ TEST_F(CommandLine, AnIgnoredArgumentIsNamed) {
 
 // The refinement is refused where it would measure the wrong thing: one line on
 // the standard error naming the reason, exit code 1, and no file written. Values
-// outside 0..2 are no refinement level at all and print the help text.
+// outside 0..3 are no refinement level at all and print the help text.
 TEST_F(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
     struct Case {
         const char* args;
@@ -266,7 +266,10 @@ TEST_F(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
         {"--refine=0 --pixpal=3 --dith=5", 0, ""},
         {"--refine=1 --dith=1", 0, ""},
         {"--refine=2 --dith=4", 0, ""},
-        {"--refine=3", 1, "usage:"},
+        {"--refine=3 --dith=3", 1, "--refine=3: dithering mode 3 makes its pattern"},
+        {"--refine=3 --pixpal=2", 1, "--refine=3: --pixpal=2 mixes two frames"},
+        {"--refine=3", 0, ""},
+        {"--refine=4", 1, "usage:"},
         {"--refine=-1", 1, "usage:"},
     };
     for (const Case& c : cases) {

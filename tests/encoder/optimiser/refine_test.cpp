@@ -71,20 +71,25 @@ protected:
         tiny::default_parameters(tune);
         tgt.height = 10;
     }
+
+    // Lays the case out, sets its record and refines it at `level`.
+    void refine_case(const TinyCase& c, int level) {
+        tiny::set_layout(tim, static_cast<int>(c.columns.size()), c.spans);
+        tiny::set_block(blk, o, kLine);
+        tgt.nbbitsroundint = c.step;
+        tgt.nbbitsround = c.step;
+        cfg.refine = level;
+        set_record(tgt, rec, c);
+        refine_block_record(in, rec, o);
+    }
 };
 
 // Few colours, each where a slot that can hold it is visible: the refined record
 // shows every pixel exactly, and its distances and total say so.
 TEST_P(TinyRefineTest, FewColoursThatTheSlotsCanHoldEndWithoutError) {
     const TinyCase& c = GetParam();
-    tiny::set_layout(tim, static_cast<int>(c.columns.size()), c.spans);
-    tiny::set_block(blk, o, kLine);
-    tgt.nbbitsroundint = c.step;
-    tgt.nbbitsround = c.step;
-    cfg.refine = c.refine_level;
-    set_record(tgt, rec, c);
-    ASSERT_GT(record_total(tgt, tim, rec, kLine, kLine), 0);
-    refine_block_record(in, rec, o);
+    refine_case(c, c.refine_level);
+    EXPECT_GT(rec.refine_error_before[kLine], 0);
     EXPECT_EQ(record_total(tgt, tim, rec, kLine, kLine), 0);
     EXPECT_EQ(o.bestdistancemoyenne, 0);
     for (int x = 1; x <= tim.largeur; ++x) {
@@ -92,7 +97,6 @@ TEST_P(TinyRefineTest, FewColoursThatTheSlotsCanHoldEndWithoutError) {
         EXPECT_EQ(tim.paletteactive[x][rec.palettesaved[x][kLine].segment], 1) << "column " << x;
     }
     EXPECT_EQ(rec.refine_error_after[kLine], 0);
-    EXPECT_GT(rec.refine_error_before[kLine], 0);
 }
 
 const TinyCase kTinyCases[] = {
@@ -119,23 +123,37 @@ const TinyCase kTinyCases[] = {
     {"PartialSpansSweep", 2, 17, {{1, 6}, {4, 9}, {7, 9}},
      {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {7, 7, 7}, {7, 7, 7}, {7, 7, 7}, {15, 0, 9}, {15, 0, 9}, {15, 0, 9}},
      {{1, 2, 3}, {7, 7, 7}, {0, 0, 0}}, {2, 2, 2, 3, 3, 3, 3, 3, 3}},
+    // Slot 2 shows red level 6 where the pixels of its own columns 1 and 2 want 5,
+    // slot 3 red 5 where its own column 6 wants 6. One level apart there is no
+    // colour in between, so neither the means nor any single colour improve on
+    // that; exchanging the two colours shows every pixel exactly.
+    {"ExchangeOfTwoSlotsColours", 3, 17, {{1, 5}, {2, 6}},
+     {{5, 5, 5}, {5, 5, 5}, {6, 5, 5}, {5, 5, 5}, {6, 5, 5}, {6, 5, 5}}, {{6, 5, 5}, {5, 5, 5}},
+     {2, 2, 2, 2, 2, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, TinyRefineTest, testing::ValuesIn(kTinyCases),
                          [&](const testing::TestParamInfo<TinyCase>& info) { return info.param.name; });
 
+const TinyCase& tiny_case(const std::string& name) {
+    return *std::find_if(std::begin(kTinyCases), std::end(kTinyCases), [&](const TinyCase& c) { return c.name == name; });
+}
+
 TEST_F(TinyRefineTest, RoundsAloneStopAtTheMeanWhereTheSweepIsNeeded) {
-    TinyCase c = kTinyCases[2];
-    tiny::set_layout(tim, static_cast<int>(c.columns.size()), c.spans);
-    tiny::set_block(blk, o, kLine);
-    cfg.refine = 1;
-    set_record(tgt, rec, c);
-    refine_block_record(in, rec, o);
+    refine_case(tiny_case("SweepSplitsTwoColoursFromOneSlot"), 1);
     // The fixture only shows the sweep at work if the rounds cannot split the colours.
     EXPECT_GT(record_total(tgt, tim, rec, kLine, kLine), 0);
     for (int x = 1; x <= 6; ++x) EXPECT_EQ(rec.palettesaved[x][kLine].segment, 2);
     EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][1], 6 * 17);  // the mean 6 * 17 = 102
     EXPECT_EQ(rec.vecteurfinalsaved[3][kLine][1], 6 * 17);  // no pixels: kept
+}
+
+TEST_F(TinyRefineTest, SweepsStopWhereTheExchangeIsNeeded) {
+    refine_case(tiny_case("ExchangeOfTwoSlotsColours"), 2);
+    // Columns 1 and 6 stay a level of red off: 3 * 17^2 each.
+    EXPECT_EQ(record_total(tgt, tim, rec, kLine, kLine), 2 * 3 * 17 * 17);
+    EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][1], 6 * 17);
+    EXPECT_EQ(rec.vecteurfinalsaved[3][kLine][1], 5 * 17);
 }
 
 // One slot over a line of pixels of the same green and blue: its red becomes the
@@ -253,6 +271,32 @@ void expect_no_better_colour(Targets& tgt, Timing& tim, Record& rec, int first_l
     }
 }
 
+// After --refine=3 no two slots whose spans share columns lower the total by
+// exchanging their colours, every pixel taking its nearest visible slot.
+void expect_no_better_exchange(const Targets& tgt, const Timing& tim, const Record& rec, int first_line, int last_line) {
+    std::vector<const int*> colour(tim.limit + 2);
+    for (int s = tim.debutlimit; s <= tim.limit + 1; ++s) colour[s] = &rec.vecteurfinalsaved[s][first_line][1];
+    auto total = [&] {
+        long long sum = 0;
+        for (int y = first_line; y <= last_line; ++y)
+            for (int x = 1; x <= tim.largeur; ++x) {
+                long long best = 1LL << 40;
+                for (const int* t = tim.paletteactive_id[x]; *t >= 0; ++t)
+                    best = std::min(best, true_distance(colour[*t], tgt.vecteurinit[x][y]));
+                if (tim.paletteactive_idnb[x] > 0) sum += best;
+            }
+        return sum;
+    };
+    const long long now = total();
+    for (int a = tim.debutlimit; a <= tim.limit + 1; ++a)
+        for (int b = a + 1; b <= tim.limit + 1; ++b) {
+            if (tim.span_first(a) >= tim.span_end(b) || tim.span_first(b) >= tim.span_end(a)) continue;
+            std::swap(colour[a], colour[b]);
+            ASSERT_GE(total(), now) << "slots " << a << " and " << b << " are better off exchanged";
+            std::swap(colour[a], colour[b]);
+        }
+}
+
 class RefinedBlocks : public testsupport::EncoderTestWithParam<RunCase> {
 protected:
     void SetUp() override {
@@ -309,8 +353,13 @@ TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
         SCOPED_TRACE("block at line " + std::to_string(c));
         const int first = c + blk.hhh_minus, last = c + blk.hhh_maxus;
         const int shown_last = std::min(last, tgt.height);
+        // Dithering mode 1 runs the same search under the plain distance as the
+        // refinement does, and refines nothing.
+        const int options_dither = cfg.dither;
         cfg.refine = 0;
+        cfg.dither = 1;
         run_block(c);
+        cfg.dither = options_dither;
         const long long unrefined = record_total(tgt, tim, rec, first, shown_last);
         std::vector<long long> before;
         for (int y = first; y <= shown_last; ++y) before.push_back(0);
@@ -340,7 +389,8 @@ TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
             EXPECT_LE(n, 1 + kRefineRounds);
         }
         // The sweeps end when one changes nothing; the first block is enough to see it.
-        if (wanted == 2 && c == blk.hauteurdebut) expect_no_better_colour(tgt, tim, rec, first, shown_last);
+        if (wanted >= 2 && c == blk.hauteurdebut) expect_no_better_colour(tgt, tim, rec, first, shown_last);
+        if (wanted == 3 && c == blk.hauteurdebut) expect_no_better_exchange(tgt, tim, rec, first, shown_last);
         EXPECT_EQ(record_total(tgt, tim, rec, first, shown_last), o.refine_trail[n - 1]);
         EXPECT_LE(o.refine_trail[n - 1], unrefined);
 
@@ -395,6 +445,9 @@ const RunCase kRunCases[] = {
     {"-1 --refine=2 --mode=2 --shiftpixels=9 --blockoflines=6", 320, true},
     {"-1 --refine=2 --dith=1", 320, false},
     {"-1 --refine=1 --dith=4 --mode=1", 320, false},
+    {"-1 --refine=3", 320, false},
+    {"-1 --refine=3 --mode=3 --shiftpixels=2 --blockoflines=2", 416, true},
+    {"-1 --refine=3 --mode=1 --dith=4 --blockoflines=6", 320, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, RefinedBlocks, testing::ValuesIn(kRunCases), run_case_name);
@@ -413,7 +466,7 @@ TEST_F(RefineRun, TheReportEndsWithTheFirstPassPsnrBeforeAndAfter) {
     const std::string dir = testsupport::make_temp_dir();
     testsupport::write_bmp24(dir + "/pic.bmp", 320, kRunLines, [&](int x, int y) { return busy_colour(x, y, false); });
     const std::vector<uint8_t> picture = testsupport::read_file(dir + "/pic.bmp");
-    for (int level : {1, 2}) {
+    for (int level : {1, 2, 3}) {
         SCOPED_TRACE("--refine=" + std::to_string(level));
         const std::string option = "--refine=" + std::to_string(level);
         testsupport::RunResult r = testsupport::run_tavrim(dir, "-1 --preview=1 " + option + " pic.bmp");

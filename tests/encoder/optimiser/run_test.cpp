@@ -150,7 +150,7 @@ std::vector<std::vector<uint8_t>> take_written_files(const std::string& dir) {
 TEST_F(RunDriverTest, BlockOrderAndThreadCountChangeNeitherTheFilesNorTheOutput) {
     struct Case {
         int pixpal, ligneX3, refine;
-    } cases[] = {{1, 1, 0}, {3, 1, 0}, {1, 3, 0}, {3, 2, 0}, {2, 2, 0}, {1, 1, 2}, {1, 3, 1}};
+    } cases[] = {{1, 1, 0}, {3, 1, 0}, {1, 3, 0}, {3, 2, 0}, {2, 2, 0}, {1, 1, 2}, {1, 3, 1}, {1, 2, 3}};
     struct Way {
         const char* name;
         int threads;

@@ -218,6 +218,8 @@ std::vector<Case> all_cases() {
     cases.push_back({2, 0, 6, 1, false, 1});
     cases.push_back({3, 9, 1, 1, false, 2});
     cases.push_back({4, 5, 1, 1, false, 2});
+    cases.push_back({2, 5, 2, 1, true, 3});
+    cases.push_back({3, 0, 1, 1, false, 3});
     return cases;
 }
 

@@ -109,22 +109,6 @@ const std::vector<GoldenCase> kCases = {
          {"d1_b2.TVR", "a9774b584a69197ec562eedb2a5448a7dcc0ced4ec61bf29683317e2ec6f6df3"},
          {"d1_b2_preview.bmp", "117641d6900cecaaadec32cca60f3564ca13ae192a674a5de0f0a91c79039956"},
      }},
-    {"r1_refine", "chelsea.bmp", "-1 --refine=1 --preview=1", "86963.76500000",
-     "22a4343151934e6b5be6e104efe99d3fc5d55a8209e2f01f32956a96f0f3c047",
-     {
-         {"Fr1_refine.TVR", "6197092f0929da32a263cccb20ab8dfdb630116625fa4e8b0dc45a60ec5a5c5e"},
-         {"Fr1_refine_preview.bmp", "a070af71bfdc8df96a3f98f89085c351a520216ff2b3ac7b85b682a3a1ec947e"},
-         {"r1_refine.TVR", "c62dc70fd87ed038e7e4fd0eb32471e27bfb6e2620e06c55e9e32602966a3f3b"},
-         {"r1_refine_preview.bmp", "b542c14403ee43a495c31500960531c760135554bd5d1d10bb514bc1fb24257c"},
-     }},
-    {"r2_refine", "coffee.bmp", "-1 --refine=2 --preview=1", "88296.24000000",
-     "970eb5afba88b3725667d048c7e8fd8081761326ee63c919055e9b702713948b",
-     {
-         {"Fr2_refine.TVR", "2f1c64f84da674fecb63a0f8b696bcfb026ab9c668306aec58149f23fc8041ee"},
-         {"Fr2_refine_preview.bmp", "9284cd049222846dacf3f3582cd35d37d0fc21ecbaad3bd4b6e5860e034a9ccf"},
-         {"r2_refine.TVR", "55449694b6caa7050aaf770a425bf95ee16c086c0bc52d451fa477cd0216064b"},
-         {"r2_refine_preview.bmp", "b0ca11221c623223f6f7d293e6398d47a6d6cf8761038401192c358c2f4134f8"},
-     }},
     {"prg1_viewer", "chelsea.bmp", "-1 --prg=1", "30749.42000000",
      "706ee3d6ca946062b412581d964be5e32e4bb8e55feeba18147fec474ff78339",
      {
@@ -191,11 +175,37 @@ const std::vector<GoldenCase> kCases = {
          {"b6_mode2.TVR", "74492aa17c49bc5821b6e3c98775485e620d33645bb49fdc59123165bd71c737"},
          {"b6_mode2_preview.bmp", "67be9b65e7b45c6ec12f7b6b4024063bfc65c53bc3139196b73a16e1bf011b06"},
      }},
-    {"v_verbose", "chelsea.bmp", "-0 --verbose=1 --refine=1", "86717.18000000",
-     "ed1a8e3486fc03a4219df881146a920230da91ded801129800dca4d8e424f328",
+    {"v_verbose", "chelsea.bmp", "-0 --verbose=1 --refine=1", "83040.33500000",
+     "73f986307477f1b32af7c139b83b2f3dbad7ccacfcd9289ecd39fe82234cf75f",
      {
-         {"Fv_verbose.TVR", "947b9bfe106f104fda17f2140d9c7641542bdcb38b5fd113c0cf372d79d48547"},
-         {"v_verbose.TVR", "4e37b77126db1e8e66ba8996ff56de7102a57bad85c930c75250f4ae1438fd20"},
+         {"Fv_verbose.TVR", "b2a14a0eb1b2facf54fd140449af46cc589b1c8b291ba5d4c911a123d143f291"},
+         {"v_verbose.TVR", "8bd709e3c97c49d86cdb9198d1e555004c6fcdcb66e3ab474cb14cd5934fa45c"},
+     }},
+    // The refinement levels go beyond the independently worked-out runs: these
+    // digests are the encoder's own, recorded when the levels were last changed.
+    {"r1_m0", "chelsea.bmp", "-1 --refine=1 --preview=1", "83013.56000000",
+     "8885c9230b457ac6c289000bce490d04403930877c527886a577dfe78a5f18f6",
+     {
+         {"Fr1_m0.TVR", "5b897ff76e744aa2b75de0fa6adfe35dab5022782b9b05769ef4202b1d12acca"},
+         {"Fr1_m0_preview.bmp", "204e279d92668173e4c1721341bdf5e99d62a5644ea0a7fc7744499e12edce62"},
+         {"r1_m0.TVR", "5f21d3247e2c34a6731491e69b272d32ea81c9677aea736da82b63c02d797808"},
+         {"r1_m0_preview.bmp", "44995f4385b0579549dc8e293316afdacc42021696e47de62b4f0e0dab90f124"},
+     }},
+    {"r2_m2_b3_d4", "coffee.bmp", "-1 --mode=2 --blockoflines=3 --dith=4 --refine=2 --preview=1", "85811.32500000",
+     "5eeda678372a892031e954fab8addd0080f1a6207202937b86b584545ff1c0c7",
+     {
+         {"Fr2_m2_b3_d4.TVR", "ebea175797c3185ddfb044788399fd1d9122d2ef59460a0dfa0ea9dbd21ab304"},
+         {"Fr2_m2_b3_d4_preview.bmp", "154722853630c1107fad4b6474f43b0275ba5f79bf593f192ab7b99363916938"},
+         {"r2_m2_b3_d4.TVR", "f7739e4a60b8e98f5f6555bcdc59e7940cdec78c39edb25c146821ec49ecc58f"},
+         {"r2_m2_b3_d4_preview.bmp", "0c11c8c6aa72d853126dcad8c52251d86bb73a56fbe8e8ec620b673fd1561954"},
+     }},
+    {"r3_m3_d1_sierra", "coffee_overscan.bmp", "-1 --mode=3 --dith=1 --ed=2 --refine=3 --preview=1", "78488.10917031",
+     "26859d38101b60098f8b56dbc212e9a551ca5f0b7cbcfd030c9149d2ebff6cd0",
+     {
+         {"Fr3_m3_d1_sierra.TVR", "6dfff4e9cb6a1b8c1a0090141df05429bed2dbbd6d44341293362faf7d45bd31"},
+         {"Fr3_m3_d1_sierra_preview.bmp", "9f0c53d9a99aa9d87cb45a10d9521d3c8cd219d3b416302beb54f95de171545d"},
+         {"r3_m3_d1_sierra.TVR", "3e4af4cd3b38e0d5f730b6d1e9f6ec046646918dec637e22d9791d19be4bba33"},
+         {"r3_m3_d1_sierra_preview.bmp", "48a65de8c706637893eb38d7e127b0399368a913e57ddc1a8cf9a3ffe8a71ea7"},
      }},
 };
 

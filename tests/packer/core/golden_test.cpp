@@ -56,6 +56,18 @@ const std::vector<GoldenCase> golden_cases = {
       {"STPIC", "8ffeecd10e8db196ce1b575efed9a226242008a7c3655fd75b953c87335c70f5"}}},
 };
 
+// C4 is the packer's own method: these digests are of its own output, kept so that
+// any change to a C4 file shows, and that the Windows build writes the same bytes.
+const std::vector<GoldenCase> c4_golden_cases = {
+    {"c4_chelsea", "c4", sample("chelsea.bmp"), "CHELSEA.BMP",
+     {{"CHELSEA.FIC", "c8365ee2cb41f57b9d7a8d9c29cdda8f5f5575e44aeba4a1c28ded201ea95065"}}},
+    {"c4_reloc", "c4", reloc_prg, "RELOC.PRG",
+     {{"RELOC.FIC", "6293dc7d07406bc1e1eff05d7dcbc3e4c8dae2ab7faf2fc88286771e0596492c"},
+      {"RELOC.SFX", "e6a7638cb746adf7098f3e769dd2d15a4d3729f67e9240639e3db5563021b1d9"}}},
+    {"c4_tiny", "c4", {}, "TINY3.DAT",
+     {{"TINY3.FIC", "07da692ae74b16000c1eb9d234920b12e0bae66fe3fb760500a9e5a1112861f0"}}},
+};
+
 class PackerGolden : public testing::TestWithParam<GoldenCase> {};
 
 // Runs the case's command in the current folder and checks every file in it.
@@ -96,6 +108,8 @@ TEST_P(PackerGolden, EveryFileHasItsDigest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackerGolden, testing::ValuesIn(golden_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(C4, PackerGolden, testing::ValuesIn(c4_golden_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
