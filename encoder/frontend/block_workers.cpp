@@ -3,8 +3,9 @@
 // block record and of the first-pass table. So the workers take the blocks from a
 // shared counter, each on a state of its own. One of them at a time follows the
 // blocks in block order: it writes their standard-output texts, shows the progress
-// line and runs the post error diffusion down to the last line whose block, and
-// every block above, is done; so little of it is left when the last block ends.
+// line, runs the post error diffusion and builds the bitmaps down to the last line
+// whose block, and every block above, is done; so little of it is left when the
+// last block ends.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
 #include "../optimiser_state.h"
+#include "../output/output.h"
 #include "../prep/prep.h"
 #include "frontend.h"
 
@@ -53,6 +55,7 @@ struct BlockRun {
     Targets& tgt;  // in.tgt, whose running targets the post error diffusion writes
     Record& rec;
     Diffusion& dif;
+    Outputs& outs;  // the bitmaps, built beside the blocks
     Lines& ln;
     const std::vector<int>& order;
     std::vector<std::string> text;
@@ -67,9 +70,9 @@ struct BlockRun {
     int written = 0;   // blocks whose text is written
     int diffused = 0;  // picture lines diffused
 
-    BlockRun(const BlockInputs& inputs, Targets& targets, Record& record, Diffusion& diffusion, Lines& lines,
-             const std::vector<int>& taken)
-        : in(inputs), tgt(targets), rec(record), dif(diffusion), ln(lines), order(taken), text(taken.size()),
+    BlockRun(const BlockInputs& inputs, Targets& targets, Record& record, Diffusion& diffusion, Outputs& outputs,
+             Lines& lines, const std::vector<int>& taken)
+        : in(inputs), tgt(targets), rec(record), dif(diffusion), outs(outputs), ln(lines), order(taken), text(taken.size()),
           figures(taken.size()), done(new std::atomic<bool>[taken.size()]()), progress{inputs.start} {
         progress.total = count();
     }
@@ -114,7 +117,7 @@ int last_line_of_blocks(const BlockRun& run, int blocks) {
 }
 
 // Writes the texts of the blocks done in an unbroken run from the first one not
-// yet written, and diffuses their lines.
+// yet written, diffuses their lines and builds their lines of the bitmaps.
 void catch_up(BlockRun& run) {
     while (run.written < run.count() && run.done[run.written].load(std::memory_order_acquire)) {
         write_text(run, run.written);
@@ -123,9 +126,10 @@ void catch_up(BlockRun& run) {
     }
     run.progress.show(run.finished_nb.load(std::memory_order_acquire));
     const int lines = last_line_of_blocks(run, run.written);
-    if (lines > run.diffused)
-        post_error_diffusion_lines(run.in.cfg, run.tgt, run.in.tim, run.dif, run.diffused + 1, lines);
-    run.diffused = std::max(run.diffused, lines);
+    if (lines <= run.diffused) return;
+    post_error_diffusion_lines(run.in.cfg, run.tgt, run.in.tim, run.dif, run.diffused + 1, lines);
+    build_bitmaps(run.in.cfg, run.in.tim, run.rec, run.dif, run.outs, run.diffused + 1, lines);
+    run.diffused = lines;
 }
 
 // Called by a worker after each block: one thread follows at a time, and it
@@ -144,7 +148,7 @@ void add_timers(Report& rep, const OptimiserState& o) {
     for (int i = 0; i < kTimers; ++i) rep.timer[i] += o.timer[i];
 }
 
-// One worker: blocks from the shared counter on `state`, which it gives back at the end.
+// One worker: blocks from the shared counter on `state`.
 void work(BlockRun& run, Report& rep, WorkerState& state) {
     const BlockInputs& in = run.in;
     for (int i = run.next.fetch_add(1); i < run.count(); i = run.next.fetch_add(1)) {
@@ -163,14 +167,13 @@ void work(BlockRun& run, Report& rep, WorkerState& state) {
         std::lock_guard<std::mutex> hold(run.timers_lock);
         add_timers(rep, *state);
     }
-    state.reset();
 }
 
 }  // namespace
 
 std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Targets& tgt, Record& rec, Diffusion& dif,
-                                          Report& rep, Lines& ln, const std::vector<int>& order) {
-    BlockRun run(in, tgt, rec, dif, ln, order);
+                                          Outputs& outs, Report& rep, Lines& ln, const std::vector<int>& order) {
+    BlockRun run(in, tgt, rec, dif, outs, ln, order);
     const int workers = helpful_workers(in.cfg.threads, run.count());
     std::vector<WorkerState> states;
     {
@@ -178,6 +181,12 @@ std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Targets& tgt, R
         for (int w = 0; w < workers; ++w) states.push_back(new_worker_state());
     }
     run_on_workers(workers, [&](int w) { work(run, rep, states[w]); });
+    // Handing the states' memory back takes the system a while (more so while
+    // other threads of the process fault pages in); the run goes on meanwhile.
+    run_detached([held = std::make_shared<std::vector<WorkerState>>(std::move(states))] {
+        TimelineSpan span("free-states");
+        held->clear();
+    });
     // Without any block the picture's lines are still to be diffused.
     catch_up(run);
     run.progress.erase();

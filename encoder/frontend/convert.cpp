@@ -102,7 +102,7 @@ int convert_in_order(Run& run, Outputs& outs, const unsigned char* bmp, const un
         TimelineSpan span("blocks");
         const BlockInputs in{cfg, run.tuning, tgt, tim, run.blocks, *run.stats, run.report.start};
         last_nbiteration = combine_block_figures(
-            run.report, optimise_blocks(in, tgt, *run.record, *run.diffusion, run.report, run.lines, order));
+            run.report, optimise_blocks(in, tgt, *run.record, *run.diffusion, outs, run.report, run.lines, order));
     }
     print_report(cfg, run.tuning, tgt, tim, *run.record, run.report, run.lines, last_nbiteration);
     TimelineSpan span("write");

@@ -93,12 +93,13 @@ struct BlockFigures {
 // rounds), taking them in `order`, each worker on an OptimiserState of its own,
 // and fills each block's lines of the first-pass table. What each block prints is
 // written to ln in block order, each block's lines as soon as every earlier
-// block's are; the post error diffusion follows the blocks in the same way and has
-// done every line when the loop returns (tgt is in.tgt, which it writes the
-// running targets of). The figures come back in block order. Adds the workers'
-// timers to the report's.
+// block's are; the post error diffusion and the bitmaps (in outs) follow the
+// blocks in the same way and have done every line when the loop returns (tgt is
+// in.tgt, which it writes the running targets of), and the workers' states are
+// handed back beside what follows. The figures come back in block order. Adds the
+// workers' timers to the report's.
 std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Targets& tgt, Record& rec, Diffusion& dif,
-                                          Report& rep, Lines& ln, const std::vector<int>& order);
+                                          Outputs& outs, Report& rep, Lines& ln, const std::vector<int>& order);
 // PSNR in dB of `values` channel values on the 0..255 scale whose squared errors
 // add up to squared_errors; infinite when they are all exact.
 double psnr_db(long long squared_errors, long long values);

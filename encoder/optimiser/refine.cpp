@@ -3,8 +3,9 @@
 // The search draws each slot's colour from the block's candidate lists; here every
 // pixel takes its truly nearest visible slot and every slot the colour that suits
 // its pixels best, until the true total stops falling: at level 1 the mean of its
-// pixels, at 2 also any of the 4096 colours, at 3 also the colour of a slot whose
-// span shares columns with its own, in exchange for its own.
+// pixels, at 2 also any of the 4096 colours and then, in one pass, the colour of a
+// slot whose span shares columns with its own, in exchange for its own; at 3 such
+// passes repeat while the total falls.
 //
 // The work runs on the pixel choice under evaluation (paletteres02 / paletteres12)
 // and a copy of the block's targets laid out by line and column (the pixel records
@@ -360,9 +361,9 @@ bool exchange_pass(const BlockInputs& in, OptimiserState& o) {
 }
 
 // Exchange passes, each that kept an exchange followed by the rounds and the
-// sweeps again, while the true total falls (at most kRefineRounds passes).
-void refine_exchanges(const BlockInputs& in, OptimiserState& o) {
-    for (int pass = 0; pass < kRefineRounds; ++pass) {
+// sweeps again, while the true total falls, at most `passes` of them.
+void refine_exchanges(const BlockInputs& in, OptimiserState& o, int passes) {
+    for (int pass = 0; pass < passes; ++pass) {
         settle_pixels(in, o);
         if (!exchange_pass(in, o)) return;
         push_total(o, shown_total(in, o));
@@ -412,8 +413,12 @@ void refine_block_record(const BlockInputs& in, Record& rec, OptimiserState& o) 
     o.refine_trail_nb = 0;
     push_total(o, shown_total(in, o));
     refine_rounds(in, o);
-    if (in.cfg.refine >= 2) refine_sweeps(in, o);
-    if (in.cfg.refine == 3) refine_exchanges(in, o);
+    // The first exchange pass finds most of what the passes find, at a fraction
+    // of their work: level 2 stops after it.
+    if (in.cfg.refine >= 2) {
+        refine_sweeps(in, o);
+        refine_exchanges(in, o, in.cfg.refine == 3 ? kRefineRounds : 1);
+    }
     store_record(in, rec, o);
     measure_lines(in, o, rec.refine_error_after);
     print_trail(in, o);

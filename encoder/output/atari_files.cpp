@@ -1,6 +1,5 @@
 // Atari bitmaps (ST low-resolution bitplanes) and palette rows, built in the work
 // buffers; every word is stored high byte first.
-#include "../line_ranges.h"
 #include "../prep/prep.h"
 #include "output.h"
 
@@ -27,16 +26,22 @@ void pack_bitmap_line(const Timing& tim, uint8_t* line, const int* registers) {
     }
 }
 
-void build_bitmap(const Settings& cfg, const Targets& tgt, const Timing& tim, uint8_t* target,
-                  const std::function<int(int x, int y)>& register_of) {
-    // Each line packs into its own row: the lines are shared out.
-    for_line_ranges(cfg.threads, 1, tgt.height, [&](int first, int last) {
-        int registers[kColumns];
-        for (int y = first; y <= last; ++y) {
-            for (int x = 1; x <= tim.largeur; ++x) registers[x - 1] = register_of(x, y);
-            pack_bitmap_line(tim, target + static_cast<size_t>(y - 1) * (tim.largeur / 2), registers);
-        }
-    });
+void build_bitmap(const Timing& tim, uint8_t* target, const std::function<int(int x, int y)>& register_of, int first,
+                  int last) {
+    int registers[kColumns];
+    for (int y = first; y <= last; ++y) {
+        for (int x = 1; x <= tim.largeur; ++x) registers[x - 1] = register_of(x, y);
+        pack_bitmap_line(tim, target + static_cast<size_t>(y - 1) * (tim.largeur / 2), registers);
+    }
+}
+
+void build_bitmaps(const Settings& cfg, const Timing& tim, const Record& rec, const Diffusion& dif, Outputs& outs,
+                   int first, int last) {
+    const auto first_pass = [&](int x, int y) { return first_pass_register(tim, rec, x, y); };
+    const auto diffused = [&](int x, int y) { return diffused_register(dif, x, y); };
+    build_bitmap(tim, outs.bitmap, first_pass, first, last);
+    build_bitmap(tim, outs.bitmapFloyd, diffused, first, last);
+    if (two_palettes(cfg)) build_bitmap(tim, outs.bitmapFloyd2, diffused, first, last);
 }
 
 int first_pass_register(const Timing& tim, const Record& rec, int x, int y) { return tim.paletteFinale[rec.palettesaved[x][y].segment]; }

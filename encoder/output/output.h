@@ -75,9 +75,15 @@ bool overscan_layout(const Settings& cfg);
 int palette_words(const Settings& cfg);
 // Packs the registers of one picture line (registers[0 .. largeur-1]) into plane words.
 void pack_bitmap_line(const Timing& tim, uint8_t* line, const int* registers);
-// Fills one of the three bitmaps from the register chosen for every pixel.
-void build_bitmap(const Settings& cfg, const Targets& tgt, const Timing& tim, uint8_t* target,
-                  const std::function<int(int x, int y)>& register_of);
+// Fills lines first .. last of one of the three bitmaps from the register chosen
+// for every pixel.
+void build_bitmap(const Timing& tim, uint8_t* target, const std::function<int(int x, int y)>& register_of, int first,
+                  int last);
+// Lines first .. last of every bitmap of the run: the first-pass one from the
+// block record, the error-diffused ones from the diffusion's choice. The line
+// loop builds them beside the blocks, as the lines are done.
+void build_bitmaps(const Settings& cfg, const Timing& tim, const Record& rec, const Diffusion& dif, Outputs& outs,
+                   int first, int last);
 // Register of pixel (column 1..largeur, line) in the first-pass and error-diffused bitmaps.
 int first_pass_register(const Timing& tim, const Record& rec, int x, int y);
 int diffused_register(const Diffusion& dif, int x, int y);

@@ -1,5 +1,6 @@
 // The output stage of convert: previews, Atari bitmap files and the palette
-// sections, in this order; the post error diffusion is done by then.
+// sections, in this order; the post error diffusion and the bitmaps are done by
+// then.
 #include "output.h"
 
 bool two_palettes(const Settings& cfg) { return cfg.pixpal == 2 || cfg.pixpal == 3; }
@@ -45,7 +46,6 @@ int write_output(const Settings& cfg, Targets& tgt, const Timing& tim, const Blo
     read_preview_header(cfg, tgt, tim, outs);
     say(cfg, ln, "Pal ");
     fill_first_palette(cfg, tgt, tim, blk, rec, outs);
-    build_bitmap(cfg, tgt, tim, outs.bitmap, [&](int x, int y) { return first_pass_register(tim, rec, x, y); });
     write_first_pass_previews(cfg, tgt, tim, rec, outs);
 
     say(cfg, ln, "Write bitmap ");
@@ -57,8 +57,6 @@ int write_output(const Settings& cfg, Targets& tgt, const Timing& tim, const Blo
     say(cfg, ln, "Floyd ");
     OutputFile ftvr = create_output(outs, outs.nameFTVR);
     OutputFile f2 = two_palettes(cfg) ? create_output(outs, outs.nameF2) : OutputFile{nullptr, outs.nameF2, ""};
-    build_bitmap(cfg, tgt, tim, outs.bitmapFloyd, [&](int x, int y) { return diffused_register(dif, x, y); });
-    if (two_palettes(cfg)) build_bitmap(cfg, tgt, tim, outs.bitmapFloyd2, [&](int x, int y) { return diffused_register(dif, x, y); });
     write_diffused_previews(cfg, tgt, tim, dif, outs);
     write_output_bytes(outs, ftvr, outs.bitmapFloyd, bitmap_bytes(tgt, tim));
     write_output_bytes(outs, f2, outs.bitmapFloyd2, bitmap_bytes(tgt, tim));

@@ -58,13 +58,22 @@ static void fill_working_records(const Settings& cfg, Targets& tgt, const Timing
 void load_pictures(const Settings& cfg, Targets& tgt, const Timing& tim, Lines& ln, const unsigned char* bmp, const unsigned char* bmp2) {
     set_colour_step(tgt, 17);
     if (cfg.verbose == 1) ln.printf("b \n");
-    // Lines are independent: both steps run on line ranges at once.
-    for_line_ranges(cfg.threads, ln, 1, tgt.height, [&](int first, int last, Lines& ln) {
-        split_channels(cfg, tgt, tim, ln, bmp, bmp2, first, last);
-    });
-    for_line_ranges(cfg.threads, ln, 1, tgt.height, [&](int first, int last, Lines& ln) {
-        fill_working_records(cfg, tgt, tim, ln, first, last);
-    });
+    // Lines are independent: both steps run on line ranges at once, one after the
+    // other on each range; with --verbose each step goes over the whole picture in
+    // turn, so that its lines come before the next step's.
+    if (cfg.verbose == 1) {
+        for_line_ranges(cfg.threads, ln, 1, tgt.height, [&](int first, int last, Lines& range) {
+            split_channels(cfg, tgt, tim, range, bmp, bmp2, first, last);
+        });
+        for_line_ranges(cfg.threads, ln, 1, tgt.height, [&](int first, int last, Lines& range) {
+            fill_working_records(cfg, tgt, tim, range, first, last);
+        });
+    } else {
+        for_line_ranges(cfg.threads, ln, 1, tgt.height, [&](int first, int last, Lines& range) {
+            split_channels(cfg, tgt, tim, range, bmp, bmp2, first, last);
+            fill_working_records(cfg, tgt, tim, range, first, last);
+        });
+    }
     fflush(stdout);
 }
 

@@ -178,7 +178,8 @@ private:
     std::uint32_t expand(std::uint32_t p) {
         State* set = at(p);
         const int n = count_[p];
-        const std::uint32_t limit = std::min(c4_longest_match, unclen - p);
+        // The last byte is left to a literal run: the stream ends with one.
+        const std::uint32_t limit = std::min(c4_longest_match, unclen - p - 1);
         int cheapest = 0;
         std::uint32_t longest = 0;
         for (int i = 0; i < n; ++i) {

@@ -3,6 +3,8 @@
 // read_pictures, which must then hand back both pictures at the fitted size or
 // neither. The last byte picks the fit, the mode (0 or the overscan mode 3) and
 // pixpal (a second picture copied from the first, or zeros).
+#include <vips/vips.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,17 +60,33 @@ void read_as_input(const std::uint8_t* data, std::size_t size) {
     std::free(bmp2);
 }
 
+// The objects of the image library alive now. The library keeps every object in a
+// table of its own, so a picture whose reference is never dropped stays reachable
+// and no leak check of the memory sees it.
+int live_library_objects() {
+    int count = 0;
+    vips_object_map(
+        [](void*, void* a, void*) -> void* {
+            ++*static_cast<int*>(a);
+            return nullptr;
+        },
+        &count, nullptr);
+    return count;
+}
+
 }  // namespace
 
-// ImageMagick, through which the image library reads BMP files, leaks its reading
-// state on some damaged files; the leak check at exit would report that as a fault
-// of this fuzzer's input.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// The image library reads BMP files through ImageMagick, whose BMP reader leaks its
+// reading state when it gives up on a damaged file (a program that only opens such a
+// file with vips_image_new_from_buffer and unrefs it leaks the same). Leaks of memory
+// that ImageMagick allocated are not faults of ours; every other leak still is.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libMagickCore\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const InScratch here;
     read_options_for(size > 0 ? data[size - 1] : 0);
     fit_directly(std::vector<unsigned char>(data, data + size));
     read_as_input(data, size);
+    if (live_library_objects() != 0) fault("a picture of the image library kept after the run");
     return 0;
 }

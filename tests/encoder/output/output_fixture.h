@@ -50,11 +50,12 @@ protected:
         testsupport::write_bmp24("pic.bmp", tim.largeur, tgt.height, [&](int, int) { return testsupport::Rgb{0, 0, 0}; });
     }
 
-    // Allocates the buffers, diffuses as the line loop does and runs the output
-    // stage; returns its exit code.
+    // Allocates the buffers, diffuses and builds the bitmaps as the line loop does
+    // and runs the output stage; returns its exit code.
     int run_output() {
         allocate_output_buffers(cfg, tgt, tim, outs);
         post_error_diffusion(cfg, tgt, tim, dif);
+        build_bitmaps(cfg, tim, rec, dif, outs, 1, tgt.height);
         return write_output(cfg, tgt, tim, blk, rec, dif, rep, outs, ln);
     }
 

@@ -60,12 +60,12 @@ const std::vector<GoldenCase> golden_cases = {
 // any change to a C4 file shows, and that the Windows build writes the same bytes.
 const std::vector<GoldenCase> c4_golden_cases = {
     {"c4_chelsea", "c4", sample("chelsea.bmp"), "CHELSEA.BMP",
-     {{"CHELSEA.FIC", "c8365ee2cb41f57b9d7a8d9c29cdda8f5f5575e44aeba4a1c28ded201ea95065"}}},
+     {{"CHELSEA.FIC", "544c2b2e2748b1507e284a9b91b0ff7c2db74bea59fe21218a939f88b4431d55"}}},
     {"c4_reloc", "c4", reloc_prg, "RELOC.PRG",
-     {{"RELOC.FIC", "6293dc7d07406bc1e1eff05d7dcbc3e4c8dae2ab7faf2fc88286771e0596492c"},
-      {"RELOC.SFX", "e6a7638cb746adf7098f3e769dd2d15a4d3729f67e9240639e3db5563021b1d9"}}},
+     {{"RELOC.FIC", "9aa1269dfad2edea4a2610375e6f0a81d96157e12c65bb0fcacb6321eed777b5"},
+      {"RELOC.SFX", "32d225bc92e1c57c1a47b8d10dd88b79047aaa9316e0331a3076e80af7ba8526"}}},
     {"c4_tiny", "c4", {}, "TINY3.DAT",
-     {{"TINY3.FIC", "07da692ae74b16000c1eb9d234920b12e0bae66fe3fb760500a9e5a1112861f0"}}},
+     {{"TINY3.FIC", "50c077b1824753e9b601eaa715757ad354bd67a4771abbf7043d94a1332630dc"}}},
 };
 
 class PackerGolden : public testing::TestWithParam<GoldenCase> {};
