@@ -1,7 +1,9 @@
 // C2 and C3 packing, with the described scans and with the shortest parse (--best),
 // of a 1 MB mixed file (system programs, text and a picture, as many as are found) and
-// of 1 MB of 68000 code (the m68k C library of the Debian package libc6-m68k-cross);
-// and of a 64 KiB piece with the literal scans for comparison.
+// of 1 MB of 68000 code (the m68k C library of the Debian package libc6-m68k-cross),
+// and of 1 MB of the zero runs made to defeat --best's exact search (its time against
+// the described scan's shows the bound of that search); and of a 64 KiB piece with
+// the literal scans for comparison.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "best_parse.h"
+#include "crafted_inputs.h"
 #include "packer_state.h"
 #include "reference_scans.h"
 
@@ -76,6 +79,11 @@ void pack_code(benchmark::State& state, void (*packer)()) {
     pack_bytes(state, m68k_code(), packer, mixed_size);
 }
 
+// Zero runs of the given length between unique byte pairs.
+void pack_zero_runs(benchmark::State& state, void (*packer)(), std::size_t run) {
+    pack_bytes(state, zero_runs(mixed_size, run), packer, mixed_size);
+}
+
 void reference(benchmark::State& state, Bytes (*packer)(const Bytes&)) {
     const Bytes& input = mixed_file();
     const Bytes piece(input.begin(), input.begin() + std::min(piece_size, input.size()));
@@ -89,6 +97,10 @@ BENCHMARK_CAPTURE(pack, c2_best_1mb, pacc2_best, mixed_size)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(pack, c3_best_1mb, pacc3_best, mixed_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack_code, c3_m68k_code_1mb, pacc3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack_code, c3_best_m68k_code_1mb, pacc3_best)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_zero_runs, c3_zero_runs_62_1mb, pacc3, 62)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_zero_runs, c3_best_zero_runs_62_1mb, pacc3_best, 62)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_zero_runs, c3_zero_runs_70_1mb, pacc3, 70)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_zero_runs, c3_best_zero_runs_70_1mb, pacc3_best, 70)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(pack, c2_64k, pacc2, piece_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack, c3_64k, pacc3, piece_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(reference, c2_64k_literal_scan, reference_c2)->Unit(benchmark::kMillisecond);
