@@ -572,3 +572,26 @@ TEST(FitRuns, BuildWithoutTheLibrary) {
 }
 
 }  // namespace
+
+// The program loads its --fit stage only when a picture is fitted: a copy of it away
+// from the module still encodes a BMP and refuses a fit with one line naming the
+// module, leaving no file behind.
+TEST(FitRuns, ModuleMissingIsOneLine) {
+    const std::string dir = testsupport::make_temp_dir();
+    const std::string program = dir + "/tavrim";
+    fs::copy_file(TAVRIM_BINARY, program);
+    testsupport::write_file(dir + "/photo.png", picture_file(64, 40, {3}, ".png", quadrants_of(64, 40)));
+    const auto run = [&](const std::string& args) {
+        return std::system(("cd '" + dir + "' && ./tavrim " + args + " >out.txt 2>err.txt").c_str());
+    };
+    const int rc = run("--fit=crop -0 photo.png");
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    const Bytes err = testsupport::read_file(dir + "/err.txt");
+    const std::string expected = "./tavrim: photo.png: cannot load the --fit stage: " + dir + "/";
+    EXPECT_EQ(std::string(err.begin(), err.end()).substr(0, expected.size()), expected);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"tavrim", "photo.png", "out.txt", "err.txt"}));
+    testsupport::write_file(dir + "/photo.bmp", testsupport::read_file(std::string(SAMPLES_DIR) + "/chelsea.bmp"));
+    EXPECT_EQ(run("-0 photo.bmp"), 0);
+    fs::remove_all(dir);
+}
