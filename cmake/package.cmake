@@ -7,7 +7,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Atari ST/STE hicolor picture encoder and 
 set(CPACK_PACKAGE_DESCRIPTION
     "tavrim turns pictures into hicolor pictures for the Atari ST and STE, whose display routine
 rewrites the palette along every scanline to show 48, 54 or 80 colours a line.
-packer packs files with the C2 and C3 LZ77 methods and makes self-extracting
+packer packs files with the C2, C3 and C4 LZ77 methods and makes self-extracting
 Atari programs.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

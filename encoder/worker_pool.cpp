@@ -38,6 +38,18 @@ public:
         job.all_finished.wait(hold, [&] { return job.finished == job.width; });
     }
 
+    void run_detached(std::function<void()> task) {
+        std::unique_lock<std::mutex> hold(lock_);
+        start_threads(1, hold);
+        if (threads_.empty()) {
+            hold.unlock();
+            task();
+            return;
+        }
+        detached_.push_back(std::move(task));
+        work_to_take_.notify_one();
+    }
+
 private:
     // Starts threads until `wanted` are there (a process never has more than the
     // hardware threads' worth of workers asking). A thread that cannot be started
@@ -67,17 +79,27 @@ private:
         if (++job.finished == job.width) job.all_finished.notify_all();
     }
 
+    // Bodies of waiting callers first, then detached tasks.
     void serve() {
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
-            work_to_take_.wait(hold, [this] { return !jobs_.empty(); });
-            run_body(*jobs_.front(), hold);
+            work_to_take_.wait(hold, [this] { return !jobs_.empty() || !detached_.empty(); });
+            if (!jobs_.empty()) {
+                run_body(*jobs_.front(), hold);
+                continue;
+            }
+            std::function<void()> task = std::move(detached_.front());
+            detached_.pop_front();
+            hold.unlock();
+            task();
+            hold.lock();
         }
     }
 
     std::mutex lock_;
     std::condition_variable work_to_take_;
     std::deque<Job*> jobs_;  // jobs with bodies not handed out yet, oldest first
+    std::deque<std::function<void()>> detached_;
     std::vector<std::thread> threads_;
 };
 
@@ -88,6 +110,8 @@ Pool& pool() {
 }
 
 }  // namespace
+
+void run_detached(std::function<void()> task) { pool().run_detached(std::move(task)); }
 
 void run_on_workers(int width, const std::function<void(int worker)>& body) {
     if (width <= 1) {

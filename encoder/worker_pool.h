@@ -16,6 +16,11 @@
 // every thread of the pool is busy.
 void run_on_workers(int width, const std::function<void(int worker)>& body);
 
+// Runs task on a thread of the pool when one is free, without waiting for it (on
+// the calling thread, before returning, when the pool has no thread): for work
+// whose end nobody waits for, such as handing a run's memory back.
+void run_detached(std::function<void()> task);
+
 // The machine's hardware threads, 1 when unknown.
 int hardware_threads();
 

@@ -35,6 +35,7 @@ fuzz_c4_unpack 16384
 fuzz_c4_roundtrip 262144
 fuzz_sfx 16384 -seed_inputs=$root/tests/packer/sfx/RELOC.PRG
 fuzz_bmp_input 40000 -close_fd_mask=3 -detect_leaks=0 -seed_inputs=$root/samples/chelsea16.bmp
+fuzz_fit 40000 -close_fd_mask=3
 LIST
 failed=()
 for i in "${!pids[@]}"; do

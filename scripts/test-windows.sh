@@ -5,6 +5,7 @@
 # the programs through TAVRIM_COMMAND and PACKER_COMMAND, so every file must have
 # the digest those tests hold, the .SFX programs included. The encoder's cases run
 # at each thread count of its golden test (the default, --threads=1, --threads=3).
+# Last, tavrim.exe, built without libvips, must refuse --fit with one line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64
@@ -39,6 +40,21 @@ golden() {
 # A run that hangs under wine (threads waiting on each other) fails after this long.
 run_limit="timeout 300"
 echo "== packer.exe: golden cases"
-PACKER_COMMAND="$run_limit $wine $packer_exe" golden '^Cases/PackerGolden\.'
+PACKER_COMMAND="$run_limit $wine $packer_exe" golden '^(Cases|C4)/PackerGolden\.'
 echo "== tavrim.exe: golden cases at every thread count"
 TAVRIM_COMMAND="$run_limit $wine $tavrim_exe" golden '^Samples/Golden\.'
+echo "== tavrim.exe: --fit refused with one line, nothing written (built without libvips)"
+fit_dir=$(mktemp -d)
+cp samples/chelsea.bmp "$fit_dir/photo.bmp"
+fit_rc=0
+(cd "$fit_dir" && $run_limit "$wine" "$tavrim_exe" --fit=crop photo.bmp >out.txt 2>err.txt) || fit_rc=$?
+fit_err=$(tr -d '\r' <"$fit_dir/err.txt")
+fit_files=$(cd "$fit_dir" && ls)
+rm -rf "$fit_dir"
+if [ "$fit_rc" -ne 1 ] || [ "$(wc -l <<<"$fit_err")" -ne 1 ] ||
+   [[ "$fit_err" != *": --fit=crop: this build reads 24-bit BMP pictures only (it was made without libvips)" ]] ||
+   [ "$fit_files" != "$(printf 'err.txt\nout.txt\nphoto.bmp')" ]; then
+  echo "tavrim.exe --fit=crop: exit code $fit_rc, files: $fit_files, standard error:"
+  echo "$fit_err"
+  exit 1
+fi

@@ -3,8 +3,9 @@
 // block record and of the first-pass table. So the workers take the blocks from a
 // shared counter, each on a state of its own. One of them at a time follows the
 // blocks in block order: it writes their standard-output texts, shows the progress
-// line and runs the post error diffusion down to the last line whose block, and
-// every block above, is done; so little of it is left when the last block ends.
+// line, runs the post error diffusion and builds the bitmaps down to the last line
+// whose block, and every block above, is done; so little of it is left when the
+// last block ends.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
 #include "../optimiser_state.h"
+#include "../output/output.h"
 #include "../prep/prep.h"
 #include "frontend.h"
 
@@ -127,7 +129,7 @@ int last_line_of_blocks(int blocks, int count) {
 }
 
 // Writes the texts of the blocks done in an unbroken run from the first one not
-// yet written, and diffuses their lines.
+// yet written, diffuses their lines and builds their lines of the bitmaps.
 void catch_up(BlockRun& run) {
     while (run.written < run.count() && run.done[run.written].load(std::memory_order_acquire)) {
         write_text(run, run.written);
@@ -136,8 +138,10 @@ void catch_up(BlockRun& run) {
     }
     run.progress.show(run.finished_nb.load(std::memory_order_acquire));
     const int lines = last_line_of_blocks(run.written, run.count());
-    if (lines > run.diffused) post_error_diffusion_lines(run.diffused + 1, lines);
-    run.diffused = std::max(run.diffused, lines);
+    if (lines <= run.diffused) return;
+    post_error_diffusion_lines(run.diffused + 1, lines);
+    build_bitmaps(run.diffused + 1, lines);
+    run.diffused = lines;
 }
 
 // Called by a worker after each block: one thread follows at a time, and it
@@ -160,7 +164,7 @@ void add_timers(const OptimiserState& o) {
     for (int i = 0; i < 11; ++i) *run[i] += worker[i];
 }
 
-// One worker: blocks from the shared counter on `state`, which it frees at the end.
+// One worker: blocks from the shared counter on `state`.
 void work(BlockRun& run, OptimiserState* state) {
     OptimiserState* own = st;
     st = state;
@@ -176,11 +180,8 @@ void work(BlockRun& run, OptimiserState* state) {
         follow(run);
     }
     st = own;
-    {
-        std::lock_guard<std::mutex> hold(run.timers_lock);
-        add_timers(*state);
-    }
-    free_worker_state(state);
+    std::lock_guard<std::mutex> hold(run.timers_lock);
+    add_timers(*state);
 }
 
 }  // namespace
@@ -194,6 +195,12 @@ std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order) {
         for (int w = 0; w < workers; ++w) states.push_back(new_worker_state());
     }
     run_on_workers(workers, [&](int w) { work(run, states[w]); });
+    // Handing the states' memory back takes the system a while (more so while
+    // other threads of the process fault pages in); the run goes on meanwhile.
+    run_detached([states] {
+        TimelineSpan span("free-states");
+        for (OptimiserState* state : states) free_worker_state(state);
+    });
     // Without any block the picture's lines are still to be diffused.
     catch_up(run);
     run.progress.erase();

@@ -89,8 +89,9 @@ struct BlockFigures {
 // the machine's hardware threads, and no more than finish them in the fewest
 // rounds), taking them in `order`, and fills each block's lines of the first-pass
 // table. What each block prints is written in block order, each block's lines as
-// soon as every earlier block's are; the post error diffusion follows the blocks
-// in the same way and has done every line when the loop returns. The figures come
+// soon as every earlier block's are; the post error diffusion and the bitmaps
+// follow the blocks in the same way and have done every line when the loop
+// returns, and the workers' states are handed back beside what follows. The figures come
 // back in block order. Adds the workers' timers to the run's.
 std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order);
 // PSNR in dB of `values` channel values on the 0..255 scale whose squared errors

@@ -3,8 +3,9 @@
 // The search draws each slot's colour from the block's candidate lists; here every
 // pixel takes its truly nearest visible slot and every slot the colour that suits
 // its pixels best, until the true total stops falling: at level 1 the mean of its
-// pixels, at 2 also any of the 4096 colours, at 3 also the colour of a slot whose
-// span shares columns with its own, in exchange for its own.
+// pixels, at 2 also any of the 4096 colours and then, in one pass, the colour of a
+// slot whose span shares columns with its own, in exchange for its own; at 3 such
+// passes repeat while the total falls.
 //
 // The work runs on the pixel choice under evaluation (paletteres02 / paletteres12)
 // and a copy of the block's targets laid out by line and column (the pixel records
@@ -372,9 +373,9 @@ bool exchange_pass() {
 }
 
 // Exchange passes, each that kept an exchange followed by the rounds and the
-// sweeps again, while the true total falls (at most kRefineRounds passes).
-void refine_exchanges() {
-    for (int pass = 0; pass < kRefineRounds; ++pass) {
+// sweeps again, while the true total falls, at most `passes` of them.
+void refine_exchanges(int passes) {
+    for (int pass = 0; pass < passes; ++pass) {
         settle_pixels();
         if (!exchange_pass()) return;
         push_total(shown_total());
@@ -427,8 +428,12 @@ void refine_block_record() {
     o.refine_trail_nb = 0;
     push_total(shown_total());
     refine_rounds();
-    if (refine >= 2) refine_sweeps();
-    if (refine == 3) refine_exchanges();
+    // The first exchange pass finds most of what the passes find, at a fraction
+    // of their work: level 2 stops after it.
+    if (refine >= 2) {
+        refine_sweeps();
+        refine_exchanges(refine == 3 ? kRefineRounds : 1);
+    }
     store_record();
     measure_lines(refine_error_after);
     print_trail();

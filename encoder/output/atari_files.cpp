@@ -1,6 +1,5 @@
 // Atari bitmaps (ST low-resolution bitplanes) and palette rows, built in the work
 // buffers; every word is stored high byte first.
-#include "../line_ranges.h"
 #include "../prep/prep.h"
 #include "output.h"
 
@@ -27,15 +26,18 @@ void pack_bitmap_line(uint8_t* line, const int* registers) {
     }
 }
 
-void build_bitmap(uint8_t* target, int (*register_of)(int x, int y)) {
-    // Each line packs into its own row: the lines are shared out.
-    for_line_ranges(1, height, [&](int first, int last) {
-        int registers[kColumns];
-        for (int y = first; y <= last; ++y) {
-            for (int x = 1; x <= largeur; ++x) registers[x - 1] = register_of(x, y);
-            pack_bitmap_line(target + static_cast<size_t>(y - 1) * (largeur / 2), registers);
-        }
-    });
+void build_bitmap(uint8_t* target, int (*register_of)(int x, int y), int first, int last) {
+    int registers[kColumns];
+    for (int y = first; y <= last; ++y) {
+        for (int x = 1; x <= largeur; ++x) registers[x - 1] = register_of(x, y);
+        pack_bitmap_line(target + static_cast<size_t>(y - 1) * (largeur / 2), registers);
+    }
+}
+
+void build_bitmaps(int first, int last) {
+    build_bitmap(bitmap, first_pass_register, first, last);
+    build_bitmap(bitmapFloyd, diffused_register, first, last);
+    if (two_palettes()) build_bitmap(bitmapFloyd2, diffused_register, first, last);
 }
 
 int first_pass_register(int x, int y) { return paletteFinale[palettesaved[x][y].segment]; }

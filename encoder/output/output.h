@@ -75,8 +75,13 @@ bool overscan_layout();
 int palette_words();
 // Packs the registers of one picture line (registers[0 .. largeur-1]) into plane words.
 void pack_bitmap_line(uint8_t* line, const int* registers);
-// Fills one of the three bitmaps from the register chosen for every pixel.
-void build_bitmap(uint8_t* target, int (*register_of)(int x, int y));
+// Fills lines first .. last of one of the three bitmaps from the register chosen
+// for every pixel.
+void build_bitmap(uint8_t* target, int (*register_of)(int x, int y), int first, int last);
+// Lines first .. last of every bitmap of the run: the first-pass one from the
+// block record, the error-diffused ones from the diffusion's choice. The line
+// loop builds them beside the blocks, as the lines are done.
+void build_bitmaps(int first, int last);
 // Register of pixel (column 1..largeur, line) in the first-pass and error-diffused bitmaps.
 int first_pass_register(int x, int y);
 int diffused_register(int x, int y);

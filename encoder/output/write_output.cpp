@@ -1,5 +1,6 @@
 // The output stage of convert: previews, Atari bitmap files and the palette
-// sections, in this order; the post error diffusion is done by then.
+// sections, in this order; the post error diffusion and the bitmaps are done by
+// then.
 #include "output.h"
 
 bool two_palettes() { return pixpal == 2 || pixpal == 3; }
@@ -45,7 +46,6 @@ int write_output() {
     read_preview_header();
     say("Pal ");
     fill_first_palette();
-    build_bitmap(bitmap, first_pass_register);
     write_first_pass_previews();
 
     say("Write bitmap ");
@@ -57,8 +57,6 @@ int write_output() {
     say("Floyd ");
     OutputFile ftvr = create_output(nameFTVR);
     OutputFile f2 = two_palettes() ? create_output(nameF2) : OutputFile{nullptr, nameF2, ""};
-    build_bitmap(bitmapFloyd, diffused_register);
-    if (two_palettes()) build_bitmap(bitmapFloyd2, diffused_register);
     write_diffused_previews();
     write_output_bytes(ftvr, bitmapFloyd, bitmap_bytes());
     write_output_bytes(f2, bitmapFloyd2, bitmap_bytes());

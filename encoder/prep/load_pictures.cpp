@@ -59,9 +59,18 @@ static void fill_working_records(int first, int last) {
 void load_pictures(const unsigned char* bmp, const unsigned char* bmp2) {
     set_colour_step(17);
     if (verbose == 1) printf("b \n");
-    // Lines are independent: both steps run on line ranges at once.
-    for_line_ranges(1, height, [&](int first, int last) { split_channels(bmp, bmp2, first, last); });
-    for_line_ranges(1, height, fill_working_records);
+    // Lines are independent: both steps run on line ranges at once, one after the
+    // other on each range; with --verbose each step goes over the whole picture in
+    // turn, so that its lines come before the next step's.
+    if (verbose == 1) {
+        for_line_ranges(1, height, [&](int first, int last) { split_channels(bmp, bmp2, first, last); });
+        for_line_ranges(1, height, fill_working_records);
+    } else {
+        for_line_ranges(1, height, [&](int first, int last) {
+            split_channels(bmp, bmp2, first, last);
+            fill_working_records(first, last);
+        });
+    }
     fflush(stdout);
 }
 

@@ -23,7 +23,8 @@ constexpr std::uint32_t c4_longest_match = 65536;
 constexpr std::uint32_t c4_longest_run = 65536;
 constexpr std::uint32_t c4_farthest = 65535u * 256;  // offsets 1 .. this
 
-// Writes the tokens as the stream in co, with its end, sets clen and fills the header.
+// Writes the tokens, the last a literal run, as the stream in co, sets clen and fills
+// the header.
 void write_c4(const std::vector<C4Token>& tokens);
 // Packs sto[0 .. unclen) into co / clen with the parse of c4_parse.cpp.
 void pacc4();

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint32_t byte_bits = 8;
 constexpr std::uint32_t number_bits = 16;          // data bits of a number, at most
-constexpr std::uint32_t largest_number = 1u << number_bits;  // 65536: also the end mark
+constexpr std::uint32_t largest_number = 1u << number_bits;  // 65536
 constexpr std::uint32_t offset_low_bits = 8;
 
 // Bits go into flag bytes, most significant first; a flag byte takes its place in
@@ -54,7 +54,7 @@ struct BitReader {
 
     bool byte(std::uint32_t& b) {
         if (rd >= clen) {
-            fault = "the stream ends before its end mark";
+            fault = "the stream ends before the unpacked length in the header";
             return false;
         }
         b = co[rd++];
@@ -116,8 +116,6 @@ void write_c4(const std::vector<C4Token>& tokens) {
         w.number(t.length - 1);
         upos += t.length;
     }
-    w.bit(flag_new_offset);
-    w.number(largest_number);
     clen = cpos;
     comphead(method_c4);
 }
@@ -128,7 +126,8 @@ const char* depack_c4() {
     bool after_literals = false;
     unplen = 0;
     c4_lead = 0;
-    for (;;) {
+    // The stream ends with the literal run that completes the file; an empty file has none.
+    while (unplen < unclen) {
         std::uint32_t flag, n;
         if (!r.bit(flag)) return r.fault;
         if (!after_literals && flag == flag_literals) {
@@ -144,7 +143,7 @@ const char* depack_c4() {
         if (flag == flag_new_offset) {
             std::uint32_t high, low;
             if (!r.number(high)) return r.fault;
-            if (high == largest_number) break;
+            if (high == largest_number) return "an offset is beyond 16776960 bytes";
             if (!r.byte(low)) return r.fault;
             offset = ((high - 1) << offset_low_bits | low) + 1;
         }
@@ -153,13 +152,13 @@ const char* depack_c4() {
         ++n;
         if (offset > unplen) return "a match reaches before the start of the file";
         if (unclen - unplen < n) return "a match goes past the unpacked length in the header";
+        if (unclen - unplen == n) return "the stream ends with a match, not with a literal run";
         // Byte by byte: the source may overlap the bytes being written.
         for (std::uint32_t i = 0; i < n; ++i, ++unplen) unp[unplen] = unp[unplen - offset];
         if (std::int64_t(unplen) - r.rd > c4_lead) c4_lead = std::int64_t(unplen) - r.rd;
         after_literals = false;
     }
-    if (r.rd != clen) return "bytes follow the stream's end mark";
-    if (unplen != unclen) return "the stream ends before the unpacked length in the header";
+    if (r.rd != clen) return "bytes follow the stream's last literal run";
     return nullptr;
 }
 

@@ -11,8 +11,9 @@
 | the output never reaches a stream byte not read yet and the program's BSS ends
 | below the running copy.
 |
-| Registers: a5 = T, a6 = the stream, a1 = the output, d7 = the flag byte being
-| read (a marker bit behind its unread bits), d6 = minus the last offset.
+| Registers: a5 = T, a6 = the stream, a1 = the output, a4 = the end of the output,
+| d7 = the flag byte being read (a marker bit behind its unread bits), d6 = minus the
+| last offset.
         .text
         .globl  data_length_field, bss_length_field, moved_end_field
 
@@ -74,16 +75,17 @@ number_bit\@:
 number_end\@:
         .endm
 
-| Unpack the C4 stream from a6 to T - 28.
+| Unpack the C4 stream from a6 to T - 28, up to the unpacked length of the packed-file
+| header, which the moved stream has left where it was.
 unpack: lea     -28(%a5),%a1
+        movea.l %a1,%a4
+        adda.l  stub_end - start + 6(%a5),%a4
         moveq   #-128,%d7               | the marker alone: no bits left
         moveq   #-1,%d6                 | the last offset: 1
         bra.s   after_match
-| A new offset: its high part + 1 as a number (65536, read as 0, ends the stream),
-| then its low byte.
+| A new offset: its high part + 1 as a number, then its low byte.
 new:    number
         subq.w  #1,%d0
-        bcs     unpacked
         lsl.l   #8,%d0
         move.b  (%a6)+,%d0              | offset - 1
         not.l   %d0
@@ -98,14 +100,17 @@ repeat: number
 after_match:
         getbit
         bcs.s   new
-| A literal run: its length (65536 comes as 0), then its bytes. A run of 65536 is
-| followed as a match is; any other by a flag: 0 the last offset, 1 a new one.
+| A literal run: its length (65536 comes as 0), then its bytes. The run that reaches
+| the end ends the stream. A run of 65536 is followed as a match is; any other by a
+| flag: 0 the last offset, 1 a new one.
 literals:
         number
         move.w  %d0,%d3
         subq.w  #1,%d0
 3:      move.b  (%a6)+,(%a1)+
         dbf     %d0,3b
+        cmpa.l  %a4,%a1
+        beq.s   unpacked
         tst.w   %d3
         beq.s   after_match
         getbit

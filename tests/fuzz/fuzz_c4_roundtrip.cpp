@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::size_t max_input = 256 * 1024;
-// All literals: a flag and a number of at most 33 bits per 65536 bytes, the end mark.
+// All literals: a flag and a number of at most 33 bits per 65536 bytes.
 constexpr std::size_t literal_bound_bytes = 5;
 
 std::uint32_t be32(const unsigned char* p) {

@@ -1,9 +1,10 @@
-// Arbitrary bytes named as an Atari program through the C3 command: the header
+// Arbitrary bytes named as an Atari program through the C3 and the C4 command: the header
 // checks, the relocation walk, the symbol stripping and the stub patching all see
 // them. The command must refuse them, or write a packed file and a self-extracting
 // program that TOS loads and whose stub, run on an emulated 68000, hands over to
 // exactly what TOS makes of the program itself: the same relocated text and data,
-// a zeroed BSS and the base page describing them. The program's first word is made a
+// a zeroed BSS and the base page describing them, having written nothing beyond the
+// memory its header asks for. The program's first word is made a
 // branch to itself: the emulator translates the code at the text start before its
 // hook stops the run there, and its translator is not made for arbitrary bytes.
 #include <algorithm>
@@ -61,6 +62,8 @@ void check_sfx(const std::vector<std::uint8_t>& prg) {
         fault("the BSS is not cleared");
     if (m.stack_pointer() != m.initial_stack_pointer() || m.read32(m.stack_pointer() + 4) != kBasePage)
         fault("the stack does not hold the base page at 4(sp)");
+    if (m.write_end() > kTextStart + be32(sfx, 2) + be32(sfx, 6) + be32(sfx, 10))
+        fault("the stub wrote beyond the memory its header asks for");
 }
 
 }  // namespace
@@ -71,12 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (prg.size() >= prg_header + sizeof branch_to_itself)
         std::copy(std::begin(branch_to_itself), std::end(branch_to_itself), prg.begin() + prg_header);
     write_input(input_name, prg.data(), prg.size());
-    std::remove(sfx_name);
-    const CommandResult result = pack_file_c3(input_name);
-    if (!result.ok) fault("the C3 command failed: " + result.message);
-    if (std::any_of(result.written.begin(), result.written.end(),
-                    [](const WrittenFile& file) { return file.name == sfx_name; }))
-        check_sfx(prg);
-    remove_outputs(result.written);
+    for (CommandResult (*command)(const std::string&) : {+[](const std::string& path) { return pack_file_c3(path); },
+                                                         pack_file_c4}) {
+        std::remove(sfx_name);
+        const CommandResult result = command(input_name);
+        if (!result.ok) fault("the command failed: " + result.message);
+        if (std::any_of(result.written.begin(), result.written.end(),
+                        [](const WrittenFile& file) { return file.name == sfx_name; }))
+            check_sfx(prg);
+        remove_outputs(result.written);
+    }
     return 0;
 }

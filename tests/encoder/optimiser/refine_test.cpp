@@ -148,14 +148,6 @@ TEST_F(TinyRefineTest, RoundsAloneStopAtTheMeanWhereTheSweepIsNeeded) {
     EXPECT_EQ(vecteurfinalsaved[3][kLine][1], 6 * 17);  // no pixels: kept
 }
 
-TEST_F(TinyRefineTest, SweepsStopWhereTheExchangeIsNeeded) {
-    refine_case(tiny_case("ExchangeOfTwoSlotsColours"), 2);
-    // Columns 1 and 6 stay a level of red off: 3 * 17^2 each.
-    EXPECT_EQ(record_total(kLine, kLine), 2 * 3 * 17 * 17);
-    EXPECT_EQ(vecteurfinalsaved[2][kLine][1], 6 * 17);
-    EXPECT_EQ(vecteurfinalsaved[3][kLine][1], 5 * 17);
-}
-
 // One slot over a line of pixels of the same green and blue: its red becomes the
 // level nearest to the pixels' mean red, whatever the slot started with.
 TEST_F(TinyRefineTest, ASlotTakesTheLevelNearestToItsPixelsMean) {
@@ -269,6 +261,21 @@ void expect_no_better_colour(int first_line, int last_line) {
             ASSERT_GE(cost(rgb), now) << "slot " << s << " is better off with code " << code;
         }
     }
+}
+
+// Where only the exchange helps, the rounds keep both colours and no single colour
+// would help either, so the sweeps could not mend it; level 2's one exchange pass
+// does.
+TEST_F(TinyRefineTest, OnlyTheExchangeMendsTwoColoursOnTheWrongSlots) {
+    const TinyCase& c = tiny_case("ExchangeOfTwoSlotsColours");
+    refine_case(c, 1);
+    // Columns 1 and 6 stay a level of red off: 3 * 17^2 each.
+    EXPECT_EQ(record_total(kLine, kLine), 2 * 3 * 17 * 17);
+    EXPECT_EQ(vecteurfinalsaved[2][kLine][1], 6 * 17);
+    EXPECT_EQ(vecteurfinalsaved[3][kLine][1], 5 * 17);
+    expect_no_better_colour(kLine, kLine);
+    refine_case(c, 2);
+    EXPECT_EQ(record_total(kLine, kLine), 0);
 }
 
 // After --refine=3 no two slots whose spans share columns lower the total by

@@ -36,7 +36,7 @@ TEST_F(SyntheticRun, BitmapLinesFollowPictureLinesAndTheSlotsRegisters) {
     allocate_output_buffers();
     palettesaved[1][1].segment = 2 + 5;    // register 5, leftmost pixel of the top line
     palettesaved[416][4].segment = 2 + 15 + 16;  // register 15, last pixel of the bottom line
-    build_bitmap(bitmap, first_pass_register);
+    build_bitmap(bitmap, first_pass_register, 1, height);
     EXPECT_EQ(bytes_at(bitmap, 8), (Bytes{0x80, 0, 0, 0, 0x80, 0, 0, 0}));
     EXPECT_EQ(bytes_at(bitmap + 4 * 208 - 8, 8), (Bytes{0, 1, 0, 1, 0, 1, 0, 1}));
     size_t nonzero = 0;

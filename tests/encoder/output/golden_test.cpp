@@ -106,12 +106,12 @@ const std::vector<GoldenCase> kCases = {
          {"r1_m0.TVR", "5f21d3247e2c34a6731491e69b272d32ea81c9677aea736da82b63c02d797808"},
          {"r1_m0_preview.bmp", "44995f4385b0579549dc8e293316afdacc42021696e47de62b4f0e0dab90f124"},
      }},
-    {"r2_m2_b3_d4", "coffee.bmp", "-1 --mode=2 --blockoflines=3 --dith=4 --refine=2 --preview=1", "85811.32500000",
+    {"r2_m2_b3_d4", "coffee.bmp", "-1 --mode=2 --blockoflines=3 --dith=4 --refine=2 --preview=1", "77269.93000000",
      {
-         {"Fr2_m2_b3_d4.TVR", "ebea175797c3185ddfb044788399fd1d9122d2ef59460a0dfa0ea9dbd21ab304"},
-         {"Fr2_m2_b3_d4_preview.bmp", "154722853630c1107fad4b6474f43b0275ba5f79bf593f192ab7b99363916938"},
-         {"r2_m2_b3_d4.TVR", "f7739e4a60b8e98f5f6555bcdc59e7940cdec78c39edb25c146821ec49ecc58f"},
-         {"r2_m2_b3_d4_preview.bmp", "0c11c8c6aa72d853126dcad8c52251d86bb73a56fbe8e8ec620b673fd1561954"},
+         {"Fr2_m2_b3_d4.TVR", "6a391381335db941f0a6fc6612a4064efc172df692be17c5d9e2cf7b54269aa5"},
+         {"Fr2_m2_b3_d4_preview.bmp", "4d011da55257e4e8599d273218cd92db75af91be95c5b7cefb0f00fd0ed0750d"},
+         {"r2_m2_b3_d4.TVR", "4954c15075dd2e20820f05135c230d916b3f119dee1b68fe4a41dd644d3fcf9b"},
+         {"r2_m2_b3_d4_preview.bmp", "9d47dbb2d860c2552d11ac48b5f3a3038b8e617caba9856b145f8b407bab9f96"},
      }},
     {"r3_m3_d1_sierra", "coffee_overscan.bmp", "-1 --mode=3 --dith=1 --ed=2 --refine=3 --preview=1", "78488.10917031",
      {

@@ -51,11 +51,12 @@ protected:
         testsupport::write_bmp24("pic.bmp", largeur, height, [](int, int) { return testsupport::Rgb{0, 0, 0}; });
     }
 
-    // Allocates the buffers, diffuses as the line loop does and runs the output
-    // stage; returns its exit code.
+    // Allocates the buffers, diffuses and builds the bitmaps as the line loop does
+    // and runs the output stage; returns its exit code.
     static int run_output() {
         allocate_output_buffers();
         post_error_diffusion();
+        build_bitmaps(1, height);
         return write_output();
     }
 

@@ -24,13 +24,15 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 // Worked out by hand from docs/c4-format.md.
 const LayoutCase layout_cases[] = {
-    // The end mark alone: flag 1, then 65536 as a number (32 zero bits and a 1).
-    {"empty", {}, {0x80, 0x00, 0x00, 0x00, 0x40}},
-    // Flag 0, the number 1, the literal byte (whole, after the flag byte), the end.
-    {"one_literal", {'A'}, {0x60, 'A', 0x00, 0x00, 0x00, 0x10}},
+    // Nothing to unpack: no token at all.
+    {"empty", {}, {}},
+    // Flag 0, the number 1, the literal byte (whole, after the flag byte); the run
+    // completes the file and so ends the stream.
+    {"one_literal", {'A'}, {0x40, 'A'}},
     // A run of 2 (bits 001), a new offset: high part 1, low byte 0x01 (offset 2),
-    // length - 1 = 3 (bits 011); the second flag byte starts with the last of those.
-    {"literals_and_match", {'A', 'B', 'A', 'B', 'A', 'B'}, {0x1D, 'A', 'B', 0x01, 0xC0, 0x00, 0x00, 0x00, 0x20}},
+    // length - 1 = 2 (bits 001), whose last bit starts the second flag byte; then the
+    // last byte as a run of 1 (flag 0, bit 1).
+    {"literals_and_match", {'A', 'B', 'A', 'B', 'A', 'B'}, {0x1C, 'A', 'B', 0x01, 0xA0, 'B'}},
 };
 
 class C4Layout : public testing::TestWithParam<LayoutCase> {};
@@ -58,21 +60,24 @@ struct StreamCase {
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 const StreamCase stream_cases[] = {
-    // Literals "ab", a match of 2 at offset 2, literal "x", then a repeat of 3 bytes
-    // at offset 2 (flag 0 after literals): "ababxbxb".
-    // Bits: 0 001 | 1 1 [01] 1 | 0 1 ["x"] | 0 001 | 1, then 32 zeros and a 1.
+    // Literals "ab", a match of 2 at offset 2, literal "x", a repeat of 2 bytes at
+    // offset 2 (flag 0 after literals), literal "b": "ababxbxb".
+    // Bits: 0 001 ["ab"] | 1 1 [01] 1 | 0 1 ["x"] | 0 1 | 0 1 ["b"].
     {"repeat_after_literals",
-     {0x1E, 'a', 'b', 0x01, 0x8C, 'x', 0x00, 0x00, 0x00, 0x02},
+     {0x1E, 'a', 'b', 0x01, 0xA8, 'x', 'b'},
      8, nullptr, {'a', 'b', 'a', 'b', 'x', 'b', 'x', 'b'}},
-    {"no_end_mark", {0x60, 'A', 0x00}, 1, "the stream ends before its end mark", {}},
-    {"bytes_after_end", {0x60, 'A', 0x00, 0x00, 0x00, 0x10, 0x00}, 1, "bytes follow the stream's end mark", {}},
-    {"number_of_17_bits", {0x80, 0x00, 0x00, 0x00, 0x00, 0x00}, 0, "a number has more than 16 bits", {}},
-    {"number_over_65536", {0xA0, 0x00, 0x00, 0x00, 0x40}, 0, "a number is larger than 65536", {}},
+    // "AB", then a match of 2 at offset 2 that completes the file.
+    {"match_at_end", {0x1E, 'A', 'B', 0x01}, 4, "the stream ends with a match", {}},
+    {"bytes_after_end", {0x40, 'A', 0x00}, 1, "bytes follow the stream's last literal run", {}},
+    {"number_of_17_bits", {0x80, 0x00, 0x00, 0x00, 0x00, 0x00}, 1, "a number has more than 16 bits", {}},
+    {"number_over_65536", {0xA0, 0x00, 0x00, 0x00, 0x40}, 1, "a number is larger than 65536", {}},
+    // A new offset whose high part + 1 is 65536 (flag 1, 32 zero bits and a 1).
+    {"offset_high_part_65536", {0x80, 0x00, 0x00, 0x00, 0x40}, 1, "an offset is beyond", {}},
     // A new offset of 6 with nothing unpacked yet.
     {"offset_before_start", {0xC0, 0x05, 0x80, 0x00, 0x00, 0x00, 0x20}, 2, "a match reaches before the start", {}},
-    {"run_past_length", {0x60, 'A', 0x00, 0x00, 0x00, 0x10}, 0, "a literal run goes past the unpacked length", {}},
+    {"run_past_length", {0x10, 'A', 'B'}, 1, "a literal run goes past the unpacked length", {}},
     {"run_cut", {0x0C, 'x', 'y'}, 5, "the stream ends inside a literal run", {}},
-    {"short_of_length", {0x60, 'A', 0x00, 0x00, 0x00, 0x10}, 2, "the stream ends before the unpacked length", {}},
+    {"short_of_length", {0x40, 'A'}, 2, "the stream ends before the unpacked length", {}},
 };
 
 class C4Stream : public testing::TestWithParam<StreamCase> {};
@@ -134,7 +139,9 @@ TEST(C4LongRuns, RunsOfAndBeyondTheLongestLengthGoBack) {
 }
 
 // C4 against the shortest C3 stream: never more than 0.1% longer, on code, text, a
-// picture, noise and runs.
+// picture, noise and runs, long and short.
+constexpr char short_text[] = "Short texts pack little, and their streams must not grow.";
+
 struct SizeCase {
     const char* name;
     std::function<Bytes()> make;
@@ -149,6 +156,10 @@ const SizeCase size_cases[] = {
     {"random", [] { return random_bytes(200000, 256, 61); }},
     {"four_letters", [] { return random_bytes(100000, 4, 62); }},
     {"zeros", [] { return Bytes(500000, 0); }},
+    // Short files, where the fixed cost of a stream shows.
+    {"one_byte", [] { return Bytes{'x'}; }},
+    {"short_noise", [] { return random_bytes(300, 256, 63); }},
+    {"short_text", [] { return Bytes(std::begin(short_text), std::end(short_text) - 1); }},
 };
 
 class C4Size : public testing::TestWithParam<SizeCase> {};

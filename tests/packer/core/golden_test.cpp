@@ -56,6 +56,18 @@ const std::vector<GoldenCase> golden_cases = {
       {"STPIC", "8ffeecd10e8db196ce1b575efed9a226242008a7c3655fd75b953c87335c70f5"}}},
 };
 
+// C4 is the packer's own method: these digests are of its own output, kept so that
+// any change to a C4 file shows, and that the Windows build writes the same bytes.
+const std::vector<GoldenCase> c4_golden_cases = {
+    {"c4_chelsea", "c4", sample("chelsea.bmp"), "CHELSEA.BMP",
+     {{"CHELSEA.FIC", "544c2b2e2748b1507e284a9b91b0ff7c2db74bea59fe21218a939f88b4431d55"}}},
+    {"c4_reloc", "c4", reloc_prg, "RELOC.PRG",
+     {{"RELOC.FIC", "9aa1269dfad2edea4a2610375e6f0a81d96157e12c65bb0fcacb6321eed777b5"},
+      {"RELOC.SFX", "32d225bc92e1c57c1a47b8d10dd88b79047aaa9316e0331a3076e80af7ba8526"}}},
+    {"c4_tiny", "c4", {}, "TINY3.DAT",
+     {{"TINY3.FIC", "50c077b1824753e9b601eaa715757ad354bd67a4771abbf7043d94a1332630dc"}}},
+};
+
 class PackerGolden : public testing::TestWithParam<GoldenCase> {};
 
 // Runs the case's command in the current folder and checks every file in it.
@@ -96,6 +108,8 @@ TEST_P(PackerGolden, EveryFileHasItsDigest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackerGolden, testing::ValuesIn(golden_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(C4, PackerGolden, testing::ValuesIn(c4_golden_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -171,12 +171,18 @@ TEST(HatariBss, SfxLoadsWhereItsProgramLoads) {
         auto plain_run = std::async(std::launch::async, run_on_hatari, layout, prg);
         auto sfx_run = std::async(std::launch::async, run_on_hatari, layout, sfx);
         auto original_run = std::async(std::launch::async, run_on_hatari, layout, original_field);
+        // The C4 .SFX asks for at most 1 KiB more than the program, so it fits where the program does.
+        const Bytes c4 = make_sfx_c4(prg, "TARGET.PRG");
+        EXPECT_LE(memory_asked(c4), memory_asked(prg) + 1024);
+        auto c4_run = std::async(std::launch::async, run_on_hatari, layout, c4);
         const int want = c.fits ? int(p.exit_code(layout.base_page + base_page_size)) : refused;
         const HatariRun plain = plain_run.get(), with_sfx = sfx_run.get(), original = original_run.get();
         EXPECT_EQ(plain.exit_code, want) << "plain:\n" << plain.output;
         EXPECT_EQ(with_sfx.exit_code, want) << ".SFX:\n" << with_sfx.output;
         EXPECT_EQ(original.exit_code, c.fits_with_original_field ? want : refused) << "original BSS field:\n"
                                                                                    << original.output;
+        const HatariRun c4_sfx = c4_run.get();
+        EXPECT_EQ(c4_sfx.exit_code, want) << "C4 .SFX:\n" << c4_sfx.output;
         std::printf("BSS %u: program asks %u bytes, .SFX %u (%u with the original field), exit codes %#x / %#x / %#x\n",
                     c.bss, memory_asked(prg), memory_asked(sfx), memory_asked(original_field), plain.exit_code,
                     with_sfx.exit_code, original.exit_code);
