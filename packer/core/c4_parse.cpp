@@ -20,6 +20,9 @@ constexpr std::uint32_t nice_length = 64;   // a match this long is taken whole 
 constexpr std::uint32_t bucket_slots = 32;
 constexpr int bucket_bits = 17;
 constexpr std::uint32_t carried_from = 16;   // a match longer than this carries on
+// A carried match is weighed at its longest lengths only: its shorter ones end where
+// the same match, from the position before, was weighed already.
+constexpr std::uint32_t carried_lengths = 4;
 constexpr int hash_bits = 18;
 constexpr std::uint32_t no_position = 0;     // the tables hold position + 1
 
@@ -144,6 +147,7 @@ private:
         matches_.clear();
         const Match carried = carried_;
         carried_ = {0, 0};
+        carrying_ = false;
         if (limit < c4_min_match) return;
         if (const std::uint32_t q = pairs_[pair(p)]; q != no_position) offer(2, p - (q - 1));
         if (limit < 3) return;
@@ -155,6 +159,7 @@ private:
         if (carried.len > carried_from) {
             offer(carried.len - 1, carried.offset);
             carried_ = {carried.len - 1, carried.offset};
+            carrying_ = matches_.back().offset == carried.offset;
             return;
         }
         std::uint32_t best = matches_.empty() ? 2 : std::max(2u, matches_.back().len);
@@ -201,7 +206,8 @@ private:
         std::uint32_t shorter = c4_min_match - 1;
         for (const Match& m : matches_) {
             const std::uint32_t cost = base.cost + new_offset_bits(m.offset);
-            const std::uint32_t first = m.len >= nice_length ? m.len : shorter + 1;
+            std::uint32_t first = m.len >= nice_length ? m.len : shorter + 1;
+            if (carrying_ && &m == &matches_.back()) first = std::max(first, m.len + 1 - carried_lengths);
             for (std::uint32_t l = first; l <= m.len; l = next_length(l, first, m.len))
                 put(p + l, {cost + gamma_bits(l - 1), m.offset, 0, l, std::uint8_t(cheapest), step_new});
             shorter = m.len;
@@ -256,6 +262,7 @@ private:
     std::unique_ptr<std::uint32_t[]> pairs_, triples_;
     std::vector<Match> matches_;
     Match carried_{0, 0};  // the longest match of the position before
+    bool carrying_ = false;  // the last of matches_ is the carried one
 };
 
 }  // namespace
