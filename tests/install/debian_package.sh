@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # debian_package.sh CPACK BUILD_DIR VERSION: `cpack -G DEB` makes one package, tavrim
 # of VERSION, holding the files of installed_files.txt under /usr, and its Depends
-# line names the package of every shared library that its programs link directly.
+# line names the package of every shared library that its programs and the --fit
+# module link directly.
 set -euo pipefail
 cpack=$1 build=$2 version=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +29,7 @@ names=$(sed -E 's/\([^)]*\)//g; s/[|,]/\n/g' <<<"$depends" | tr -d ' ' | sed '/^
 dpkg-deb -x "$deb" "$work/root"
 # The libraries a program names itself (NEEDED).
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
-for program in "$work"/root/usr/bin/*; do
+for program in "$work"/root/usr/bin/* "$work"/root/usr/lib/tavrim/*.so; do
   while read -r library; do
     # The packages that hold a file of that name (a library and its 32-bit twin, say).
     owners=$(dpkg -S "*/$library" 2>/dev/null | cut -d: -f1 | tr ', ' '\n\n' | sed '/^$/d' | sort -u) || true

@@ -146,6 +146,18 @@ void expect_quadrants(const Fitted& f, const std::array<Pixel, 4>& want, int tol
     EXPECT_TRUE(near(f.at(right, bottom), want[3], tolerance)) << "bottom right";
 }
 
+// A BMP file whose header gives `size` as the file's length.
+Bytes with_file_size_field(Bytes file, unsigned size) {
+    for (int i = 0; i < 4; ++i) file[2 + i] = static_cast<unsigned char>(size >> (8 * i));
+    return file;
+}
+
+// A BMP file with two bytes after its pixels that its file-size field leaves out.
+Bytes padded(Bytes file) {
+    file.resize(file.size() + 2, 0);
+    return file;
+}
+
 class FitPicture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("fit_picture_test"), 0); }
@@ -182,6 +194,11 @@ TEST_F(FitPicture, EveryFormatGivesTheQuadrantsInPlace) {
         {"32-bit BMP", picture_file(64, 40, {4}, ".bmp", quadrants_of(64, 40)), 0},
         {"8-bit BMP", testfiles::bmp8(64, 40, palette, index), 0},
         {"4-bit BMP", testfiles::bmp4(64, 40, {palette[0], palette[1], palette[2], palette[3]}, index), 0},
+        // Writers that get the header's file-size field wrong.
+        {"8-bit BMP with a file size of 0", with_file_size_field(testfiles::bmp8(64, 40, palette, index), 0), 0},
+        {"8-bit BMP with padding after its pixels", padded(testfiles::bmp8(64, 40, palette, index)), 0},
+        {"32-bit BMP with padding after its pixels", padded(picture_file(64, 40, {4}, ".bmp", quadrants_of(64, 40))),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,6 +414,10 @@ TEST_F(FitPicture, BrokenFilesAreRefusedWithOneLine) {
          "larger than --fit takes"},
         {"a drawing", {'<', 's', 'v', 'g', ' ', 'w', 'i', 'd', 't', 'h', '=', '"', '9', '"', '/', '>'},
          "not a picture that --fit reads"},
+        // A phone camera's full-resolution photo is within the limits: only its cut data fails.
+        {"108 megapixels announced, cut",
+         {'P', '6', '\n', '1', '2', '0', '0', '0', ' ', '9', '0', '0', '0', '\n', '2', '5', '5', '\n', 0, 0, 0},
+         "cannot read the picture"},
         {"400 megapixels announced",
          {'P', '6', '\n', '2', '0', '0', '0', '0', ' ', '2', '0', '0', '0', '0', '\n', '2', '5', '5', '\n', 0, 0, 0},
          "larger than --fit takes"},
@@ -551,3 +572,26 @@ TEST(FitRuns, BuildWithoutTheLibrary) {
 }
 
 }  // namespace
+
+// The program loads its --fit stage only when a picture is fitted: a copy of it away
+// from the module still encodes a BMP and refuses a fit with one line naming the
+// module, leaving no file behind.
+TEST(FitRuns, ModuleMissingIsOneLine) {
+    const std::string dir = testsupport::make_temp_dir();
+    const std::string program = dir + "/tavrim";
+    fs::copy_file(TAVRIM_BINARY, program);
+    testsupport::write_file(dir + "/photo.png", picture_file(64, 40, {3}, ".png", quadrants_of(64, 40)));
+    const auto run = [&](const std::string& args) {
+        return std::system(("cd '" + dir + "' && ./tavrim " + args + " >out.txt 2>err.txt").c_str());
+    };
+    const int rc = run("--fit=crop -0 photo.png");
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    const Bytes err = testsupport::read_file(dir + "/err.txt");
+    const std::string expected = "./tavrim: photo.png: cannot load the --fit stage: " + dir + "/";
+    EXPECT_EQ(std::string(err.begin(), err.end()).substr(0, expected.size()), expected);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"tavrim", "photo.png", "out.txt", "err.txt"}));
+    testsupport::write_file(dir + "/photo.bmp", testsupport::read_file(std::string(SAMPLES_DIR) + "/chelsea.bmp"));
+    EXPECT_EQ(run("-0 photo.bmp"), 0);
+    fs::remove_all(dir);
+}
