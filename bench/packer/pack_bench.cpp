@@ -80,6 +80,7 @@ Bytes made(std::uint32_t seed, void (*fill)(Bytes&, Lcg&)) {
 }
 
 constexpr std::size_t block_size = 63;  // just short of the length C4 takes whole
+constexpr std::size_t copied_from = 20000;
 
 const struct {
     const char* name;
@@ -102,6 +103,18 @@ const struct {
              Lcg base{5};
              for (std::size_t i = 0; i < block_size; ++i) b.push_back(std::uint8_t(base.next()));
              b[b.size() - block_size + g.next() % block_size] = std::uint8_t(g.next());
+         });
+     }},
+    // Pieces of 50 to 63 bytes copied from anywhere in 20,000 bytes of noise: the
+    // greedy scan jumps over each piece at once, the parse weighs every position.
+    {"copied_pieces", [] {
+         static Bytes noise;
+         Lcg n{6};
+         for (std::size_t i = 0; i < copied_from; ++i) noise.push_back(std::uint8_t(n.next()));
+         return made(7, [](Bytes& b, Lcg& g) {
+             const std::size_t length = 50 + g.next() % (block_size + 1 - 50);
+             const std::size_t from = (g.next() << 15 ^ g.next()) % (copied_from - length);
+             b.insert(b.end(), noise.begin() + std::ptrdiff_t(from), noise.begin() + std::ptrdiff_t(from + length));
          });
      }},
 };
