@@ -19,10 +19,10 @@ struct PairTable {
     bool second_brighter[kGlobalEntries + 1];
 };
 
-void expand_pairs(PairTable& p, int entries) {
+void expand_pairs(const BlockInputs& in, OptimiserState& o, PairTable& p, int entries) {
     for (int n = 1; n <= entries; ++n) {
         int colours[kChannels];
-        candidate_colours(st->tab_colors_unique[limit + 2][n].code, colours);
+        candidate_colours(in, o.tab_colors_unique[in.tim.limit + 2][n].code, colours);
         for (int i = 0; i < kChannels; ++i) p.c[i][n] = colours[i];
         p.second_brighter[n] = p.c[3][n] + p.c[4][n] + p.c[5][n] > p.c[0][n] + p.c[1][n] + p.c[2][n];
     }
@@ -61,32 +61,32 @@ TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN void pair_distances_avx2(const PairTable& p, i
 
 // The rule of the run: a companion picture drops the mixture term; dither 1 counts
 // the own errors in full, 4 not at all, the other modes by a fifth.
-DistanceRule distance_rule() {
+DistanceRule distance_rule(const BlockInputs& in) {
     static constexpr DistanceRule rules[2][3] = {
         {pair_distances<false, 0>, pair_distances<false, 1>, pair_distances<false, kOwnErrorShare>},
         {pair_distances<true, 0>, pair_distances<true, 1>, pair_distances<true, kOwnErrorShare>},
     };
-    const int own = dither == 4 ? 0 : (dither == 1 ? 1 : 2);
+    const int own = in.cfg.dither == 4 ? 0 : (in.cfg.dither == 1 ? 1 : 2);
 #ifdef TAVRIM_AVX2_VARIANTS
     static constexpr DistanceRule rules_avx2[2][3] = {
         {pair_distances_avx2<false, 0>, pair_distances_avx2<false, 1>, pair_distances_avx2<false, kOwnErrorShare>},
         {pair_distances_avx2<true, 0>, pair_distances_avx2<true, 1>, pair_distances_avx2<true, kOwnErrorShare>},
     };
-    if (cpu_has_avx2()) return rules_avx2[bis_method == 0][own];
+    if (cpu_has_avx2()) return rules_avx2[in.tgt.bis_method == 0][own];
 #endif
-    return rules[bis_method == 0][own];
+    return rules[in.tgt.bis_method == 0][own];
 }
 
 // Splits the cost between the two phases of every pair and stores the one of
 // column x's phase p: alike with dither 1; without dithering one generator draw
 // per pair picks the phase that costs a third; otherwise the phase the pair leans
 // to costs a quarter.
-void store_phases(int j, int x, int p, const int* d, const PairTable& pairs, int entries) {
-    const int mode = dither;
-    int* cell = &st->hl2(j, 0, x);
-    const int stride = st->hl2_columns;
+void store_phases(const BlockInputs& in, OptimiserState& o, int j, int x, int p, const int* d, const PairTable& pairs, int entries) {
+    const int mode = in.cfg.dither;
+    int* cell = &o.hl2(j, 0, x);
+    const int stride = o.hl2_columns;
     bool odd_draw[kGlobalEntries + 1];
-    if (mode == 0) tavrim_rand_odd(entries, odd_draw + 1);
+    if (mode == 0) o.rand.odd(entries, odd_draw + 1);
     for (int n = 1; n <= entries; ++n) {
         cell += stride;
         if (mode == 1) {
@@ -103,18 +103,18 @@ void store_phases(int j, int x, int p, const int* d, const PairTable& pairs, int
 
 // Fills every block line j (picture line hhhh + hhh_minus + j), x outermost, so
 // that the generator draws come in the order (x, j, n).
-void distance_1pix2pal() {
+void distance_1pix2pal(const BlockInputs& in, OptimiserState& o) {
     PairTable pairs;
     int d[kGlobalEntries + 1];
-    const int entries = st->unik_colors_segment_nb[limit + 2];
-    expand_pairs(pairs, entries);
-    set_entry_rows(entries);
-    const DistanceRule rule = distance_rule();
-    for (int x = 1; x <= largeur; ++x) {
-        for (int j = 0; j < block_lines(); ++j) {
-            const int y = block_picture_line(j);
-            rule(pairs, entries, vecteurinit[x][y], d);
-            store_phases(j, x, dither_phase(x, y), d, pairs, entries);
+    const int entries = o.unik_colors_segment_nb[in.tim.limit + 2];
+    expand_pairs(in, o, pairs, entries);
+    set_entry_rows(in, o, entries);
+    const DistanceRule rule = distance_rule(in);
+    for (int x = 1; x <= in.tim.largeur; ++x) {
+        for (int j = 0; j < in.blk.lines(); ++j) {
+            const int y = block_picture_line(in.blk, o, j);
+            rule(pairs, entries, in.tgt.vecteurinit[x][y], d);
+            store_phases(in, o, j, x, dither_phase(in, x, y), d, pairs, entries);
         }
     }
 }
