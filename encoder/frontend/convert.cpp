@@ -119,9 +119,14 @@ int convert(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned ch
 
 int run_encoder(int argc, char** argv) {
     timeline_on();
-    Run run;
-    Outputs outs;
-    const int rc = encode_run(run, outs, argc, argv);
+    int rc;
+    if (const int at = batch_position(argc, argv)) {
+        rc = run_batch(argc, argv, at);
+    } else {
+        Run run;
+        Outputs outs;
+        rc = encode_run(run, outs, argc, argv);
+    }
     write_timeline();
     return rc;
 }

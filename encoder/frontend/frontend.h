@@ -120,3 +120,12 @@ void print_run_summary(const Settings& cfg, const Targets& tgt, const Timing& ti
 int run_encoder(int argc, char** argv);
 // The same on the given run and outputs, which hold what the run wrote when it returns.
 int encode_run(Run& run, Outputs& outs, int argc, char** argv);
+
+// --batch, after the other options: the files that follow it are each encoded
+// with those options.
+constexpr char kBatchOption[] = "--batch";
+// The position of --batch among the options, 0 when it is not there.
+int batch_position(int argc, char** argv);
+// Encodes argv[at + 1 ..] with the options argv[1 .. at - 1], several at once;
+// returns 1 when any picture failed (each is reported) and 0 otherwise.
+int run_batch(int argc, char** argv, int at);

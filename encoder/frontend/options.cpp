@@ -51,6 +51,8 @@ static const char kHelpText[] =
     "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
     "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and "
     "fit it to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
+    "  --batch FILE...\tafter the other options: encode every FILE with them, several at once when threads are "
+    "free\n"
     "\n";
 
 int usage(const char* program) {

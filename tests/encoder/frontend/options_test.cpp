@@ -56,6 +56,8 @@ const char kExpectedHelp[] =
     "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
     "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and fit it "
     "to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
+    "  --batch FILE...\tafter the other options: encode every FILE with them, several at once when threads are "
+    "free\n"
     "\n";
 
 std::string expected_help() {
