@@ -25,7 +25,7 @@ size_t base_length(const char* name) {
     return dot ? static_cast<size_t>(dot - name) : std::strlen(name);
 }
 
-void derived_name(char* out, const char* folder, const char* prefix, const char* suffix) {
+void derived_name(char* out, const char* arg, const char* folder, const char* prefix, const char* suffix) {
     const int own = static_cast<int>(folder_length(arg));
     const int folder_chars = folder ? static_cast<int>(std::strlen(folder)) : own;
     std::snprintf(out, kNameBuffer, "%.*s%s%.*s%s", folder_chars, folder ? folder : arg, prefix,

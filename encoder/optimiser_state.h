@@ -1,18 +1,20 @@
-// Working state of the scanline palette optimiser for one block of lines.
+// Working state of the scanline palette optimiser for one block of lines, and what
+// a block reads of its run.
 //
 // Everything the candidate builders, the distance kernels, annealVek and the local
-// exploration share for a block lives here, under the names the routines use, so
-// that a block's result depends only on the pictures, the run parameters and the
-// colour statistics. The routines reach it through the pointer `st`, one per
-// thread: each worker of the line loop points it at a state of its own. The run
-// driver sets hhhh and hhh3 and reseeds the generator before every block;
-// picture preparation draws its colour-step samples from the main thread's state.
-// It sits beside tavrim.h because two subsystems work on it: the optimiser
+// exploration share for a block lives in OptimiserState, under the names the
+// routines use, so that a block's result depends only on the pictures, the run
+// parameters and the colour statistics (BlockInputs). Each worker of the line loop
+// has a state of its own, which the routines receive as `OptimiserState& o`. The
+// line loop sets hhhh and hhh3 and reseeds the generator before every block.
+// It sits beside run.h because two subsystems work on it: the optimiser
 // (optimiser/) calls the cost model (cost/), and both include this header.
 #pragma once
 
-#include "tavrim.h"
+#include "cost/kernels.h"
+#include "run.h"
 
+constexpr int kFirstIterations = 1;  // nbiteration_moindrescarres of a state before its first block
 constexpr int kBlockLines = 8;         // lines of a block held by the phase-cost table
 constexpr int kEvalLines = 16;         // per-pixel evaluation arrays [16][512]
 // Blocks have at most kMostBlockLines lines: both tables hold more than a block needs.
@@ -51,9 +53,23 @@ struct PairCodeCell {
     int index;
 };
 
+// The parts of its run that a block reads, the start of the run's clock, and the
+// cost model's kernels (those of the processor; a test may set either table).
+struct BlockInputs {
+    const Settings& cfg;
+    const Tuning& tune;
+    const Targets& tgt;
+    const Timing& tim;
+    const Blocks& blk;
+    const ColourStats& stats;
+    int start;
+    const Kernels* kernels = &run_kernels();
+};
+
 struct OptimiserState {
-    // generator
-    uint32_t rand_state = 0;
+    Rand rand;
+    // What the block prints: kept by the line loop, which writes the blocks' lines in order.
+    Lines lines;
 
     // block counters
     int hhhh = 0;
@@ -67,7 +83,6 @@ struct OptimiserState {
     int unik_colors_id_segmenttotal[kSegments][kCodes];
     int unik_colors_freq[kSegments][kCodes];
     int unik_colors_segment_id[kSegments][kCodes];
-    int tab_colors_unique_plans[kSegments][kCodes][8];
     CodeIndex tab_colors_unique[kSegments][kPairEntries];
     // First entry holding each pair code: [0] in the global list, [1] in the
     // segment being built (the global list uses [0] while it is built itself).
@@ -119,7 +134,7 @@ struct OptimiserState {
 
     // search control
     int nbtry_init = 0;
-    int nbiteration_moindrescarres = 1;
+    int nbiteration_moindrescarres = kFirstIterations;
     int nbiteration_moindrescarres2 = 0;
     int nb_loop_fast = 200;
     int nb_loop_fast_init2 = 0;
@@ -147,14 +162,12 @@ struct OptimiserState {
     long long refine_trail[kRefineTrail];
     int refine_trail_nb = 0;
 
-    // What the block's routines report. Blocks run on several threads at once, so
-    // none of them writes the run's timers, rescue counters or `duration`: the timers
+    // What the block's routines report: the timers
     // add up here over every block of the state, the rescue counters over one block
     // (the run driver zeroes them before each), and `duration` is the block's own
     // reading of the seconds since start, which its verbose lines print.
     double duration = 0;
-    double timer1 = 0, timer2 = 0, timer3 = 0, timer4 = 0, timer5 = 0, timer6 = 0;
-    double timer7 = 0, timer8 = 0, timer9 = 0, timer10 = 0, timer11 = 0;
+    double timer[kTimers] = {};
     int secouru_nb = 0;
     int secouru_nb0 = 0;
 
@@ -174,9 +187,5 @@ struct OptimiserState {
     int& hl2(int line, int n, int x) { return hl2_row(line, n)[x]; }
 };
 
-// The state of the block the calling thread optimises: each worker thread points
-// it at its own state; every other thread uses the process's main state.
-extern constinit thread_local OptimiserState* st;
-
-// Picture line of block line l of the block around st->hhhh.
-inline int block_picture_line(int l) { return st->hhhh + hhh_minus + l; }
+// Picture line of block line l of the block around o.hhhh.
+inline int block_picture_line(const Blocks& blk, const OptimiserState& o, int l) { return o.hhhh + blk.hhh_minus + l; }

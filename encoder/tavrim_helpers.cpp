@@ -6,17 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "optimiser_state.h"
+#include "tavrim.h"
 
 void allocation_failure(int line, const char* buffer) {
     std::fprintf(stderr, "%s:%d:allocation for pointer `%s' failed\n", "tavrim", line, buffer);
     std::exit(1);
-}
-
-int block_count() {
-    int blocks = 0;
-    while (reference_line(blocks) < hauteurfinale + hauteursegment) ++blocks;
-    return blocks;
 }
 
 // A coarse monotonic clock where the system has one, the standard steady clock
@@ -39,12 +33,7 @@ int clock_ms() {
     return static_cast<int>(monotonic_ms() - epoch);
 }
 
-double seconds_since_start() { return (clock_ms() - start) / 1000.0; }
-
-void refresh_duration() {
-    finish = clock_ms();
-    duration = (finish - start) / 1000.0;
-}
+double seconds_since(int start) { return (clock_ms() - start) / 1000.0; }
 
 bool cpu_has_avx2() {
 #ifdef TAVRIM_AVX2_VARIANTS
@@ -61,8 +50,6 @@ bool cpu_has_avx2() {
     return false;
 #endif
 }
-
-void tavrim_srand(unsigned seed_value) { st->rand_state = seed_value; }
 
 namespace {
 
@@ -92,29 +79,29 @@ bool odd_state(uint32_t state) { return (state >> 16 & 1) != 0; }
 
 }  // namespace
 
-int tavrim_rand() { return next_rand(st->rand_state); }
+int Rand::next() { return next_rand(state); }
 
-void tavrim_rand_odd(int count, bool* odd) {
-    uint32_t state = st->rand_state;
+void Rand::odd(int count, bool* odd) {
+    uint32_t at = state;
     int i = 0;
     if (count >= 2 * kRandStreams) {
         constexpr RandStep ahead = steps_of(kRandStreams);
         uint32_t stream[kRandStreams];
         for (; i < kRandStreams; ++i) {
-            next_rand(state);
-            stream[i] = state;
-            odd[i] = odd_state(state);
+            next_rand(at);
+            stream[i] = at;
+            odd[i] = odd_state(at);
         }
         for (; i + kRandStreams <= count; i += kRandStreams)
             for (int j = 0; j < kRandStreams; ++j) {
                 stream[j] = stream[j] * ahead.a + ahead.c;
                 odd[i + j] = odd_state(stream[j]);
             }
-        state = stream[kRandStreams - 1];
+        at = stream[kRandStreams - 1];
     }
     for (; i < count; ++i) {
-        next_rand(state);
-        odd[i] = odd_state(state);
+        next_rand(at);
+        odd[i] = odd_state(at);
     }
-    st->rand_state = state;
+    state = at;
 }

@@ -1,9 +1,11 @@
 // C2 and C3 packing, with the described scans and with the shortest parse (--best),
 // and C4 packing, of a 1 MB mixed file (system programs, text and a picture, as many
 // as are found) and of the first 1,000,000 bytes of 68000 code (the m68k C library of
-// the Debian package libc6-m68k-cross); of a 64 KiB piece with the literal scans for
-// comparison; and C3 and C4 on made inputs of the largest size, whose matches make
-// the C4 parse work hardest, to see its time stay within a few times C3's.
+// the Debian package libc6-m68k-cross); of 1 MB of the zero runs made to defeat
+// --best's exact search (its time against the described scan's shows the bound of
+// that search); of a 64 KiB piece with the literal scans for comparison; and C3 and
+// C4 on made inputs of the largest size, whose matches make the C4 parse work
+// hardest, to see its time stay within a few times C3's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 #include "best_parse.h"
 #include "c4.h"
+#include "crafted_inputs.h"
 #include "packer_state.h"
 #include "reference_scans.h"
 
@@ -77,6 +80,7 @@ Bytes made(std::uint32_t seed, void (*fill)(Bytes&, Lcg&)) {
 }
 
 constexpr std::size_t block_size = 63;  // just short of the length C4 takes whole
+constexpr std::size_t copied_from = 20000;
 
 const struct {
     const char* name;
@@ -99,6 +103,18 @@ const struct {
              Lcg base{5};
              for (std::size_t i = 0; i < block_size; ++i) b.push_back(std::uint8_t(base.next()));
              b[b.size() - block_size + g.next() % block_size] = std::uint8_t(g.next());
+         });
+     }},
+    // Pieces of 50 to 63 bytes copied from anywhere in 20,000 bytes of noise: the
+    // greedy scan jumps over each piece at once, the parse weighs every position.
+    {"copied_pieces", [] {
+         static Bytes noise;
+         Lcg n{6};
+         for (std::size_t i = 0; i < copied_from; ++i) noise.push_back(std::uint8_t(n.next()));
+         return made(7, [](Bytes& b, Lcg& g) {
+             const std::size_t length = 50 + g.next() % (block_size + 1 - 50);
+             const std::size_t from = (g.next() << 15 ^ g.next()) % (copied_from - length);
+             b.insert(b.end(), noise.begin() + std::ptrdiff_t(from), noise.begin() + std::ptrdiff_t(from + length));
          });
      }},
 };
@@ -133,6 +149,11 @@ void pack_made(benchmark::State& state, void (*packer)(), std::size_t input) {
     pack_bytes(state, bytes[input], packer, sto_size);
 }
 
+// Zero runs of the given length between unique byte pairs.
+void pack_zero_runs(benchmark::State& state, void (*packer)(), std::size_t run) {
+    pack_bytes(state, zero_runs(mixed_size, run), packer, mixed_size);
+}
+
 void reference(benchmark::State& state, Bytes (*packer)(const Bytes&)) {
     const Bytes& input = mixed_file();
     const Bytes piece(input.begin(), input.begin() + std::min(piece_size, input.size()));
@@ -146,6 +167,10 @@ BENCHMARK_CAPTURE(pack, c2_best_1mb, pacc2_best, mixed_size)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(pack, c3_best_1mb, pacc3_best, mixed_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack_code, c3_m68k_code_1mb, pacc3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack_code, c3_best_m68k_code_1mb, pacc3_best)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_zero_runs, c3_zero_runs_62_1mb, pacc3, 62)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_zero_runs, c3_best_zero_runs_62_1mb, pacc3_best, 62)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_zero_runs, c3_zero_runs_70_1mb, pacc3, 70)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_zero_runs, c3_best_zero_runs_70_1mb, pacc3_best, 70)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(pack, c4_1mb, pacc4, mixed_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack_code, c4_m68k_code_1mb, pacc4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack, c2_64k, pacc2, piece_size)->Unit(benchmark::kMillisecond);

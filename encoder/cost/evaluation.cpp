@@ -8,26 +8,26 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../worker_output.h"
 #include "cost.h"
+#include "kernels.h"
 #ifdef TAVRIM_AVX2_VARIANTS
 #include <immintrin.h>
 #endif
 
 namespace {
 
-long long line_total(int l) {
+long long line_total(const BlockInputs& in, OptimiserState& o, int l) {
     long long total = 0;
-    for (int x = 1; x <= largeur; ++x) total += st->paletteres12[l][x];
+    for (int x = 1; x <= in.tim.largeur; ++x) total += o.paletteres12[l][x];
     return total;
 }
 
 // Columns where no optimised slot is visible show slot 0 at no cost.
-void clear_uncovered(int l) {
-    for (int x = 1; x <= largeur; ++x) {
-        if (paletteactive_idnb[x] > 0) continue;
-        st->paletteres02[l][x] = 0;
-        st->paletteres12[l][x] = 0;
+void clear_uncovered(const BlockInputs& in, OptimiserState& o, int l) {
+    for (int x = 1; x <= in.tim.largeur; ++x) {
+        if (in.tim.paletteactive_idnb[x] > 0) continue;
+        o.paletteres02[l][x] = 0;
+        o.paletteres12[l][x] = 0;
     }
 }
 
@@ -102,9 +102,13 @@ inline int first_marked(uint64_t w) {
     return std::endian::native == std::endian::little ? bit : 7 - bit;
 }
 
+}  // namespace
+
+namespace baseline_kernels {
+
 // The change of one block line's total if slot s took the costs `row`: the span
 // pass, then each pixel that loses s takes its cheapest visible slot from its keys.
-int line_change_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot, const int* keys) {
+int line_change(int s, int first, int end, const int* row, const int* cost, const int* slot, const int* keys) {
     uint8_t losing[kEvalColumns + 8];
     int losing_nb;
     int delta = take_cheaper_pass(s, first, end, row, cost, slot, losing, &losing_nb);
@@ -124,8 +128,7 @@ int line_change_baseline(int s, int first, int end, const int* row, const int* c
 
 // The same choices as line_change, made: the pixel choice of the line takes them,
 // and s's keys its costs `row` (lane[x]: s's lane at column x).
-void take_line_baseline(int s, int first, int end, const int* row, int* cost, int* slot, int* keys,
-                        const uint8_t* lane) {
+void take_line(int s, int first, int end, const int* row, int* cost, int* slot, int* keys, const uint8_t* lane) {
     for (int x = first; x < end; ++x) {
         const int key = slot_key(row[x], s);
         if (row[x] < cost[x]) {
@@ -141,11 +144,15 @@ void take_line_baseline(int s, int first, int end, const int* row, int* cost, in
 }
 
 // Slot s's keys from its costs `row` over its span on one block line.
-void refresh_keys_baseline(int s, int first, int end, const int* row, int* keys, const uint8_t* lane) {
+void refresh_keys(int s, int first, int end, const int* row, int* keys, const uint8_t* lane) {
     for (int x = first; x < end; ++x) keys[x * kVisibleSlots + lane[x]] = slot_key(row[x], s);
 }
 
+}  // namespace baseline_kernels
+
 #ifdef TAVRIM_AVX2_VARIANTS
+namespace {
+
 // The same three with AVX2, eight columns at a time; lanes past the span load and
 // store nothing. In such a lane the loaded cost and slot are 0, which neither
 // takes s nor (s > 0) loses it.
@@ -212,8 +219,12 @@ constexpr std::array<uint64_t, 256> kPackedLanes = [] {
     return packed;
 }();
 
-TAVRIM_TARGET_AVX2 int line_change_avx2(int s, int first, int end, const int* row, const int* cost, const int* slot,
-                                        const int* keys) {
+}  // namespace
+
+namespace avx2_kernels {
+
+TAVRIM_TARGET_AVX2 int line_change(int s, int first, int end, const int* row, const int* cost, const int* slot,
+                                   const int* keys) {
     __m256i taken = _mm256_setzero_si256();
     int losing[kEvalColumns + 8];
     int losing_nb = 0;
@@ -236,8 +247,8 @@ TAVRIM_TARGET_AVX2 int line_change_avx2(int s, int first, int end, const int* ro
     return delta + _mm_cvtsi128_si32(h);
 }
 
-TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row, int* cost, int* slot, int* keys,
-                                       const uint8_t* lane) {
+TAVRIM_TARGET_AVX2 void take_line(int s, int first, int end, const int* row, int* cost, int* slot, int* keys,
+                                  const uint8_t* lane) {
     const __m256i vs = _mm256_set1_epi32(s);
     for (int x = first; x < end; x += 8) {
         const Lanes v = load_lanes(s, x, end, row, cost, slot);
@@ -253,32 +264,20 @@ TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row
     }
 }
 
-TAVRIM_TARGET_AVX2 void refresh_keys_avx2(int s, int first, int end, const int* row, int* keys, const uint8_t* lane) {
+TAVRIM_TARGET_AVX2 void refresh_keys(int s, int first, int end, const int* row, int* keys, const uint8_t* lane) {
     for (int x = first; x < end; x += 8)
         store_keys(s, x, end, _mm256_maskload_epi32(row + x, lanes_before(end - x)), keys, lane);
 }
+
+}  // namespace avx2_kernels
 #endif
 
-// The line move at the baseline instruction set and, where the processor has it, with AVX2.
-struct LineMove {
-    int (*change)(int, int, int, const int*, const int*, const int*, const int*);
-    void (*take)(int, int, int, const int*, int*, int*, int*, const uint8_t*);
-    void (*refresh)(int, int, int, const int*, int*, const uint8_t*);
-};
-
-#ifdef TAVRIM_AVX2_VARIANTS
-const LineMove line_move = cpu_has_avx2()
-                               ? LineMove{line_change_avx2, take_line_avx2, refresh_keys_avx2}
-                               : LineMove{line_change_baseline, take_line_baseline, refresh_keys_baseline};
-#else
-const LineMove line_move = {line_change_baseline, take_line_baseline, refresh_keys_baseline};
-#endif
+namespace {
 
 // Slot s's keys over its span, from its working candidate, on every block line.
-void refresh_slot_keys(int s) {
-    OptimiserState& o = *st;
-    for (int l = 0; l < block_lines(); ++l)
-        line_move.refresh(s, span_first(s), span_end(s), o.hl2_line(l) + o.working_cell[s], o.visible_keys[l],
+void refresh_slot_keys(const BlockInputs& in, OptimiserState& o, int s) {
+    for (int l = 0; l < in.blk.lines(); ++l)
+        in.kernels->refresh_keys(s, in.tim.span_first(s), in.tim.span_end(s), o.hl2_line(l) + o.working_cell[s], o.visible_keys[l],
                           o.visible_lane[s]);
 }
 
@@ -287,57 +286,53 @@ void refresh_slot_keys(int s) {
 // A pixel shows s only inside s's span, and each pixel's choice depends on its
 // own costs alone, so one pass over the span both lets the pixels that used s
 // choose again and lets the others take s when it is now strictly cheaper.
-long long try_move(int s, int n) {
-    OptimiserState& o = *st;
-    const int first = span_first(s), end = span_end(s);
+long long try_move(const BlockInputs& in, OptimiserState& o, int s, int n) {
+    const int first = in.tim.span_first(s), end = in.tim.span_end(s);
     long long delta = 0;
-    for (int l = 0; l < block_lines(); ++l)
-        delta += line_move.change(s, first, end, o.hl2_row(l, n), o.paletteres12[l], o.paletteres02[l],
+    for (int l = 0; l < in.blk.lines(); ++l)
+        delta += in.kernels->line_change(s, first, end, o.hl2_row(l, n), o.paletteres12[l], o.paletteres02[l],
                                   o.visible_keys[l]);
     return delta;
 }
 
-void keep_move(int s) {
-    OptimiserState& o = *st;
-    const int first = span_first(s), end = span_end(s);
-    for (int l = 0; l < block_lines(); ++l)
-        line_move.take(s, first, end, o.hl2_line(l) + o.working_cell[s], o.paletteres12[l], o.paletteres02[l],
+void keep_move(const BlockInputs& in, OptimiserState& o, int s) {
+    const int first = in.tim.span_first(s), end = in.tim.span_end(s);
+    for (int l = 0; l < in.blk.lines(); ++l)
+        in.kernels->take_line(s, first, end, o.hl2_line(l) + o.working_cell[s], o.paletteres12[l], o.paletteres02[l],
                        o.visible_keys[l], o.visible_lane[s]);
 }
 
-void restore_working_slot(int s, int doubled) {
-    set_working_slot(s, doubled);
-    refresh_slot_keys(s);
+void restore_working_slot(const BlockInputs& in, OptimiserState& o, int s, int doubled) {
+    set_working_slot(o, s, doubled);
+    refresh_slot_keys(in, o, s);
 }
 
-void fill_visible_keys() {
-    OptimiserState& o = *st;
-    for (int x = 1; x <= largeur; ++x)
-        for (int k = 0; k < paletteactive_idnb[x]; ++k)
-            o.visible_lane[paletteactive_id[x][k]][x] = static_cast<uint8_t>(k);
-    for (int l = 0; l < block_lines(); ++l) {
+void fill_visible_keys(const BlockInputs& in, OptimiserState& o) {
+    for (int x = 1; x <= in.tim.largeur; ++x)
+        for (int k = 0; k < in.tim.paletteactive_idnb[x]; ++k)
+            o.visible_lane[in.tim.paletteactive_id[x][k]][x] = static_cast<uint8_t>(k);
+    for (int l = 0; l < in.blk.lines(); ++l) {
         const int* line = o.hl2_line(l);
-        for (int x = 1; x <= largeur; ++x) {
+        for (int x = 1; x <= in.tim.largeur; ++x) {
             int* keys = o.visible_keys[l] + x * kVisibleSlots;
-            const int nb = paletteactive_idnb[x];
+            const int nb = in.tim.paletteactive_idnb[x];
             for (int k = 0; k < kVisibleSlots; ++k) {
-                const int t = paletteactive_id[x][k];
+                const int t = in.tim.paletteactive_id[x][k];
                 keys[k] = k < nb ? slot_key(line[o.working_cell[t] + x], t) : kNoKey;
             }
         }
     }
 }
 
-long long assign_spans(int l, const int* doubled) {
-    OptimiserState& o = *st;
-    int y = block_picture_line(l);
-    for (int x = 1; x <= largeur; ++x) o.bestdist_i2[l][x] = kFarDistance;
-    clear_uncovered(l);
-    o.modeDitheringA = y * dithoutA;
-    for (int s = debutlimit; s <= limit + 1; ++s) {
-        if (verbose == 1) worker_printf("%d=%d ", s, doubled[s] / 2);
+long long assign_spans(const BlockInputs& in, OptimiserState& o, int l, const int* doubled) {
+    int y = block_picture_line(in.blk, o, l);
+    for (int x = 1; x <= in.tim.largeur; ++x) o.bestdist_i2[l][x] = kFarDistance;
+    clear_uncovered(in, o, l);
+    o.modeDitheringA = y * in.tune.dithoutA;
+    for (int s = in.tim.debutlimit; s <= in.tim.limit + 1; ++s) {
+        if (in.cfg.verbose == 1) o.lines.printf("%d=%d ", s, doubled[s] / 2);
         const int* row = o.hl2_row(l, doubled[s] >> 1);
-        for (int x = span_first(s); x < span_end(s); ++x) {
+        for (int x = in.tim.span_first(s); x < in.tim.span_end(s); ++x) {
             int d = row[x];
             if (d < o.bestdist_i2[l][x]) {
                 o.bestdist_i2[l][x] = d;
@@ -345,19 +340,18 @@ long long assign_spans(int l, const int* doubled) {
                 o.paletteres12[l][x] = d;
             }
         }
-        if (span_end(s) > span_first(s)) o.modeDithering = dither_phase(span_end(s) - 1, y);
+        if (in.tim.span_end(s) > in.tim.span_first(s)) o.modeDithering = dither_phase(in, in.tim.span_end(s) - 1, y);
     }
-    return line_total(l);
+    return line_total(in, o, l);
 }
 
-long long evaluate_palette(const int* doubled) {
-    OptimiserState& o = *st;
+long long evaluate_palette(const BlockInputs& in, OptimiserState& o, const int* doubled) {
     long long total = 0;
-    for (int l = 0; l < block_lines(); ++l) {
-        clear_uncovered(l);
-        for (int x = 1; x <= largeur; ++x) {
+    for (int l = 0; l < in.blk.lines(); ++l) {
+        clear_uncovered(in, o, l);
+        for (int x = 1; x <= in.tim.largeur; ++x) {
             int best = kNoRecord;
-            for (const int* s = paletteactive_id[x]; *s >= 0; ++s) {
+            for (const int* s = in.tim.paletteactive_id[x]; *s >= 0; ++s) {
                 int c = o.hl2(l, doubled[*s] >> 1, x);
                 if (c < best) {
                     best = c;
@@ -366,7 +360,7 @@ long long evaluate_palette(const int* doubled) {
                 }
             }
         }
-        total += line_total(l);
+        total += line_total(in, o, l);
     }
     return total;
 }

@@ -17,7 +17,6 @@
 #include <type_traits>
 
 #include "../timeline.h"
-#include "../worker_output.h"
 #include "../worker_pool.h"
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
@@ -33,13 +32,14 @@ constexpr unsigned kBlockSeed = 2394;  // every block draws the same numbers in 
 // One line on a terminal's standard error, rewritten as blocks finish; every
 // count is shown, also when several blocks finished at once.
 struct Progress {
+    int start;
     bool shown = progress_terminal();
     int total = 0;
     int done = 0;
 
     void show(int finished) {
         for (; done < finished; ++done)
-            if (shown) fprintf(stderr, "\rblock %d of %d, %.1f s", done + 1, total, seconds_since_start());
+            if (shown) fprintf(stderr, "\rblock %d of %d, %.1f s", done + 1, total, seconds_since(start));
     }
     void erase() const {
         if (shown) fprintf(stderr, "\r\033[K");
@@ -51,6 +51,12 @@ struct Progress {
 // it has seen done[n]. The follower's own counters and the progress line are
 // touched only by the thread that follows at the time.
 struct BlockRun {
+    const BlockInputs& in;
+    Targets& tgt;  // in.tgt, whose running targets the post error diffusion writes
+    Record& rec;
+    Diffusion& dif;
+    Outputs& outs;  // the bitmaps, built beside the blocks
+    Lines& ln;
     const std::vector<int>& order;
     std::vector<std::string> text;
     std::vector<BlockFigures> figures;
@@ -64,68 +70,50 @@ struct BlockRun {
     int written = 0;   // blocks whose text is written
     int diffused = 0;  // picture lines diffused
 
-    explicit BlockRun(const std::vector<int>& taken)
-        : order(taken), text(taken.size()), figures(taken.size()), done(new std::atomic<bool>[taken.size()]()) {
+    BlockRun(const BlockInputs& inputs, Targets& targets, Record& record, Diffusion& diffusion, Outputs& outputs,
+             Lines& lines, const std::vector<int>& taken)
+        : in(inputs), tgt(targets), rec(record), dif(diffusion), outs(outputs), ln(lines), order(taken), text(taken.size()),
+          figures(taken.size()), done(new std::atomic<bool>[taken.size()]()), progress{inputs.start} {
         progress.total = count();
     }
     int count() const { return static_cast<int>(order.size()); }
 };
 
-static_assert(std::is_trivially_destructible_v<OptimiserState>);
-
-// A worker's state, zeroed like a fresh process's, so that only the pages its
-// blocks touch cost memory; the members with a starting value get it. Allocated
-// here on the driver's thread, so that a failure is reported before any worker runs.
-OptimiserState* new_worker_state() {
-    void* bytes = std::calloc(1, sizeof(OptimiserState));
-    if (!bytes) allocation_failure(__LINE__, "OptimiserState");
-    OptimiserState* state = new (bytes) OptimiserState;
-    OptimiserState* own = st;
-    st = state;
-    allocate_distance_table();
-    st = own;
-    return state;
-}
-
-void free_worker_state(OptimiserState* state) {
-    std::free(state->distance_precalcHL2);
-    std::free(state);
-}
-
-void optimise_block(BlockRun& run, int n) {
-    OptimiserState& o = *st;
-    o.hhh3 = o.hhhh = reference_line(n);
+void optimise_block(BlockRun& run, OptimiserState& o, int n) {
+    const BlockInputs& in = run.in;
+    o.hhh3 = o.hhhh = in.blk.reference_line(n);
     o.secouru_nb = 0;
     o.secouru_nb0 = 0;
-    keep_worker_output(&run.text[n]);
-    tavrim_srand(kBlockSeed);
-    annealVek();
-    o.duration = seconds_since_start();
-    if (verbose == 1) worker_printf("fin calc %2.3f seconds\n", o.duration);
-    keep_worker_output(nullptr);
+    o.lines.kept = &run.text[n];
+    o.rand.seed(kBlockSeed);
+    annealVek(in, run.rec, o);
+    o.duration = seconds_since(in.start);
+    if (in.cfg.verbose == 1) o.lines.printf("fin calc %2.3f seconds\n", o.duration);
+    o.lines.kept = nullptr;
     run.figures[n] = {o.bestdistancemoyenne, o.secouru_nb, o.secouru_nb0, o.nbiteration_moindrescarres,
                       o.colors_unique_nb};
 }
 
 // Writes block n's text with the colour count the block before left in place of
 // its marks (a first block's state starts from none).
-void write_text(const BlockRun& run, int n) {
+void write_text(BlockRun& run, int n) {
     const std::string& text = run.text[n];
     const std::string left = std::to_string(n == 0 ? 0 : run.figures[n - 1].colors_unique_nb);
     size_t from = 0;
     for (size_t mark = text.find(kLeftCountMark); mark != std::string::npos; mark = text.find(kLeftCountMark, from)) {
-        std::fwrite(text.data() + from, 1, mark - from, stdout);
-        std::fwrite(left.data(), 1, left.size(), stdout);
+        run.ln.write(text.substr(from, mark - from));
+        run.ln.write(left);
         from = mark + 1;
     }
-    std::fwrite(text.data() + from, 1, text.size() - from, stdout);
+    run.ln.write(text.substr(from));
 }
 
 // Last picture line of the first `blocks` blocks, which cover every line from
 // the top down to it.
-int last_line_of_blocks(int blocks, int count) {
-    if (blocks == count) return height;
-    return blocks == 0 ? 0 : std::min(height, reference_line(blocks - 1) + hhh_maxus);
+int last_line_of_blocks(const BlockRun& run, int blocks) {
+    const int height = run.in.tgt.height;
+    if (blocks == run.count()) return height;
+    return blocks == 0 ? 0 : std::min(height, run.in.blk.reference_line(blocks - 1) + run.in.blk.hhh_maxus);
 }
 
 // Writes the texts of the blocks done in an unbroken run from the first one not
@@ -137,10 +125,10 @@ void catch_up(BlockRun& run) {
         ++run.written;
     }
     run.progress.show(run.finished_nb.load(std::memory_order_acquire));
-    const int lines = last_line_of_blocks(run.written, run.count());
+    const int lines = last_line_of_blocks(run, run.written);
     if (lines <= run.diffused) return;
-    post_error_diffusion_lines(run.diffused + 1, lines);
-    build_bitmaps(run.diffused + 1, lines);
+    post_error_diffusion_lines(run.in.cfg, run.tgt, run.in.tim, run.dif, run.diffused + 1, lines);
+    build_bitmaps(run.in.cfg, run.in.tim, run.rec, run.dif, run.outs, run.diffused + 1, lines);
     run.diffused = lines;
 }
 
@@ -156,50 +144,48 @@ void follow(BlockRun& run) {
 }
 
 // Each worker's timers add up over its blocks; the run's timers are their sums.
-void add_timers(const OptimiserState& o) {
-    double* run[] = {&timer1, &timer2, &timer3, &timer4, &timer5, &timer6,
-                     &timer7, &timer8, &timer9, &timer10, &timer11};
-    const double worker[] = {o.timer1, o.timer2, o.timer3, o.timer4,  o.timer5, o.timer6,
-                             o.timer7, o.timer8, o.timer9, o.timer10, o.timer11};
-    for (int i = 0; i < 11; ++i) *run[i] += worker[i];
+void add_timers(Report& rep, const OptimiserState& o) {
+    for (int i = 0; i < kTimers; ++i) rep.timer[i] += o.timer[i];
 }
 
 // One worker: blocks from the shared counter on `state`.
-void work(BlockRun& run, OptimiserState* state) {
-    OptimiserState* own = st;
-    st = state;
+void work(BlockRun& run, Report& rep, WorkerState& state) {
+    const BlockInputs& in = run.in;
     for (int i = run.next.fetch_add(1); i < run.count(); i = run.next.fetch_add(1)) {
         const int n = run.order[i];
         {
             TimelineSpan span("block", n);
-            optimise_block(run, n);
-            fill_first_pass_lines(reference_line(n) + hhh_minus, reference_line(n) + hhh_maxus);
+            optimise_block(run, *state, n);
+            const int line = in.blk.reference_line(n);
+            fill_first_pass_lines(in.tgt, in.tim, run.rec, run.dif, line + in.blk.hhh_minus, line + in.blk.hhh_maxus);
         }
         run.done[n].store(true, std::memory_order_release);
         run.finished_nb.fetch_add(1, std::memory_order_acq_rel);
         follow(run);
     }
-    st = own;
-    std::lock_guard<std::mutex> hold(run.timers_lock);
-    add_timers(*state);
+    {
+        std::lock_guard<std::mutex> hold(run.timers_lock);
+        add_timers(rep, *state);
+    }
 }
 
 }  // namespace
 
-std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order) {
-    BlockRun run(order);
-    const int workers = helpful_workers(threads, run.count());
-    std::vector<OptimiserState*> states;
+std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Targets& tgt, Record& rec, Diffusion& dif,
+                                          Outputs& outs, Report& rep, Lines& ln, const std::vector<int>& order) {
+    BlockRun run(in, tgt, rec, dif, outs, ln, order);
+    const int workers = helpful_workers(in.cfg.threads, run.count());
+    std::vector<WorkerState> states;
     {
         TimelineSpan span("states");
         for (int w = 0; w < workers; ++w) states.push_back(new_worker_state());
     }
-    run_on_workers(workers, [&](int w) { work(run, states[w]); });
+    run_on_workers(workers, [&](int w) { work(run, rep, states[w]); });
     // Handing the states' memory back takes the system a while (more so while
     // other threads of the process fault pages in); the run goes on meanwhile.
-    run_detached([states] {
+    run_detached([held = std::make_shared<std::vector<WorkerState>>(std::move(states))] {
         TimelineSpan span("free-states");
-        for (OptimiserState* state : states) free_worker_state(state);
+        held->clear();
     });
     // Without any block the picture's lines are still to be diffused.
     catch_up(run);

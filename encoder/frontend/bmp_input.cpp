@@ -38,11 +38,11 @@ struct BmpLayout {
 
 // A picture refused for its format or size; where --fit can read it, one more line
 // says so. Returns the exit code.
-int refuse_picture(const char* program, const char* name, const char* message) {
+int refuse_picture(const Settings& cfg, const char* program, const char* name, const char* message) {
     file_error(program, name, message);
     if (fit_available())
         std::fprintf(stderr, "%s: %s: --fit=crop, --fit=pad or --fit=stretch reads pictures of other formats and "
-                     "sizes and fits them to %dx%d\n", program, name, mode->width, fit_lines());
+                     "sizes and fits them to %dx%d\n", program, name, cfg.mode->width, fit_lines(cfg));
     return 1;
 }
 
@@ -50,27 +50,27 @@ bool is_uncompressed_24_bit(const unsigned char* h) { return h[28] == 24 && h[29
 
 // Checks the header of an open BMP file; returns 0 or the exit code after the
 // report. Every check that makes later reads safe is here.
-int check_header(const char* program, const char* name, FILE* f, BmpLayout& layout) {
+int check_header(const Settings& cfg, const char* program, const char* name, FILE* f, BmpLayout& layout) {
     unsigned char h[kHeaderBytes];
     size_t got = std::fread(h, 1, kHeaderBytes, f);
-    if (got < 2 || h[0] != 'B' || h[1] != 'M') return refuse_picture(program, name, "must be in BMP format");
+    if (got < 2 || h[0] != 'B' || h[1] != 'M') return refuse_picture(cfg, program, name, "must be in BMP format");
     if (got < kHeaderBytes) return file_error(program, name, "BMP header is cut short");
-    if (!is_uncompressed_24_bit(h)) return refuse_picture(program, name, "BMP format must be uncompressed 24-bit");
+    if (!is_uncompressed_24_bit(h)) return refuse_picture(cfg, program, name, "BMP format must be uncompressed 24-bit");
     // Pixels that overlap the headers would read header bytes as colours.
     const long long headers = kFileHeaderBytes + std::max<long long>(le32(h + 14), kInfoHeaderBytes);
     if (le32(h + 10) < headers) return file_error(program, name, "BMP pixel array must start after its headers");
     char message[160];
     const int width = static_cast<int>(le32(h + 18));
-    if (width != mode->width) {
+    if (width != cfg.mode->width) {
         std::snprintf(message, sizeof message, "picture must be %d pixels wide for this mode, not %d",
-                      mode->width, width);
-        return refuse_picture(program, name, message);
+                      cfg.mode->width, width);
+        return refuse_picture(cfg, program, name, message);
     }
     const long long field = static_cast<int32_t>(le32(h + 22));
     const long long lines = field < 0 ? -field : field;
     if (lines == 0 || lines > kMaxLine) {
         std::snprintf(message, sizeof message, "picture height must be 1 to %d lines, not %lld", kMaxLine, field);
-        return refuse_picture(program, name, message);
+        return refuse_picture(cfg, program, name, message);
     }
     layout.offset = le32(h + 10);
     layout.lines = static_cast<int>(lines);
@@ -84,9 +84,9 @@ int check_header(const char* program, const char* name, FILE* f, BmpLayout& layo
 
 // Reads the bottom `lines` lines of the picture, bottom line first, whatever order
 // the file stores its rows in.
-int read_rows(const char* program, const char* name, FILE* f, const BmpLayout& layout, int lines,
+int read_rows(const Settings& cfg, const char* program, const char* name, FILE* f, const BmpLayout& layout, int lines,
               unsigned char* buffer) {
-    const long row_bytes = static_cast<long>(mode->width) * kPixelBytes;
+    const long row_bytes = static_cast<long>(cfg.mode->width) * kPixelBytes;
     for (int i = 0; i < lines; ++i) {
         const int stored = layout.top_down ? layout.lines - 1 - i : i;
         if (std::fseek(f, static_cast<long>(layout.offset + stored * row_bytes), SEEK_SET) != 0 ||
@@ -96,28 +96,28 @@ int read_rows(const char* program, const char* name, FILE* f, const BmpLayout& l
     return 0;
 }
 
-unsigned char* allocate_picture(int line, const char* buffer_name) {
-    void* p = std::calloc(static_cast<size_t>(mode->width) * height * kPixelBytes, 1);
+unsigned char* allocate_picture(const Settings& cfg, const Targets& tgt, int line, const char* buffer_name) {
+    void* p = std::calloc(static_cast<size_t>(cfg.mode->width) * tgt.height * kPixelBytes, 1);
     if (!p) allocation_failure(line, buffer_name);
     return static_cast<unsigned char*>(p);
 }
 
 // Reads one picture into a new buffer of height lines. The input (is_input) sets
 // height from its header; the companion must hold at least that many lines.
-int read_picture(const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
+int read_picture(const Settings& cfg, Targets& tgt, const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
                  unsigned char** buffer) {
     BmpLayout layout{};
-    int rc = check_header(program, name, f, layout);
-    if (rc == 0 && is_input) height = layout.lines;
-    if (rc == 0 && layout.lines < height) {
+    int rc = check_header(cfg, program, name, f, layout);
+    if (rc == 0 && is_input) tgt.height = layout.lines;
+    if (rc == 0 && layout.lines < tgt.height) {
         char message[160];
         std::snprintf(message, sizeof message, "second picture has %d lines, fewer than the %d of %s", layout.lines,
-                      height, arg);
+                      tgt.height, cfg.arg);
         rc = file_error(program, name, message);
     }
     if (rc == 0) {
-        *buffer = allocate_picture(__LINE__, buffer_name);
-        rc = read_rows(program, name, f, layout, height, *buffer);
+        *buffer = allocate_picture(cfg, tgt, __LINE__, buffer_name);
+        rc = read_rows(cfg, program, name, f, layout, tgt.height, *buffer);
         if (rc != 0) {
             std::free(*buffer);
             *buffer = nullptr;
@@ -129,11 +129,11 @@ int read_picture(const char* program, const char* name, FILE* f, bool is_input, 
 
 // Whether the open file is a 24-bit BMP of the picture --fit makes, which is read as
 // it is. Leaves the file at its start.
-bool is_fitted_already(FILE* f) {
+bool is_fitted_already(const Settings& cfg, FILE* f) {
     unsigned char h[kHeaderBytes];
     const bool fits = std::fread(h, 1, kHeaderBytes, f) == kHeaderBytes && h[0] == 'B' && h[1] == 'M' &&
-                      is_uncompressed_24_bit(h) && static_cast<int>(le32(h + 18)) == mode->width &&
-                      std::abs(static_cast<int32_t>(le32(h + 22))) == fit_lines();
+                      is_uncompressed_24_bit(h) && static_cast<int>(le32(h + 18)) == cfg.mode->width &&
+                      std::abs(static_cast<int32_t>(le32(h + 22))) == fit_lines(cfg);
     std::rewind(f);
     return fits;
 }
@@ -157,14 +157,14 @@ int read_whole_file(const char* program, const char* name, FILE* f, std::vector<
 
 // read_picture with --fit: a picture of the size --fit makes in the encoder's own
 // format is read as it is; any other is fitted. The input sets height.
-int read_fitted_picture(const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
+int read_fitted_picture(const Settings& cfg, Targets& tgt, const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
                         unsigned char** buffer) {
-    if (is_fitted_already(f)) return read_picture(program, name, f, is_input, buffer_name, buffer);
+    if (is_fitted_already(cfg, f)) return read_picture(cfg, tgt, program, name, f, is_input, buffer_name, buffer);
     std::vector<unsigned char> bytes;
     if (int rc = read_whole_file(program, name, f, bytes)) return rc;
-    if (is_input) height = fit_lines();
-    *buffer = allocate_picture(__LINE__, buffer_name);
-    const std::string why = fit_picture(bytes, static_cast<Fit>(fit), mode->width, height, *buffer);
+    if (is_input) tgt.height = fit_lines(cfg);
+    *buffer = allocate_picture(cfg, tgt, __LINE__, buffer_name);
+    const std::string why = fit_picture(bytes, static_cast<Fit>(cfg.fit), cfg.mode->width, tgt.height, *buffer);
     if (why.empty()) return 0;
     std::free(*buffer);
     *buffer = nullptr;
@@ -172,10 +172,10 @@ int read_fitted_picture(const char* program, const char* name, FILE* f, bool is_
 }
 
 // Reads one open picture file, fitted or not by --fit.
-int read_any_picture(const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
+int read_any_picture(const Settings& cfg, Targets& tgt, const char* program, const char* name, FILE* f, bool is_input, const char* buffer_name,
                      unsigned char** buffer) {
-    if (fit == static_cast<int>(Fit::none)) return read_picture(program, name, f, is_input, buffer_name, buffer);
-    return read_fitted_picture(program, name, f, is_input, buffer_name, buffer);
+    if (cfg.fit == static_cast<int>(Fit::none)) return read_picture(cfg, tgt, program, name, f, is_input, buffer_name, buffer);
+    return read_fitted_picture(cfg, tgt, program, name, f, is_input, buffer_name, buffer);
 }
 
 // Only a regular file is read as a picture: a folder or a FIFO is refused with
@@ -192,9 +192,9 @@ FILE* open_or_report(const char* program, const char* name) {
 
 // Every name formed from the input, the longest addition included, fits its buffer:
 // those beside the input and those in the output folder.
-bool name_fits() {
-    size_t longest = base_length(arg);
-    if (outdir) longest = std::max(longest, std::strlen(outdir) + 1 + base_length(arg) - folder_length(arg));
+bool name_fits(const Settings& cfg) {
+    size_t longest = base_length(cfg.arg);
+    if (cfg.outdir) longest = std::max(longest, std::strlen(cfg.outdir) + 1 + base_length(cfg.arg) - folder_length(cfg.arg));
     return longest + kLongestAddition < kNameBuffer;
 }
 
@@ -205,15 +205,15 @@ bool absent(int error) { return error == ENOENT || error == ENOTDIR; }
 // read a second time (with --fit, a copy of the first picture as it was read). A
 // companion that is there but cannot be read ends the run: going on without it
 // would write other pictures than the user asked for.
-int read_second_picture(const char* program, const unsigned char* bmp, unsigned char** bmp2) {
+int read_second_picture(const Settings& cfg, Targets& tgt, Lines& ln, const char* program, const unsigned char* bmp, unsigned char** bmp2) {
     char name_bis[kNameBuffer];
-    derived_name(name_bis, nullptr, "", "_bis.bmp");
-    bis_method = 0;
-    if (verbose == 1) std::printf("outfilename_bis=%s \n", name_bis);
+    derived_name(name_bis, cfg.arg, nullptr, "", "_bis.bmp");
+    tgt.bis_method = 0;
+    if (cfg.verbose == 1) ln.printf("outfilename_bis=%s \n", name_bis);
     const char* refusal = nullptr;
     if (FILE* companion = open_regular_file(name_bis, &refusal)) {
-        if (int rc = read_any_picture(program, name_bis, companion, false, "bmp2", bmp2)) return rc;
-        bis_method = 1;
+        if (int rc = read_any_picture(cfg, tgt, program, name_bis, companion, false, "bmp2", bmp2)) return rc;
+        tgt.bis_method = 1;
         return 0;
     }
     if (refusal) return file_error(program, name_bis, refusal);
@@ -221,36 +221,36 @@ int read_second_picture(const char* program, const unsigned char* bmp, unsigned 
         std::perror(name_bis);
         return 1;
     }
-    if (pixpal == 1) {
-        *bmp2 = allocate_picture(__LINE__, "bmp2");
+    if (cfg.pixpal == 1) {
+        *bmp2 = allocate_picture(cfg, tgt, __LINE__, "bmp2");
         return 0;
     }
-    if (fit != static_cast<int>(Fit::none)) {
-        *bmp2 = allocate_picture(__LINE__, "bmp2");
-        std::memcpy(*bmp2, bmp, static_cast<size_t>(mode->width) * height * kPixelBytes);
+    if (cfg.fit != static_cast<int>(Fit::none)) {
+        *bmp2 = allocate_picture(cfg, tgt, __LINE__, "bmp2");
+        std::memcpy(*bmp2, bmp, static_cast<size_t>(cfg.mode->width) * tgt.height * kPixelBytes);
         return 0;
     }
-    FILE* f = open_or_report(program, arg);
+    FILE* f = open_or_report(program, cfg.arg);
     if (!f) return 1;
-    return read_picture(program, arg, f, false, "bmp2", bmp2);
+    return read_picture(cfg, tgt, program, cfg.arg, f, false, "bmp2", bmp2);
 }
 
 }  // namespace
 
-int fit_lines() { return mode->width == kOverscanWidth ? kOverscanLines : kScreenLines; }
+int fit_lines(const Settings& cfg) { return cfg.mode->width == kOverscanWidth ? kOverscanLines : kScreenLines; }
 
-int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2) {
-    if (arg[0] == '\0') {
+int read_pictures(const Settings& cfg, Targets& tgt, Lines& ln, const char* program, unsigned char** bmp, unsigned char** bmp2) {
+    if (cfg.arg[0] == '\0') {
         std::fprintf(stderr, "%s: the input file name is empty\n", program);
         return 1;
     }
-    if (!name_fits())
-        return file_error(program, arg, "file name too long: the names made from it would exceed 511 characters");
-    FILE* f = open_or_report(program, arg);
+    if (!name_fits(cfg))
+        return file_error(program, cfg.arg, "file name too long: the names made from it would exceed 511 characters");
+    FILE* f = open_or_report(program, cfg.arg);
     if (!f) return 1;
-    if (int rc = read_any_picture(program, arg, f, true, "bmp", bmp)) return rc;
+    if (int rc = read_any_picture(cfg, tgt, program, cfg.arg, f, true, "bmp", bmp)) return rc;
 
-    if (int rc = read_second_picture(program, *bmp, bmp2)) {
+    if (int rc = read_second_picture(cfg, tgt, ln, program, *bmp, bmp2)) {
         std::free(*bmp);
         *bmp = nullptr;
         return rc;

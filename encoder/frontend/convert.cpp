@@ -18,124 +18,136 @@ namespace {
 // The tables that the picture preparation fills, on every thread at once, before
 // any block can start. The tables filled beside the blocks stay on small pages,
 // which hold no more than the picture's lines.
-void advise_preparation_tables() {
-    advise_huge_pages(paletteOriginale, sizeof paletteOriginale);
-    advise_huge_pages(vecteurinit, sizeof vecteurinit);
+void advise_preparation_tables(Targets& tgt) {
+    advise_huge_pages(tgt.paletteOriginale, sizeof tgt.paletteOriginale);
+    advise_huge_pages(tgt.vecteurinit, sizeof tgt.vecteurinit);
 }
 
-void prepare_pictures(const unsigned char* bmp, const unsigned char* bmp2) {
+void prepare_pictures(const Settings& cfg, Targets& tgt, const Timing& tim, ColourStats& stats, Lines& ln,
+                      const unsigned char* bmp, const unsigned char* bmp2) {
     {
         TimelineSpan span("load");
-        load_pictures(bmp, bmp2);
+        load_pictures(cfg, tgt, tim, ln, bmp, bmp2);
     }
     {
         TimelineSpan span("predither");
-        predither();
+        predither(cfg, tgt, tim, ln);
     }
-    detect_colour_step();
+    detect_colour_step(cfg, tgt, tim);
     TimelineSpan span("count-colours");
-    count_colours();
+    count_colours(cfg, tgt, tim, stats, ln);
 }
 
 // The blocks' report figures in block order. The best totals are added as 64-bit
 // integers and converted once, so the sum is exact whatever order the blocks ran
 // in. Returns the last block's nbiteration_moindrescarres, which the report prints.
-int combine_block_figures(const std::vector<BlockFigures>& figures) {
+int combine_block_figures(Report& rep, const std::vector<BlockFigures>& figures) {
     long long total = 0;
     for (const BlockFigures& f : figures) {
         total += f.bestdistancemoyenne;
-        secouru_nb += f.secouru_nb;
-        secouru_nb0 += f.secouru_nb0;
+        rep.secouru_nb += f.secouru_nb;
+        rep.secouru_nb0 += f.secouru_nb0;
     }
-    bestdistancemoyenneall = static_cast<double>(total);
-    return figures.empty() ? st->nbiteration_moindrescarres : figures.back().nbiteration_moindrescarres;
+    rep.bestdistancemoyenneall = static_cast<double>(total);
+    return figures.empty() ? kFirstIterations : figures.back().nbiteration_moindrescarres;
 }
 
 // PSNR of the first-pass picture against the targets, from each line's squared errors.
-double first_pass_psnr(const long long* line_errors) {
+double first_pass_psnr(const Targets& tgt, const Timing& tim, const long long* line_errors) {
     long long sum = 0;
-    for (int y = 1; y <= height; ++y) sum += line_errors[y];
-    return psnr_db(sum, 3LL * largeur * height);
+    for (int y = 1; y <= tgt.height; ++y) sum += line_errors[y];
+    return psnr_db(sum, 3LL * tim.largeur * tgt.height);
 }
 
-void print_report(int nbiteration_moindrescarres) {
-    refresh_duration();
+void print_report(const Settings& cfg, const Tuning& tune, const Targets& tgt, const Timing& tim, const Record& rec,
+                  Report& rep, Lines& ln, int nbiteration_moindrescarres) {
+    rep.finish = clock_ms();
+    rep.duration = (rep.finish - rep.start) / 1000.0;
     // The walk keeps its five move timers in clock ticks, the others are in seconds.
-    const double timers[] = {timer1 / 1000.0, timer2 / 1000.0, timer3 / 1000.0, timer4 / 1000.0, timer5 / 1000.0,
-                             timer6, timer7, timer8, timer9, timer10, timer11};
-    for (int i = 0; i < 11; ++i) printf("timer%d %2.8f seconds \n", i + 1, timers[i]);
-    printf("mode=%d quality=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d bis_method=%d \n",
-           mode->id, opt, dither, nb_loop_fast_init, power_quality, power_temperature, bis_method);
-    printf("bestdistancemoyenneall=%8.8f in %2.3f sec nbiteration_moindrescarres=%d \n",
-           bestdistancemoyenneall / static_cast<double>(height), duration, nbiteration_moindrescarres);
-    printf("saved_nbOK=%d saved_nb0OK=%d saved_nb1OK=%d saved_nb2_9OK=%d saved_nb10OK=%d \n", secouru_nb, secouru_nb0,
-           secouru_nb1, secouru_nb2_9, secouru_nb10);
-    printf("saved_nbfailed=%d saved_nb0ffailed=%d saved_nb1failed=%d saved_nb2_9failed=%d saved_nb10failed=%d \n",
-           secouru_nbf, secouru_nb0f, secouru_nb1f, secouru_nb2_9f, secouru_nb10f);
-    if (refine > 0)
-        printf("refine=%d first pass %.2f dB -> %.2f dB\n", refine, first_pass_psnr(refine_error_before),
-               first_pass_psnr(refine_error_after));
+    constexpr int kTickTimers = 5;
+    for (int i = 0; i < kTimers; ++i)
+        ln.printf("timer%d %2.8f seconds \n", i + 1, i < kTickTimers ? rep.timer[i] / 1000.0 : rep.timer[i]);
+    ln.printf("mode=%d quality=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d bis_method=%d \n",
+           cfg.mode->id, cfg.opt, cfg.dither, tune.nb_loop_fast_init, tune.power_quality, tune.power_temperature, tgt.bis_method);
+    ln.printf("bestdistancemoyenneall=%8.8f in %2.3f sec nbiteration_moindrescarres=%d \n",
+           rep.bestdistancemoyenneall / static_cast<double>(tgt.height), rep.duration, nbiteration_moindrescarres);
+    ln.printf("saved_nbOK=%d saved_nb0OK=%d saved_nb1OK=%d saved_nb2_9OK=%d saved_nb10OK=%d \n", rep.secouru_nb, rep.secouru_nb0,
+           rep.secouru_nb1, rep.secouru_nb2_9, rep.secouru_nb10);
+    ln.printf("saved_nbfailed=%d saved_nb0ffailed=%d saved_nb1failed=%d saved_nb2_9failed=%d saved_nb10failed=%d \n",
+           rep.secouru_nbf, rep.secouru_nb0f, rep.secouru_nb1f, rep.secouru_nb2_9f, rep.secouru_nb10f);
+    if (cfg.refine > 0)
+        ln.printf("refine=%d first pass %.2f dB -> %.2f dB\n", cfg.refine, first_pass_psnr(tgt, tim, rec.refine_error_before),
+                  first_pass_psnr(tgt, tim, rec.refine_error_after));
 }
 
 }  // namespace
 
-int convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order) {
+int convert_in_order(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2,
+                     const std::vector<int>& order) {
+    const Settings& cfg = run.settings;
+    Targets& tgt = *run.targets;
+    const Timing& tim = *run.timing;
     {
         TimelineSpan span("output-buffers");
-        advise_preparation_tables();
-        allocate_output_buffers();
+        advise_preparation_tables(tgt);
+        allocate_output_buffers(cfg, tgt, tim, outs);
     }
     {
         TimelineSpan span("prepare");
-        prepare_pictures(bmp, bmp2);
+        prepare_pictures(cfg, tgt, tim, *run.stats, run.lines, bmp, bmp2);
     }
     int last_nbiteration;
     {
         TimelineSpan span("blocks");
-        last_nbiteration = combine_block_figures(optimise_blocks(order));
+        const BlockInputs in{cfg, run.tuning, tgt, tim, run.blocks, *run.stats, run.report.start};
+        last_nbiteration = combine_block_figures(
+            run.report, optimise_blocks(in, tgt, *run.record, *run.diffusion, outs, run.report, run.lines, order));
     }
-    print_report(last_nbiteration);
+    print_report(cfg, run.tuning, tgt, tim, *run.record, run.report, run.lines, last_nbiteration);
     TimelineSpan span("write");
-    const int rc = write_output();
-    if (progress_terminal()) print_run_summary();
+    const int rc = write_output(cfg, tgt, tim, run.blocks, *run.record, *run.diffusion, run.report, outs, run.lines);
+    if (progress_terminal()) print_run_summary(cfg, tgt, tim, *run.record, *run.diffusion, outs);
     return rc;
 }
 
-int convert(const unsigned char* bmp, const unsigned char* bmp2) {
-    std::vector<int> order(block_count());
-    for (int n = 0; n < block_count(); ++n) order[n] = n;
-    return convert_in_order(bmp, bmp2, order);
+int convert(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2) {
+    std::vector<int> order(run.blocks.count());
+    for (int n = 0; n < run.blocks.count(); ++n) order[n] = n;
+    return convert_in_order(run, outs, bmp, bmp2, order);
 }
-
-namespace {
-
-int run(int argc, char** argv) {
-    TimelineSpan span("run");
-    start = clock_ms();
-    if (int rc = read_options(argc, argv)) return rc == kOptionsAnswered ? 0 : rc;
-    if (int rc = refuse_input_as_output(argv[0])) return rc;
-    unsigned char* bmp = nullptr;
-    unsigned char* bmp2 = nullptr;
-    if (int rc = read_pictures(argv[0], &bmp, &bmp2)) return rc;
-    int rc = check_viewer_request(argv[0]);
-    if (rc == 0) rc = prepare_output_folder(argv[0]);
-    if (rc == 0) {
-        // After the reading, which draws nothing, and before the colour-step detection.
-        tavrim_srand(seed);
-        build_timing_tables();
-        rc = setup_line_blocks(argv[0]);
-    }
-    if (rc == 0) rc = convert(bmp, bmp2);
-    std::free(bmp);
-    std::free(bmp2);
-    return rc;
-}
-
-}  // namespace
 
 int run_encoder(int argc, char** argv) {
     timeline_on();
-    const int rc = run(argc, argv);
+    int rc;
+    if (const int at = batch_position(argc, argv)) {
+        rc = run_batch(argc, argv, at);
+    } else {
+        Run run;
+        Outputs outs;
+        rc = encode_run(run, outs, argc, argv);
+    }
     write_timeline();
+    return rc;
+}
+
+int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
+    TimelineSpan span("run");
+    run.report.start = clock_ms();
+    Settings& cfg = run.settings;
+    Targets& tgt = *run.targets;
+    if (int rc = read_options(cfg, run.tuning, run.lines, argc, argv)) return rc == kOptionsAnswered ? 0 : rc;
+    if (int rc = refuse_input_as_output(cfg, outs, argv[0])) return rc;
+    unsigned char* bmp = nullptr;
+    unsigned char* bmp2 = nullptr;
+    if (int rc = read_pictures(cfg, tgt, run.lines, argv[0], &bmp, &bmp2)) return rc;
+    int rc = check_viewer_request(cfg, tgt, argv[0]);
+    if (rc == 0) rc = prepare_output_folder(cfg, argv[0]);
+    if (rc == 0) {
+        build_timing_tables(cfg, *run.timing);
+        rc = setup_line_blocks(cfg, tgt, run.blocks, run.lines, argv[0]);
+    }
+    if (rc == 0) rc = convert(run, outs, bmp, bmp2);
+    std::free(bmp);
+    std::free(bmp2);
     return rc;
 }

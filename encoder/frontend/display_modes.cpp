@@ -57,107 +57,74 @@ const Layout kLayouts[] = {
 };
 
 // A rebuild (the tests build every mode in one process) starts from clean tables.
-void clear_tables() {
-    std::memset(paletteactive, 0, sizeof paletteactive);
-    std::memset(paletteFinale, 0, sizeof paletteFinale);
-    std::memset(paletteactive_id, 0, sizeof paletteactive_id);
-    std::memset(paletteactive_idnb, 0, sizeof paletteactive_idnb);
-    std::memset(paletteactiveoverride, 0, sizeof paletteactiveoverride);
-    std::memset(paletteactiveoverride_deb, 0, sizeof paletteactiveoverride_deb);
-    std::memset(paletteactiveoverride_fin, 0, sizeof paletteactiveoverride_fin);
+void clear_tables(Timing& tim) {
+    std::memset(tim.paletteactive, 0, sizeof tim.paletteactive);
+    std::memset(tim.paletteFinale, 0, sizeof tim.paletteFinale);
+    std::memset(tim.paletteactive_id, 0, sizeof tim.paletteactive_id);
+    std::memset(tim.paletteactive_idnb, 0, sizeof tim.paletteactive_idnb);
 }
 
-void show(int slot, int from, int to) {
-    for (int x = from; x <= to; ++x) paletteactive[x][slot] = 1;
+void show(Timing& tim, int slot, int from, int to) {
+    for (int x = from; x <= to; ++x) tim.paletteactive[x][slot] = 1;
 }
 
-void fill_visibility(const Layout& layout) {
-    const int s = layout.shifted ? shiftpixels : 0;
-    const int whole_line = limit + 2;
-    show(whole_line, 1, largeur);
+void fill_visibility(const Settings& cfg, Timing& tim, const Layout& layout) {
+    const int s = layout.shifted ? cfg.shiftpixels : 0;
+    const int whole_line = tim.limit + 2;
+    show(tim, whole_line, 1, tim.largeur);
     if (layout.fixed_slots) {
-        show(0, 1, largeur);
-        show(1, 1, largeur);
+        show(tim, 0, 1, tim.largeur);
+        show(tim, 1, 1, tim.largeur);
     }
     for (int g = 0; g < layout.group_count; ++g) {
         const SlotGroup& group = layout.groups[g];
         for (int k = 0; k < group.count; ++k) {
             const int slot = group.first_slot + k;
-            paletteFinale[slot] = group.first_register + k;
-            show(slot, std::max(1, group.from + s + group.from_step * k),
-                 std::min(largeur, group.to + s + kStep * k));
+            tim.paletteFinale[slot] = group.first_register + k;
+            show(tim, slot, std::max(1, group.from + s + group.from_step * k),
+                 std::min(tim.largeur, group.to + s + kStep * k));
         }
     }
 }
 
 // Rows largeur+1 and largeur+2: start and length of the run that begins at the
 // slot's lowest visible column.
-void fill_summary_rows() {
-    int* starts = paletteactive[largeur + 1];
-    int* lengths = paletteactive[largeur + 2];
-    for (int slot = 0; slot <= limit + 2; ++slot) {
+void fill_summary_rows(Timing& tim) {
+    int* starts = tim.paletteactive[tim.largeur + 1];
+    int* lengths = tim.paletteactive[tim.largeur + 2];
+    for (int slot = 0; slot <= tim.limit + 2; ++slot) {
         starts[slot] = -1;
         lengths[slot] = 0;
-        for (int x = 1; x <= largeur; ++x) {
-            if (paletteactive[x][slot] == 1 && starts[slot] == -1) starts[slot] = x;
-            if (paletteactive[x][slot] == 0 && starts[slot] != -1) {
+        for (int x = 1; x <= tim.largeur; ++x) {
+            if (tim.paletteactive[x][slot] == 1 && starts[slot] == -1) starts[slot] = x;
+            if (tim.paletteactive[x][slot] == 0 && starts[slot] != -1) {
                 lengths[slot] = x - starts[slot];
                 break;
             }
         }
-        if (starts[slot] != -1 && lengths[slot] == 0) lengths[slot] = largeur + 1 - starts[slot];
+        if (starts[slot] != -1 && lengths[slot] == 0) lengths[slot] = tim.largeur + 1 - starts[slot];
     }
 }
 
-void fill_visible_lists() {
-    for (int x = 1; x <= largeur; ++x) {
+void fill_visible_lists(Timing& tim) {
+    for (int x = 1; x <= tim.largeur; ++x) {
         int n = 0;
-        for (int slot = debutlimit; slot <= limit + 1; ++slot)
-            if (paletteactive[x][slot] == 1) paletteactive_id[x][n++] = slot;
-        paletteactive_id[x][n] = -1;
-        paletteactive_idnb[x] = n;
-    }
-}
-
-// The neighbourhood of slot s: every column of every chosen slot that shares a
-// column with s. Each slot shows over one run, so its range is start .. start+length-1.
-// Nothing reads the neighbourhoods: a move can change a pixel only inside the moved
-// slot's own span, which is where try_move looks.
-void fill_neighbourhoods() {
-    const int* starts = paletteactive[largeur + 1];
-    const int* lengths = paletteactive[largeur + 2];
-    for (int s = debutlimit; s <= limit + 1; ++s) {
-        int& deb = paletteactiveoverride_deb[s];
-        int& fin = paletteactiveoverride_fin[s];
-        deb = fin = -1;
-        bool shares[kSegments] = {};
-        for (int x = 1; x <= largeur; ++x)
-            if (paletteactive[x][s] == 1)
-                for (int i = 0; paletteactive_id[x][i] != -1; ++i) shares[paletteactive_id[x][i]] = true;
-        for (int t = debutlimit; t <= limit + 1; ++t) {
-            if (!shares[t]) continue;
-            const int last = starts[t] + lengths[t] - 1;
-            for (int x2 = starts[t]; x2 <= last; ++x2) paletteactiveoverride[x2][s] = 1;
-            if (deb == -1 || deb > starts[t]) deb = starts[t];
-            if (fin < last) fin = last;
-        }
-        if (deb == -1) {
-            deb = 1;
-            fin = largeur;
-        }
+        for (int slot = tim.debutlimit; slot <= tim.limit + 1; ++slot)
+            if (tim.paletteactive[x][slot] == 1) tim.paletteactive_id[x][n++] = slot;
+        tim.paletteactive_id[x][n] = -1;
+        tim.paletteactive_idnb[x] = n;
     }
 }
 
 }  // namespace
 
-void build_timing_tables() {
-    const Layout& layout = kLayouts[mode->id];
-    debutlimit = 2;
-    largeur = mode->width;
-    limit = layout.limit;
-    clear_tables();
-    fill_visibility(layout);
-    fill_summary_rows();
-    fill_visible_lists();
-    fill_neighbourhoods();
+void build_timing_tables(const Settings& cfg, Timing& tim) {
+    const Layout& layout = kLayouts[cfg.mode->id];
+    tim.debutlimit = 2;
+    tim.largeur = cfg.mode->width;
+    tim.limit = layout.limit;
+    clear_tables(tim);
+    fill_visibility(cfg, tim, layout);
+    fill_summary_rows(tim);
+    fill_visible_lists(tim);
 }

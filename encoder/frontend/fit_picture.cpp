@@ -83,12 +83,27 @@ bool is_picture_loader(const char* name) {
                                [name](const char* loader) { return std::strcmp(name, loader) == 0; });
 }
 
-// Opens the picture (its header only: the pixels are decoded when first needed).
-// Returns an empty string or what is wrong.
-std::string open_picture(const std::vector<unsigned char>& file, Image& image) {
+// A BMP file as ImageMagick reads it: with the file's own length in the header's
+// file-size field. ImageMagick refuses a file whose field differs, and many writers
+// leave it 0 or add padding bytes after the pixels; the headers and the pixel offset
+// give the layout, so a file that is really cut short is still refused when its
+// pixels run out.
+std::vector<unsigned char> with_true_file_size(const std::vector<unsigned char>& file) {
+    constexpr size_t kSizeField = 2, kSizeBytes = 4;
+    std::vector<unsigned char> copy = file;
+    if (copy.size() >= kSizeField + kSizeBytes)
+        for (size_t i = 0; i < kSizeBytes; ++i) copy[kSizeField + i] = static_cast<unsigned char>(file.size() >> (8 * i));
+    return copy;
+}
+
+// Opens the picture (its header only: the pixels are decoded when first needed;
+// `bmp` keeps the bytes that a BMP is read from). Returns an empty string or what is
+// wrong.
+std::string open_picture(const std::vector<unsigned char>& file, std::vector<unsigned char>& bmp, Image& image) {
     if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
-        if (vips_magickload_buffer(const_cast<unsigned char*>(file.data()), file.size(), &image.p, "access",
-                                   VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0)
+        bmp = with_true_file_size(file);
+        if (vips_magickload_buffer(bmp.data(), bmp.size(), &image.p, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                   VIPS_FAIL_ON_ERROR, nullptr) != 0)
             return library_error();
         return "";
     }
@@ -207,8 +222,9 @@ bool fit_available() { return true; }
 std::string fit_picture(const std::vector<unsigned char>& file, Fit fit, int width, int lines,
                         unsigned char* rows) {
     if (!start_library()) return "the image library (libvips) cannot start";
+    std::vector<unsigned char> bmp;  // declared before the picture, which may read from it
     Image image;
-    if (std::string why = open_picture(file, image); !why.empty()) return why;
+    if (std::string why = open_picture(file, bmp, image); !why.empty()) return why;
     const int w = vips_image_get_width(image.p), h = vips_image_get_height(image.p);
     if (static_cast<double>(w) * h > kMostMegapixels * 1e6 ||
         static_cast<double>(VIPS_IMAGE_SIZEOF_IMAGE(image.p)) > kMostDecodedBytes) {

@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "../tavrim.h"
+#include "../optimiser_state.h"
+#include "../output/output.h"
 
 // Help text on the standard error stream; returns the exit code 1.
 int usage(const char* program);
@@ -34,11 +35,11 @@ int file_error(const char* program, const char* file, const char* message);
 // Returns 0 to go on, kOptionsAnswered when --help or --version has printed its
 // answer (the program ends with exit code 0), or the exit code to end with.
 constexpr int kOptionsAnswered = -1;
-int read_options(int argc, char** argv);
+int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv);
 
 // Reads the input picture and the second picture into two heap buffers and sets
 // height and bis_method. Returns 0 or the exit code.
-int read_pictures(const char* program, unsigned char** bmp, unsigned char** bmp2);
+int read_pictures(const Settings& cfg, Targets& tgt, Lines& ln, const char* program, unsigned char** bmp, unsigned char** bmp2);
 
 // --fit: how a picture of another format or size becomes the mode's picture.
 enum class Fit { none, crop, pad, stretch };
@@ -46,7 +47,7 @@ enum class Fit { none, crop, pad, stretch };
 bool fit_available();
 // The lines of the mode's picture that --fit makes, mode->width pixels wide: 200, or
 // 229 in the overscan mode.
-int fit_lines();
+int fit_lines(const Settings& cfg);
 // Reads the picture whose whole file is `file` with the image library: turned by its
 // EXIF orientation, an embedded colour profile converted to sRGB, alpha composited
 // over black, grey as RGB. Fits it to width x lines in linear light with a Lanczos 3
@@ -59,23 +60,25 @@ std::string fit_picture(const std::vector<unsigned char>& file, Fit fit, int wid
                         unsigned char* rows);
 // With --outdir: makes the folder when it is missing (one level) and checks that a
 // file can be written in it. Returns 0, or the exit code 1 after one line naming it.
-int prepare_output_folder(const char* program);
+int prepare_output_folder(const Settings& cfg, const char* program);
 
 // Builds the palette timing tables of the selected mode and shift.
-void build_timing_tables();
+void build_timing_tables(const Settings& cfg, Timing& tim);
 
 // Sets the line-block globals and prints the block line. Returns 0, or the exit
 // code when a block would touch a line index beyond the working arrays.
-int setup_line_blocks(const char* program);
+int setup_line_blocks(const Settings& cfg, const Targets& tgt, Blocks& blk, Lines& ln, const char* program);
 
-// The work of a run: preparation, the line loop (with the first-pass table and
-// the post error diffusion), the run report and the output.
-// Returns the exit code: 1 when an output file could not be written.
-int convert(const unsigned char* bmp, const unsigned char* bmp2);
+// The work of a run whose pictures are read and whose timing tables and line
+// blocks are built: preparation, the line loop (with the first-pass table and the
+// post error diffusion), the run report and the output. Returns the exit code: 1
+// when an output file could not be written.
+int convert(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2);
 // convert with the blocks taken in `order` (block numbers, a permutation of
-// 0 .. block_count() - 1; convert takes them in increasing order): nothing the
-// run writes or prints depends on that order.
-int convert_in_order(const unsigned char* bmp, const unsigned char* bmp2, const std::vector<int>& order);
+// 0 .. count() - 1; convert takes them in increasing order): nothing the run
+// writes or prints depends on that order.
+int convert_in_order(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2,
+                     const std::vector<int>& order);
 
 // What one line block adds to the run report.
 struct BlockFigures {
@@ -85,15 +88,18 @@ struct BlockFigures {
     int nbiteration_moindrescarres;
     int colors_unique_nb;  // the colour count the block leaves behind
 };
-// The line loop: optimises the blocks up to `threads` at a time (no more than
+// The line loop: optimises the blocks up to cfg.threads at a time (no more than
 // the machine's hardware threads, and no more than finish them in the fewest
-// rounds), taking them in `order`, and fills each block's lines of the first-pass
-// table. What each block prints is written in block order, each block's lines as
-// soon as every earlier block's are; the post error diffusion and the bitmaps
-// follow the blocks in the same way and have done every line when the loop
-// returns, and the workers' states are handed back beside what follows. The figures come
-// back in block order. Adds the workers' timers to the run's.
-std::vector<BlockFigures> optimise_blocks(const std::vector<int>& order);
+// rounds), taking them in `order`, each worker on an OptimiserState of its own,
+// and fills each block's lines of the first-pass table. What each block prints is
+// written to ln in block order, each block's lines as soon as every earlier
+// block's are; the post error diffusion and the bitmaps (in outs) follow the
+// blocks in the same way and have done every line when the loop returns (tgt is
+// in.tgt, which it writes the running targets of), and the workers' states are
+// handed back beside what follows. The figures come back in block order. Adds the
+// workers' timers to the report's.
+std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Targets& tgt, Record& rec, Diffusion& dif,
+                                          Outputs& outs, Report& rep, Lines& ln, const std::vector<int>& order);
 // PSNR in dB of `values` channel values on the 0..255 scale whose squared errors
 // add up to squared_errors; infinite when they are all exact.
 double psnr_db(long long squared_errors, long long values);
@@ -106,8 +112,20 @@ double ssim_luma(const std::vector<double>& a, const std::vector<double>& b, int
 // the PSNR and the SSIM on luma of the first-pass and error-diffused pictures (of
 // the first palette set) against the input picture. A measure added to the
 // summary goes here.
-void print_run_summary();
+void print_run_summary(const Settings& cfg, const Targets& tgt, const Timing& tim, const Record& rec,
+                       const Diffusion& dif, const Outputs& outs);
 
-// The program: options, pictures, the seed, timing tables, line blocks, convert.
-// Returns the exit code.
+// The program: options, pictures, timing tables, line blocks, convert, on a run
+// of its own. Returns the exit code.
 int run_encoder(int argc, char** argv);
+// The same on the given run and outputs, which hold what the run wrote when it returns.
+int encode_run(Run& run, Outputs& outs, int argc, char** argv);
+
+// --batch, after the other options: the files that follow it are each encoded
+// with those options.
+constexpr char kBatchOption[] = "--batch";
+// The position of --batch among the options, 0 when it is not there.
+int batch_position(int argc, char** argv);
+// Encodes argv[at + 1 ..] with the options argv[1 .. at - 1], several at once;
+// returns 1 when any picture failed (each is reported) and 0 otherwise.
+int run_batch(int argc, char** argv, int at);

@@ -24,27 +24,27 @@ constexpr bool shapes_fit() {
 static_assert(shapes_fit(), "a block shape is taller than kMostBlockLines or its offsets disagree with its lines");
 
 // The highest line index that the last block touches.
-int last_touched_line() { return reference_line(block_count() - 1) + hhh_maxus; }
+int last_touched_line(const Blocks& blk) { return blk.reference_line(blk.count() - 1) + blk.hhh_maxus; }
 
 }  // namespace
 
-int setup_line_blocks(const char* program) {
+int setup_line_blocks(const Settings& cfg, const Targets& tgt, Blocks& blk, Lines& ln, const char* program) {
     std::fflush(stdout);
-    const BlockShape& shape = kShapes[ligneX3 >= 0 && ligneX3 < kShapeCount ? ligneX3 : 1];
-    hauteurdebut = shape.first_reference;
-    hhh_minus = shape.minus;
-    hhh_maxus = shape.maxus;
-    hauteursegment = shape.lines;
-    std::printf("ligneX3=%d hhh_minus=%d hhh_maxus=%d hauteursegment=%d \n", ligneX3, hhh_minus, hhh_maxus,
-                hauteursegment);
-    hauteurfinale = height;
-    const int last = last_touched_line();
+    const BlockShape& shape = kShapes[cfg.ligneX3 >= 0 && cfg.ligneX3 < kShapeCount ? cfg.ligneX3 : 1];
+    blk.hauteurdebut = shape.first_reference;
+    blk.hhh_minus = shape.minus;
+    blk.hhh_maxus = shape.maxus;
+    blk.hauteursegment = shape.lines;
+    ln.printf("ligneX3=%d hhh_minus=%d hhh_maxus=%d hauteursegment=%d \n", cfg.ligneX3, blk.hhh_minus, blk.hhh_maxus,
+                blk.hauteursegment);
+    blk.hauteurfinale = tgt.height;
+    const int last = last_touched_line(blk);
     if (last > kMaxLine) {
         char message[160];
         std::snprintf(message, sizeof message,
                       "picture too tall for blocks of %d lines: its last block reaches line %d, above %d",
-                      hauteursegment, last, kMaxLine);
-        return file_error(program, arg, message);
+                      blk.hauteursegment, last, kMaxLine);
+        return file_error(program, cfg.arg, message);
     }
     return 0;
 }

@@ -51,6 +51,8 @@ static const char kHelpText[] =
     "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
     "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and "
     "fit it to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
+    "  --batch FILE...\tafter the other options: encode every FILE with them, several at once when threads are "
+    "free\n"
     "\n";
 
 int usage(const char* program) {
@@ -69,9 +71,13 @@ int file_error(const char* program, const char* file, const char* message) {
 
 namespace {
 
-// Option values kept as given until the options are all read.
-int mode_number = 0;
-int raw_shift = 5;
+// The options as read: the mode number and the shift keep the form they are given
+// in until every option is read.
+struct ReadOptions {
+    Settings& cfg;
+    int mode_number = 0;
+    int raw_shift = 5;
+};
 
 // How an option reads its value: the original options as atoi does (so "--ed=2x"
 // is 2 and "--mode=" is 0), the options added since as digits and nothing else,
@@ -85,21 +91,21 @@ enum class Reading { kAtoi, kWholeNumber };
 struct ValueOption {
     const char* text;
     unsigned lowest, highest;
-    int* target;
+    int* (*target)(ReadOptions& r);
     Reading reading;
 };
 const ValueOption kValueOptions[] = {
-    {"--mode=", 0, kModeCount - 1, &mode_number, Reading::kAtoi},  // 5 and 6 name no record
-    {"--dith=", 0, 5, &dither, Reading::kAtoi},
-    {"--dither=", 0, 5, &dither, Reading::kAtoi},
-    {"--ed=", 0, 3, &errordiffusion, Reading::kAtoi},
-    {"--pixpal=", 1, 3, &pixpal, Reading::kAtoi},
-    {"--preview=", 0, 1, &ispreview, Reading::kAtoi},
-    {"--shiftpixels=", 0, 9, &raw_shift, Reading::kAtoi},
-    {"--blockoflines=", 0, 9, &ligneX3, Reading::kAtoi},
-    {"--refine=", 0, 3, &refine, Reading::kWholeNumber},
-    {"--prg=", 0, 2, &prg, Reading::kWholeNumber},
-    {"--threads=", 1, kMostThreads, &threads, Reading::kWholeNumber},
+    {"--mode=", 0, kModeCount - 1, [](ReadOptions& r) { return &r.mode_number; }, Reading::kAtoi},  // 5 and 6 name no record
+    {"--dith=", 0, 5, [](ReadOptions& r) { return &r.cfg.dither; }, Reading::kAtoi},
+    {"--dither=", 0, 5, [](ReadOptions& r) { return &r.cfg.dither; }, Reading::kAtoi},
+    {"--ed=", 0, 3, [](ReadOptions& r) { return &r.cfg.errordiffusion; }, Reading::kAtoi},
+    {"--pixpal=", 1, 3, [](ReadOptions& r) { return &r.cfg.pixpal; }, Reading::kAtoi},
+    {"--preview=", 0, 1, [](ReadOptions& r) { return &r.cfg.ispreview; }, Reading::kAtoi},
+    {"--shiftpixels=", 0, 9, [](ReadOptions& r) { return &r.raw_shift; }, Reading::kAtoi},
+    {"--blockoflines=", 0, 9, [](ReadOptions& r) { return &r.cfg.ligneX3; }, Reading::kAtoi},
+    {"--refine=", 0, 3, [](ReadOptions& r) { return &r.cfg.refine; }, Reading::kWholeNumber},
+    {"--prg=", 0, 2, [](ReadOptions& r) { return &r.cfg.prg; }, Reading::kWholeNumber},
+    {"--threads=", 1, kMostThreads, [](ReadOptions& r) { return &r.cfg.threads; }, Reading::kWholeNumber},
 };
 
 // The values of --fit=, by Fit.
@@ -134,27 +140,9 @@ bool read_whole_number(const char* text, int& value) {
     return true;
 }
 
-void reset_parameters() {
-    opt = 3;
-    mode_number = 0;
-    dither = 0;
-    errordiffusion = 1;
-    pixpal = 1;
-    ispreview = 0;
-    raw_shift = 5;
-    ligneX3 = 1;
-    prg = 0;
-    verbose = 0;
-    seed = 42;
-    refine = 0;
-    threads = 0;  // not given
-    fit = static_cast<int>(Fit::none);
-    arg = nullptr;
-    outdir = nullptr;
-}
-
 // Returns false for an argument that is no known option or holds a value out of range.
-bool read_option(const char* a) {
+bool read_option(ReadOptions& r, const char* a) {
+    Settings& cfg = r.cfg;
     for (const ValueOption& o : kValueOptions) {
         if (!starts_with(a, o.text)) continue;
         const char* text = a + std::strlen(o.text);
@@ -162,31 +150,31 @@ bool read_option(const char* a) {
         if (!(o.reading == Reading::kAtoi ? read_int(text, value) : read_whole_number(text, value))) return false;
         unsigned u = static_cast<unsigned>(value);
         if (u < o.lowest || u > o.highest) return false;
-        *o.target = value;
+        *o.target(r) = value;
         return true;
     }
     if (starts_with(a, "--verbose")) {
-        verbose = 1;
+        cfg.verbose = 1;
         return true;
     }
     if (starts_with(a, "--outdir=")) {
-        outdir = a + std::strlen("--outdir=");  // checked with the pictures, before any work
+        cfg.outdir = a + std::strlen("--outdir=");  // checked with the pictures, before any work
         return true;
     }
     if (starts_with(a, "--fit=")) {
-        fit = static_cast<int>(Fit::none);
+        cfg.fit = static_cast<int>(Fit::none);
         for (int f = static_cast<int>(Fit::crop); f <= static_cast<int>(Fit::stretch); ++f)
-            if (std::strcmp(a + std::strlen("--fit="), kFitNames[f]) == 0) fit = f;
-        return fit != static_cast<int>(Fit::none);
+            if (std::strcmp(a + std::strlen("--fit="), kFitNames[f]) == 0) cfg.fit = f;
+        return cfg.fit != static_cast<int>(Fit::none);
     }
     if (starts_with(a, "--seed=")) {
         int value = 0;
         if (!read_int(a + std::strlen("--seed="), value)) return false;
-        seed = static_cast<unsigned>(value);
+        cfg.seed = static_cast<unsigned>(value);
         return true;
     }
     if (a[1] >= '0' && a[1] <= '0' + kHighestQuality && a[2] == '\0') {
-        opt = a[1] - '0';
+        cfg.opt = a[1] - '0';
         return true;
     }
     return false;
@@ -195,45 +183,42 @@ bool read_option(const char* a) {
 // dithoutA and dithoutB of each dithering mode: the two factors of the dither phase.
 const int kDitherPhase[6][2] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}};
 
-void derive_parameters() {
-    nb_loop_fast_init = 100 * opt + 50;
-    dithoutA = kDitherPhase[dither][0];
-    dithoutB = kDitherPhase[dither][1];
-    // No option sets addcolors: dist_newcolor stays 0 and the midpoint steps are dormant.
-    if (addcolors > 0) ++addcolors;
-    dist_newcolor = addcolors;
-    power_temperature = 1000000;
-    power_temperature_mini = 0.0001;
+void derive_parameters(const Settings& cfg, Tuning& tune) {
+    tune.nb_loop_fast_init = 100 * cfg.opt + 50;
+    tune.dithoutA = kDitherPhase[cfg.dither][0];
+    tune.dithoutB = kDitherPhase[cfg.dither][1];
+    tune.power_temperature = 1000000;
+    tune.power_temperature_mini = 0.0001;
     double quality_gap = 0.1;  // 0.1 * 0.3^opt, by repeated products on every platform
-    for (int pass = 0; pass < opt; ++pass) {
-        power_temperature = static_cast<int>(power_temperature / 1.5);
-        power_temperature_mini /= 3;
+    for (int pass = 0; pass < cfg.opt; ++pass) {
+        tune.power_temperature = static_cast<int>(tune.power_temperature / 1.5);
+        tune.power_temperature_mini /= 3;
         quality_gap *= 0.3;
     }
-    power_quality = 1 - quality_gap;
+    tune.power_quality = 1 - quality_gap;
 }
 
 // The refinement measures the true distance of one colour per pixel: the
 // two-palette modes mix two frames, and dithering modes 2, 3 and 5 make their
 // pattern from the dither phases that it would flatten. Returns the exit code.
-int refuse_refinement(const char* program) {
-    if (refine == 0) return 0;
-    if (pixpal != 1)
+int refuse_refinement(const Settings& cfg, const Tuning& tune, const char* program) {
+    if (cfg.refine == 0) return 0;
+    if (cfg.pixpal != 1)
         std::fprintf(stderr, "%s: --refine=%d: --pixpal=%d mixes two frames; the refinement needs one palette "
-                     "(--pixpal=1)\n", program, refine, pixpal);
-    else if (dithoutA != 0 || dithoutB != 0)
+                     "(--pixpal=1)\n", program, cfg.refine, cfg.pixpal);
+    else if (tune.dithoutA != 0 || tune.dithoutB != 0)
         std::fprintf(stderr, "%s: --refine=%d: dithering mode %d makes its pattern from the dither phases; the "
-                     "refinement needs mode 0, 1 or 4\n", program, refine, dither);
+                     "refinement needs mode 0, 1 or 4\n", program, cfg.refine, cfg.dither);
     else
         return 0;
     return 1;
 }
 
 // A build without the image library reads 24-bit BMPs only. Returns the exit code.
-int refuse_fit(const char* program) {
-    if (fit == static_cast<int>(Fit::none) || fit_available()) return 0;
+int refuse_fit(const Settings& cfg, const char* program) {
+    if (cfg.fit == static_cast<int>(Fit::none) || fit_available()) return 0;
     std::fprintf(stderr, "%s: --fit=%s: this build reads 24-bit BMP pictures only (it was made without libvips)\n",
-                 program, kFitNames[fit]);
+                 program, kFitNames[cfg.fit]);
     return 1;
 }
 
@@ -246,8 +231,10 @@ void note_ignored(const char* program, const char* argument) {
 
 }  // namespace
 
-int read_options(int argc, char** argv) {
-    reset_parameters();
+int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv) {
+    cfg = Settings{};
+    cfg.threads = 0;  // not given
+    ReadOptions r{cfg};
     const char* program = argc > 0 ? argv[0] : "tavrim";
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
@@ -256,27 +243,27 @@ int read_options(int argc, char** argv) {
             break;
         }
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf(kHelpText, program);
+            ln.printf(kHelpText, program);
             return kOptionsAnswered;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("tavrim %s\n", TAVRIM_VERSION);
+            ln.printf("tavrim %s\n", TAVRIM_VERSION);
             return kOptionsAnswered;
         }
-        if (!read_option(argv[i])) return usage(program);
+        if (!read_option(r, argv[i])) return usage(program);
     }
     int remaining = argc - i;
     if (remaining < 1 || remaining > 2) return usage(program);
-    arg = argv[i];
+    cfg.arg = argv[i];
     if (remaining == 2) note_ignored(program, argv[i + 1]);
-    mode = &modes[mode_number];
-    shiftpixels = raw_shift - 5;
-    if (threads == 0) threads = hardware_threads();
-    derive_parameters();
-    if (int rc = refuse_refinement(program)) return rc;
-    if (int rc = refuse_fit(program)) return rc;
-    if (verbose == 1)
-        std::printf("debug opt=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d \n",
-                    opt, dither, nb_loop_fast_init, power_quality, power_temperature);
+    cfg.mode = &modes[r.mode_number];
+    cfg.shiftpixels = r.raw_shift - 5;
+    if (cfg.threads == 0) cfg.threads = hardware_threads();
+    derive_parameters(cfg, tune);
+    if (int rc = refuse_refinement(cfg, tune, program)) return rc;
+    if (int rc = refuse_fit(cfg, program)) return rc;
+    if (cfg.verbose == 1)
+        ln.printf("debug opt=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d \n",
+                    cfg.opt, cfg.dither, tune.nb_loop_fast_init, tune.power_quality, tune.power_temperature);
     return 0;
 }

@@ -59,34 +59,35 @@ std::vector<double> window_means(const std::vector<double>& plane, int width, in
 // Calls visit(i, shown, input) for every pixel, i counting them line by line from
 // the top left, with the colour a picture shows there and the input's.
 template <typename Visit>
-void each_pixel(PreviewColour colour, int field, Visit visit) {
-    for (int y = 1; y <= height; ++y)
-        for (int x = 1; x <= largeur; ++x) {
+void each_pixel(const Targets& tgt, const Timing& tim, const PreviewColour& colour, int field, Visit visit) {
+    for (int y = 1; y <= tgt.height; ++y)
+        for (int x = 1; x <= tim.largeur; ++x) {
             int shown[3];
             colour(x, y, field, shown);
-            const int input[3] = {paletteOriginaleR[x - 1][y], paletteOriginaleV[x - 1][y], paletteOriginaleB[x - 1][y]};
-            visit((y - 1) * largeur + (x - 1), shown, input);
+            const int input[3] = {tgt.paletteOriginaleR[x - 1][y], tgt.paletteOriginaleV[x - 1][y],
+                                  tgt.paletteOriginaleB[x - 1][y]};
+            visit((y - 1) * tim.largeur + (x - 1), shown, input);
         }
 }
 
 // A picture's colours (those its preview shows, written or not) against the input's.
-double psnr_against_input(PreviewColour colour, int field) {
+double psnr_against_input(const Targets& tgt, const Timing& tim, const PreviewColour& colour, int field) {
     long long sum = 0;
-    each_pixel(colour, field, [&](int, const int* shown, const int* input) {
+    each_pixel(tgt, tim, colour, field, [&](int, const int* shown, const int* input) {
         for (int c = 0; c < 3; ++c) sum += static_cast<long long>(shown[c] - input[c]) * (shown[c] - input[c]);
     });
-    return psnr_db(sum, 3LL * largeur * height);
+    return psnr_db(sum, 3LL * tim.largeur * tgt.height);
 }
 
 double luma(const int* rgb) { return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]; }
 
-double ssim_against_input(PreviewColour colour, int field) {
-    std::vector<double> shown_luma(static_cast<size_t>(largeur) * height), input_luma(shown_luma.size());
-    each_pixel(colour, field, [&](int i, const int* shown, const int* input) {
+double ssim_against_input(const Targets& tgt, const Timing& tim, const PreviewColour& colour, int field) {
+    std::vector<double> shown_luma(static_cast<size_t>(tim.largeur) * tgt.height), input_luma(shown_luma.size());
+    each_pixel(tgt, tim, colour, field, [&](int i, const int* shown, const int* input) {
         shown_luma[i] = luma(shown);
         input_luma[i] = luma(input);
     });
-    return ssim_luma(shown_luma, input_luma, largeur, height);
+    return ssim_luma(shown_luma, input_luma, tim.largeur, tgt.height);
 }
 
 }  // namespace
@@ -111,13 +112,18 @@ double ssim_luma(const std::vector<double>& a, const std::vector<double>& b, int
     return sum / static_cast<double>(ma.size());
 }
 
-void print_run_summary() {
+void print_run_summary(const Settings& cfg, const Targets& tgt, const Timing& tim, const Record& rec,
+                       const Diffusion& dif, const Outputs& outs) {
+    const PreviewColour first_pass = [&](int x, int y, int field, int rgb[3]) { first_pass_colour(rec, x, y, field, rgb); };
+    const PreviewColour diffused = [&](int x, int y, int field, int rgb[3]) { diffused_colour(dif, x, y, field, rgb); };
     std::fputs("wrote", stderr);
-    for (const std::string& name : writtenOutputs) std::fprintf(stderr, " %s", name.c_str());
-    if (writtenOutputs.empty()) std::fputs(" nothing", stderr);
-    std::fprintf(stderr, "\nPSNR against %s: first pass %.2f dB, error-diffused %.2f dB\n", arg,
-                 psnr_against_input(first_pass_colour, 1), psnr_against_input(diffused_colour, 0));
-    const double first = ssim_against_input(first_pass_colour, 1), diffused = ssim_against_input(diffused_colour, 0);
-    if (!std::isnan(first))
-        std::fprintf(stderr, "SSIM on luma against %s: first pass %.4f, error-diffused %.4f\n", arg, first, diffused);
+    for (const std::string& name : outs.writtenOutputs) std::fprintf(stderr, " %s", name.c_str());
+    if (outs.writtenOutputs.empty()) std::fputs(" nothing", stderr);
+    std::fprintf(stderr, "\nPSNR against %s: first pass %.2f dB, error-diffused %.2f dB\n", cfg.arg,
+                 psnr_against_input(tgt, tim, first_pass, 1), psnr_against_input(tgt, tim, diffused, 0));
+    const double first_ssim = ssim_against_input(tgt, tim, first_pass, 1);
+    const double diffused_ssim = ssim_against_input(tgt, tim, diffused, 0);
+    if (!std::isnan(first_ssim))
+        std::fprintf(stderr, "SSIM on luma against %s: first pass %.4f, error-diffused %.4f\n", cfg.arg, first_ssim,
+                     diffused_ssim);
 }

@@ -2,15 +2,14 @@
 // picture line for the output stage.
 #include "optimiser.h"
 
-void save_block_line(int l) {
-    const OptimiserState& o = *st;
-    const int y = block_picture_line(l);
+void save_block_line(const BlockInputs& in, Record& rec, const OptimiserState& o, int l) {
+    const int y = block_picture_line(in.blk, o, l);
     // Column 0 is copied too: no evaluation writes it, so it holds 0 in every block.
-    for (int x = 0; x <= largeur; ++x) palettesaved[x][y] = {o.paletteres02[l][x], o.paletteres12[l][x]};
-    for (int s = debutlimit; s <= limit + 1; ++s)
-        for (int f = 1; f <= kRecordFields; ++f) vecteurfinalsaved[s][y][f] = o.vecteurfinal[s][f];
+    for (int x = 0; x <= in.tim.largeur; ++x) rec.palettesaved[x][y] = {o.paletteres02[l][x], o.paletteres12[l][x]};
+    for (int s = in.tim.debutlimit; s <= in.tim.limit + 1; ++s)
+        for (int f = 1; f <= kRecordFields; ++f) rec.vecteurfinalsaved[s][y][f] = o.vecteurfinal[s][f];
 }
 
-void save_block_record() {
-    for (int l = 0; l < block_lines(); ++l) save_block_line(l);
+void save_block_record(const BlockInputs& in, Record& rec, OptimiserState& o) {
+    for (int l = 0; l < in.blk.lines(); ++l) save_block_line(in, rec, o, l);
 }

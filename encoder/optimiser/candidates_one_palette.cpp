@@ -1,11 +1,10 @@
 // Candidate colours of every segment when a slot shows one Atari colour
 // (pixpal 1 and 2): one entry per pixel of the segment's range and block line,
-// then the nearest and second-nearest levels of each pixel, then midpoints.
+// then the nearest and second-nearest levels of each pixel.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "../worker_output.h"
 #include "../cost/cost.h"
 #include "optimiser.h"
 #include "segments.h"
@@ -18,33 +17,32 @@ constexpr int kUnsetCode = -459;                    // marks an entry that was n
 
 // Nearest level of an 8-bit value: the double quotient rounded in single
 // precision, halves away from zero.
-long nearest_level(int v) { return lroundf(static_cast<float>(v / nbbitsround)); }
+long nearest_level(const BlockInputs& in, int v) { return lroundf(static_cast<float>(v / in.tgt.nbbitsround)); }
 
-int most_frequent_code() {
-    return code_of(vecteurglobalbest[3], vecteurglobalbest[6], vecteurglobalbest[9]);
+int most_frequent_code(const BlockInputs& in) {
+    return code_of(in.stats.vecteurglobalbest[3], in.stats.vecteurglobalbest[6], in.stats.vecteurglobalbest[9]);
 }
 
 // Visits the segments with the global list first: the others look their entries up in it.
 template <typename Visit>
-void for_each_segment(Visit visit) {
-    visit(global_segment());
-    for (int s = 0; s <= limit + 1; ++s) visit(s);
+void for_each_segment(const BlockInputs& in, Visit visit) {
+    visit(in.tim.global_segment());
+    for (int s = 0; s <= in.tim.limit + 1; ++s) visit(s);
 }
 
 // Columns of a segment; the global list's two extra columns carry black and the
 // most frequent colour.
-int range_last(int s) {
-    int last = span_end(s) - 1;
-    return s == global_segment() ? last + 2 : last;
+int range_last(const BlockInputs& in, int s) {
+    int last = in.tim.span_end(s) - 1;
+    return s == in.tim.global_segment() ? last + 2 : last;
 }
 
 // Resets the lists to "no entry": counts to 0, entries to -1 / -459. The first
 // block on a state clears everything; later ones reset only what the block before
 // wrote, which gives the same lists, since every write to them goes through
 // count_code and store_entry, which note what they touch.
-void clear_lists() {
-    OptimiserState& o = *st;
-    for (int s = 0; s <= global_segment(); ++s) {
+void clear_lists(const BlockInputs& in, OptimiserState& o) {
+    for (int s = 0; s <= in.tim.global_segment(); ++s) {
         int last = o.lists_cleared ? o.unik_colors_written[s] : kClearedEntries - 1;
         for (int k = 0; k <= last; ++k) {
             o.unik_colors_id_segmenttotal[s][k] = -1;
@@ -67,33 +65,31 @@ void clear_lists() {
     o.lists_cleared = true;
 }
 
-void count_code(int s, int w) {
-    OptimiserState& o = *st;
+void count_code(OptimiserState& o, int s, int w) {
     if (o.unik_colors_freq[s][w] == 0) o.counted[o.counted_nb++] = s * kCodes + w;
     ++o.unik_colors_freq[s][w];
 }
 
 // Stores code w as the next entry of segment s with its index in the global list.
-void store_entry(int s, int w) {
-    OptimiserState& o = *st;
+void store_entry(const BlockInputs& in, OptimiserState& o, int s, int w) {
     int k = ++o.colors_unique_nb;
     if (k > o.unik_colors_written[s]) o.unik_colors_written[s] = k;
     o.unik_colors_global_id[s][k] = w;
     o.unik_colors_segment_id[s][w] = k;
-    o.unik_colors_id_segmenttotal[s][k] = o.unik_colors_segment_id[global_segment()][w];
+    o.unik_colors_id_segmenttotal[s][k] = o.unik_colors_segment_id[in.tim.global_segment()][w];
 }
 
-void append(int s, int w) {
-    if (st->colors_unique_nb >= kCandidateCap) return;
-    count_code(s, w);
-    store_entry(s, w);
+void append(const BlockInputs& in, OptimiserState& o, int s, int w) {
+    if (o.colors_unique_nb >= kCandidateCap) return;
+    count_code(o, s, w);
+    store_entry(in, o, s, w);
 }
 
 // Adds w once per segment; returns false when it was present or the cap is reached.
-bool add_if_new(int s, int w, int cap) {
-    if (st->unik_colors_freq[s][w] != 0 || st->colors_unique_nb >= cap) return false;
-    count_code(s, w);
-    store_entry(s, w);
+bool add_if_new(const BlockInputs& in, OptimiserState& o, int s, int w, int cap) {
+    if (o.unik_colors_freq[s][w] != 0 || o.colors_unique_nb >= cap) return false;
+    count_code(o, s, w);
+    store_entry(in, o, s, w);
     return true;
 }
 
@@ -107,152 +103,105 @@ struct PixelCodes {
     int second[kBlockLines][kColumns + 2];
 };
 
-void work_out_pixel_codes(PixelCodes& pc) {
-    for (int j = 0; j < block_lines(); ++j) {
-        const int y = block_picture_line(j);
-        for (int x = 1; x <= largeur + 2; ++x) {
-            if (x <= largeur) {
-                const int* v = vecteurinit[x][y];
-                pc.entry[j][x] = code_of(clamp_level(nearest_level(v[1])), clamp_level(nearest_level(v[2])),
-                                         clamp_level(nearest_level(v[3])));
+void work_out_pixel_codes(const BlockInputs& in, const OptimiserState& o, PixelCodes& pc) {
+    for (int j = 0; j < in.blk.lines(); ++j) {
+        const int y = block_picture_line(in.blk, o, j);
+        for (int x = 1; x <= in.tim.largeur + 2; ++x) {
+            if (x <= in.tim.largeur) {
+                const int* v = in.tgt.vecteurinit[x][y];
+                pc.entry[j][x] = code_of(clamp_level(nearest_level(in, v[1])), clamp_level(nearest_level(in, v[2])),
+                                         clamp_level(nearest_level(in, v[3])));
             } else {
-                pc.entry[j][x] = x == largeur + 1 ? 0 : most_frequent_code();
+                pc.entry[j][x] = x == in.tim.largeur + 1 ? 0 : most_frequent_code(in);
             }
-            LevelPair r = nearest_and_second_level(paletteOriginaleR[x - 1][y]);
-            LevelPair g = nearest_and_second_level(paletteOriginaleV[x - 1][y]);
-            LevelPair b = nearest_and_second_level(paletteOriginaleB[x - 1][y]);
+            LevelPair r = nearest_and_second_level(in, in.tgt.paletteOriginaleR[x - 1][y]);
+            LevelPair g = nearest_and_second_level(in, in.tgt.paletteOriginaleV[x - 1][y]);
+            LevelPair b = nearest_and_second_level(in, in.tgt.paletteOriginaleB[x - 1][y]);
             pc.nearest[j][x] = code_of(r.nearest, g.nearest, b.nearest);
             pc.second[j][x] = code_of(r.second, g.second, b.second);
         }
     }
 }
 
-int block_line() { return st->hhh2 - hhh_minus; }
+int block_line(const BlockInputs& in, OptimiserState& o) { return o.hhh2 - in.blk.hhh_minus; }
 
-void add_pixel_entries(const PixelCodes& pc) {
-    OptimiserState& o = *st;
-    for_each_segment([&](int s) {
+void add_pixel_entries(const BlockInputs& in, OptimiserState& o, const PixelCodes& pc) {
+    for_each_segment(in, [&](int s) {
         o.colors_unique_nb = 0;
-        for_each_block_line([&] {
-            const int* entry = pc.entry[block_line()];
-            for (int x = span_first(s); x <= range_last(s); ++x)
-                append(s, s == 0 ? 0 : (s == 1 ? most_frequent_code() : entry[x]));
+        for_each_block_line(in, o, [&] {
+            const int* entry = pc.entry[block_line(in, o)];
+            for (int x = in.tim.span_first(s); x <= range_last(in, s); ++x)
+                append(in, o, s, s == 0 ? 0 : (s == 1 ? most_frequent_code(in) : entry[x]));
             o.unik_colors_segment_nb[s] = o.colors_unique_nb;
-            if (verbose == 1) {
-                worker_puts("debug step 3 ");
-                worker_printf("add color uniques y=%d nb=%d %d \n", o.hhhh, o.colors_unique_nb, s);
+            if (in.cfg.verbose == 1) {
+                o.lines.puts("debug step 3 ");
+                o.lines.printf("add color uniques y=%d nb=%d %d \n", o.hhhh, o.colors_unique_nb, s);
             }
         });
     });
 }
 
-void print_new_color_uniques() {
-    if (verbose != 1) return;
-    for_each_segment([](int s) {
-        for_each_block_line([&] { worker_printf("new color uniques y=%d nb=%d %d \n", st->hhhh, st->colors_unique_nb, s); });
+void print_new_color_uniques(const BlockInputs& in, OptimiserState& o) {
+    if (in.cfg.verbose != 1) return;
+    for_each_segment(in, [&](int s) {
+        for_each_block_line(in, o, [&] { o.lines.printf("new color uniques y=%d nb=%d %d \n", o.hhhh, o.colors_unique_nb, s); });
     });
-}
-
-void decode_lists() {
-    OptimiserState& o = *st;
-    for (int s = 0; s <= global_segment(); ++s) {
-        for (int k = 1; k <= o.unik_colors_segment_nb[s]; ++k) {
-            int w = o.unik_colors_global_id[s][k];
-            for (int c = 0; c < 3; ++c) o.tab_colors_unique_plans[s][k][3 - c] = code_level(w, c);
-        }
-    }
 }
 
 // A code missing from the global list has no cost column, so its entry is taken
 // back (the code stays marked as seen).
-void add_known_code(int s, int w) {
-    int before = st->colors_unique_nb;
-    if (add_if_new(s, w, kCandidateCap) && st->unik_colors_id_segmenttotal[s][st->colors_unique_nb] <= 0)
-        st->colors_unique_nb = before;
+void add_known_code(const BlockInputs& in, OptimiserState& o, int s, int w) {
+    int before = o.colors_unique_nb;
+    if (add_if_new(in, o, s, w, kCandidateCap) && o.unik_colors_id_segmenttotal[s][o.colors_unique_nb] <= 0)
+        o.colors_unique_nb = before;
 }
 
-void add_second_levels(const PixelCodes& pc) {
-    OptimiserState& o = *st;
-    for_each_segment([&](int s) {
+void add_second_levels(const BlockInputs& in, OptimiserState& o, const PixelCodes& pc) {
+    for_each_segment(in, [&](int s) {
         o.colors_unique_nb = o.unik_colors_segment_nb[s];
-        for_each_block_line([&] {
-            const int* nearest = pc.nearest[block_line()];
-            const int* second = pc.second[block_line()];
-            for (int x = span_first(s); x <= range_last(s); ++x) {
-                add_known_code(s, nearest[x]);
-                add_known_code(s, second[x]);
+        for_each_block_line(in, o, [&] {
+            const int* nearest = pc.nearest[block_line(in, o)];
+            const int* second = pc.second[block_line(in, o)];
+            for (int x = in.tim.span_first(s); x <= range_last(in, s); ++x) {
+                add_known_code(in, o, s, nearest[x]);
+                add_known_code(in, o, s, second[x]);
             }
         });
         o.unik_colors_segment_nb[s] = o.colors_unique_nb;
     });
 }
 
-int midpoint_level(int a, int b) { return static_cast<int>(lroundf(static_cast<float>((a + b) * 0.5))); }
-
-// Midpoints of close colours among the entries present before the step; they
-// keep their global index even when it is 0.
-void add_midpoints(long threshold) {
-    OptimiserState& o = *st;
-    for_each_segment([&](int s) {
-        int n = o.unik_colors_segment_nb[s];
-        o.colors_unique_nb = n;
-        for (int k = 1; k <= n; ++k) {
-            const int* pk = o.tab_colors_unique_plans[s][k];
-            for (int l = 1; l <= n; ++l) {
-                const int* pl = o.tab_colors_unique_plans[s][l];
-                int d = std::abs(pl[3] - pk[3]) + std::abs(pl[2] - pk[2]) + std::abs(pl[1] - pk[1]);
-                if (d > threshold || d < 2) continue;
-                if (o.unik_colors_global_id[s][l] == o.unik_colors_global_id[s][k]) continue;
-                if (o.colors_unique_nb >= kMidpointCap) continue;
-                int m = code_of(midpoint_level(pk[3], pl[3]), midpoint_level(pk[2], pl[2]),
-                                midpoint_level(pk[1], pl[1]));
-                add_if_new(s, m, kMidpointCap);
-            }
-        }
-        o.unik_colors_segment_nb[s] = o.colors_unique_nb;
-        worker_printf("debug add unik_colors_segment_nb[%d]=%d \n", s, o.colors_unique_nb);
-    });
-}
-
-void run_kernel() {
+void run_kernel(const BlockInputs& in, OptimiserState& o) {
     int t0 = clock_ms();
-    if (pixpal == 1) distance_1pix1pal();
-    if (pixpal == 2) distance_2pix2pal();
-    st->timer10 += (clock_ms() - t0) / 1000.0;
+    if (in.cfg.pixpal == 1) distance_1pix1pal(in, o);
+    if (in.cfg.pixpal == 2) distance_2pix2pal(in, o);
+    o.timer[9] += (clock_ms() - t0) / 1000.0;
 }
 
 }  // namespace
 
-void build_candidates_one_palette() {
+void build_candidates_one_palette(const BlockInputs& in, OptimiserState& o) {
     int t0 = clock_ms();
-    clear_lists();
+    clear_lists(in, o);
     int t1 = clock_ms();
-    st->timer7 += (t1 - t0) / 1000.0;
+    o.timer[6] += (t1 - t0) / 1000.0;
 
     PixelCodes pixel_codes;
-    work_out_pixel_codes(pixel_codes);
-    add_pixel_entries(pixel_codes);
-    print_new_color_uniques();
-    // The decoded levels feed only the midpoint step, which decodes the lists itself.
-    if (verbose == 1)
-        worker_printf("vv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, st->duration);
-    add_second_levels(pixel_codes);
-    if (verbose == 1)
-        worker_printf("vvv color uniques y=%d nb=%d %2.3f seconds \n", st->hhhh, st->colors_unique_nb, st->duration);
-    if (verbose == 1) worker_puts("debug step 1 ");
-    // Dormant: no option sets addcolors, so dist_newcolor is 0 and the threshold 0.
-    long threshold = lroundf(static_cast<float>(dist_newcolor * 0.5));
-    if (threshold >= 2) {
-        if (verbose == 1) worker_puts("debug step 1b ");
-        decode_lists();
-        add_midpoints(threshold);
-    }
-    st->timer8 += (clock_ms() - t1) / 1000.0;
+    work_out_pixel_codes(in, o, pixel_codes);
+    add_pixel_entries(in, o, pixel_codes);
+    print_new_color_uniques(in, o);
+    if (in.cfg.verbose == 1)
+        o.lines.printf("vv color uniques y=%d nb=%d %2.3f seconds \n", o.hhhh, o.colors_unique_nb, o.duration);
+    add_second_levels(in, o, pixel_codes);
+    if (in.cfg.verbose == 1)
+        o.lines.printf("vvv color uniques y=%d nb=%d %2.3f seconds \n", o.hhhh, o.colors_unique_nb, o.duration);
+    if (in.cfg.verbose == 1) o.lines.puts("debug step 1 ");
+    o.timer[7] += (clock_ms() - t1) / 1000.0;
 
-    if (verbose == 1) worker_puts("debug step 1c ");
-    run_kernel();
-    if (verbose == 1) {
-        worker_puts("debug step 1df ");
-        worker_puts("debug step 1b ");
+    if (in.cfg.verbose == 1) o.lines.puts("debug step 1c ");
+    run_kernel(in, o);
+    if (in.cfg.verbose == 1) {
+        o.lines.puts("debug step 1df ");
+        o.lines.puts("debug step 1b ");
     }
 }

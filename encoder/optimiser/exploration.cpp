@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../worker_output.h"
 #include "../cost/cost.h"
 #include "optimiser.h"
 
@@ -38,31 +37,30 @@ double starting_temperature(long long best, double ratio) {
     return 2 * (t / kLn09) / ratio;
 }
 
-void print_diag_total(const char* format, double value) {
-    if (verbose == 1 && (st->hhhh == 2 || st->hhhh == 3)) worker_printf(format, value);
+void print_diag_total(const BlockInputs& in, OptimiserState& o, const char* format, double value) {
+    if (in.cfg.verbose == 1 && (o.hhhh == 2 || o.hhhh == 3)) o.lines.printf(format, value);
 }
 
-void copy_columns(int (*to)[kEvalColumns], int (*from)[kEvalColumns], int first, int last) {
+void copy_columns(const Blocks& blk, int (*to)[kEvalColumns], int (*from)[kEvalColumns], int first, int last) {
     if (last < first) return;
-    for (int l = 0; l < block_lines(); ++l)
+    for (int l = 0; l < blk.lines(); ++l)
         std::memcpy(&to[l][first], &from[l][first], sizeof(int) * (last - first + 1));
 }
 
-void snapshot_columns(int first, int last) {
-    copy_columns(st->palettecurr02, st->paletteres02, first, last);
-    copy_columns(st->palettecurr12, st->paletteres12, first, last);
+void snapshot_columns(const Blocks& blk, OptimiserState& o, int first, int last) {
+    copy_columns(blk, o.palettecurr02, o.paletteres02, first, last);
+    copy_columns(blk, o.palettecurr12, o.paletteres12, first, last);
 }
 
-void restore_columns(int first, int last) {
-    copy_columns(st->paletteres02, st->palettecurr02, first, last);
-    copy_columns(st->paletteres12, st->palettecurr12, first, last);
+void restore_columns(const Blocks& blk, OptimiserState& o, int first, int last) {
+    copy_columns(blk, o.paletteres02, o.palettecurr02, first, last);
+    copy_columns(blk, o.paletteres12, o.palettecurr12, first, last);
 }
 
 // Raises the planned moves after an improvement at move k: 2 k (opt / 5 + 1.2),
 // truncated, kept within 100 .. 180000.
-void stretch_moves(int k) {
-    int m = static_cast<int>(k * (opt / 5.0 + 1.2) * 2);
-    OptimiserState& o = *st;
+void stretch_moves(const BlockInputs& in, OptimiserState& o, int k) {
+    int m = static_cast<int>(k * (in.cfg.opt / 5.0 + 1.2) * 2);
     if (m > o.nb_loop_fast) o.nb_loop_fast = m;
     if (o.nb_loop_fast <= kFewestMoves - 1)
         o.nb_loop_fast = kFewestMoves;
@@ -84,17 +82,17 @@ struct Walk {
     bool slot_kept[kSlotArray];
     bool improved;
 
-    void keep(int s) {
-        if (span_end(s) > span_first(s)) {
-            if (span_first(s) < dirty_first) dirty_first = span_first(s);
-            if (span_end(s) - 1 > dirty_last) dirty_last = span_end(s) - 1;
+    void keep(const Timing& tim, int s) {
+        if (tim.span_end(s) > tim.span_first(s)) {
+            if (tim.span_first(s) < dirty_first) dirty_first = tim.span_first(s);
+            if (tim.span_end(s) - 1 > dirty_last) dirty_last = tim.span_end(s) - 1;
         }
         if (slot_kept[s]) return;
         slot_kept[s] = true;
         kept[kept_nb++] = s;
     }
-    void clean() {
-        dirty_first = largeur + 1;
+    void clean(const Timing& tim) {
+        dirty_first = tim.largeur + 1;
         dirty_last = 0;
         for (int i = 0; i < kept_nb; ++i) slot_kept[kept[i]] = false;
         kept_nb = 0;
@@ -103,54 +101,51 @@ struct Walk {
 
 // Steps before the moves: both evaluations of the starting palette, the snapshot
 // and the starting temperature.
-Walk start_walk() {
-    OptimiserState& o = *st;
+Walk start_walk(const BlockInputs& in, OptimiserState& o) {
     o.nbiteration_moindrescarres2 = o.nbiteration_moindrescarres;
     // The working palette keeps doubled global indices.
-    for (int s = debutlimit; s <= limit + 1; ++s) set_working_slot(s, 2 * o.vecteurfinal[s][12]);
+    for (int s = in.tim.debutlimit; s <= in.tim.limit + 1; ++s) set_working_slot(o, s, 2 * o.vecteurfinal[s][12]);
     long long span_total = 0;
-    for (int l = 0; l < block_lines(); ++l) span_total += assign_spans(l, o.vecteurfinal12);
-    print_diag_total("debug init distancemoyenne=%8.8f \n", static_cast<double>(span_total));
+    for (int l = 0; l < in.blk.lines(); ++l) span_total += assign_spans(in, o, l, o.vecteurfinal12);
+    print_diag_total(in, o, "debug init distancemoyenne=%8.8f \n", static_cast<double>(span_total));
 
-    o.distancemoyenne = evaluate_palette(o.vecteurfinal12);
-    fill_visible_keys();
+    o.distancemoyenne = evaluate_palette(in, o, o.vecteurfinal12);
+    fill_visible_keys(in, o);
     o.distancemoyennea = 0;
-    snapshot_columns(1, largeur);
-    print_diag_total("debug init3 distancemoyenne=%8.8f \n", 0.0);
+    snapshot_columns(in.blk, o, 1, in.tim.largeur);
+    print_diag_total(in, o, "debug init3 distancemoyenne=%8.8f \n", 0.0);
 
-    for (int s = debutlimit; s <= limit + 1; ++s) o.vecteurfinaltmp[s] = o.vecteurfinal12[s];
+    for (int s = in.tim.debutlimit; s <= in.tim.limit + 1; ++s) o.vecteurfinaltmp[s] = o.vecteurfinal12[s];
     Walk w{};
     w.temperature = starting_temperature(o.bestdistancemoyenne, o.temperature_ratio);
     w.current_total = w.snapshot_total = o.distancemoyenne;
-    w.clean();
+    w.clean(in.tim);
     return w;
 }
 
 // Draws the moved slot and its new candidate (a slot without entries keeps its own).
-int draw_move(int& s) {
-    OptimiserState& o = *st;
-    s = tavrim_rand() % limit + 2;
+int draw_move(const BlockInputs& in, OptimiserState& o, int& s) {
+    s = o.rand.next() % in.tim.limit + 2;
     int nb = o.unik_colors_segment_nb[s];
-    int n = nb > 0 ? o.unik_colors_id_segmenttotal[s][1 + tavrim_rand() % nb] : o.vecteurfinal12[s] / 2;
-    set_working_slot(s, 2 * n);
+    int n = nb > 0 ? o.unik_colors_id_segmenttotal[s][1 + o.rand.next() % nb] : o.vecteurfinal12[s] / 2;
+    set_working_slot(o, s, 2 * n);
     return n;
 }
 
-void keep_improvement(Walk& w, int k) {
-    OptimiserState& o = *st;
+void keep_improvement(const BlockInputs& in, OptimiserState& o, Walk& w, int k) {
     o.nbiteration_moindrescarres2 = 2 * o.nbtry_init;
-    stretch_moves(k);
-    if (verbose == 1) {
-        worker_printf("nb_loop_fast=%d k=%d \n", o.nb_loop_fast, k);
-        worker_printf("meilleure local fast %2.4f , distancemoyenne2=%8.8f bestdistancemoyenne=%8.8f "
+    stretch_moves(in, o, k);
+    if (in.cfg.verbose == 1) {
+        o.lines.printf("nb_loop_fast=%d k=%d \n", o.nb_loop_fast, k);
+        o.lines.printf("meilleure local fast %2.4f , distancemoyenne2=%8.8f bestdistancemoyenne=%8.8f "
                "temperature_ratio=%2.4f, nbiteration_moindrescarres2=%d k=%d nb_loop_fast=%d, "
                "nbtry_init=%d secouru=%d \n",
                o.temperature_ratio, static_cast<double>(o.distancemoyennea), static_cast<double>(o.bestdistancemoyenne),
                o.temperature_ratio, o.nbiteration_moindrescarres2, k, o.nb_loop_fast, o.nbtry_init, 0);
     }
-    std::memcpy(o.vecteurfinaltmp, o.vecteurfinal12, sizeof(int) * (limit + 2));
-    snapshot_columns(w.dirty_first, w.dirty_last);
-    w.clean();
+    std::memcpy(o.vecteurfinaltmp, o.vecteurfinal12, sizeof(int) * (in.tim.limit + 2));
+    snapshot_columns(in.blk, o, w.dirty_first, w.dirty_last);
+    w.clean(in.tim);
     w.snapshot_total = o.distancemoyennea;
     o.bestdistancemoyenne = o.distancemoyennea;
     ++o.secouru_nb;
@@ -159,31 +154,29 @@ void keep_improvement(Walk& w, int k) {
 }
 
 // The test is against the best total; a worse trial may stay current.
-bool accepted(Walk& w) {
-    OptimiserState& o = *st;
+bool accepted(OptimiserState& o, Walk& w) {
     const double exponent = -(o.distancemoyennea - o.bestdistancemoyenne) / w.temperature;
     double p = exponent < kExpUnderflow ? 0.0 : std::exp(exponent);
     w.temperature *= o.temperaturedec;
-    double u = tavrim_rand() * kInvRandMax;
+    double u = o.rand.next() * kInvRandMax;
     return p > u;
 }
 
 // The move of slot s stays: its trial becomes the current state.
-void take_trial(Walk& w, int s) {
-    keep_move(s);
-    w.keep(s);
-    w.current_total = st->distancemoyennea;
+void take_trial(const BlockInputs& in, OptimiserState& o, Walk& w, int s) {
+    keep_move(in, o, s);
+    w.keep(in.tim, s);
+    w.current_total = o.distancemoyennea;
 }
 
 // A rejected trial never reached the current state: only the moves kept since
 // the snapshot (their slots and the dirty columns) and the moved slot's choice go
 // back. Unless a kept move moved it, the moved slot's keys are still the snapshot's.
-void restore_snapshot(Walk& w, int s) {
-    OptimiserState& o = *st;
-    if (!w.slot_kept[s]) set_working_slot(s, o.vecteurfinaltmp[s]);
-    for (int i = 0; i < w.kept_nb; ++i) restore_working_slot(w.kept[i], o.vecteurfinaltmp[w.kept[i]]);
-    restore_columns(w.dirty_first, w.dirty_last);
-    w.clean();
+void restore_snapshot(const BlockInputs& in, OptimiserState& o, Walk& w, int s) {
+    if (!w.slot_kept[s]) set_working_slot(o, s, o.vecteurfinaltmp[s]);
+    for (int i = 0; i < w.kept_nb; ++i) restore_working_slot(in, o, w.kept[i], o.vecteurfinaltmp[w.kept[i]]);
+    restore_columns(in.blk, o, w.dirty_first, w.dirty_last);
+    w.clean(in.tim);
     w.current_total = w.snapshot_total;
 }
 
@@ -206,82 +199,78 @@ struct MoveTimer {
 };
 
 // One move; the timer adds its phases to the move timers when it is sampled.
-void make_move(Walk& w, int k, MoveTimer& timer) {
-    OptimiserState& o = *st;
+void make_move(const BlockInputs& in, OptimiserState& o, Walk& w, int k, MoveTimer& timer) {
     int s;
-    const int n = draw_move(s);
-    timer.lap(o.timer1);
+    const int n = draw_move(in, o, s);
+    timer.lap(o.timer[0]);
 
-    o.distancemoyennea = w.current_total + try_move(s, n);
-    timer.lap(o.timer2);
-    print_diag_total("debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
+    o.distancemoyennea = w.current_total + try_move(in, o, s, n);
+    timer.lap(o.timer[1]);
+    print_diag_total(in, o, "debug optimisation dist_a=0.00000000 dist_b=0.00000000 distancemoyennea=%8.8f \n",
                      static_cast<double>(o.distancemoyennea));
 
     if (o.distancemoyennea < o.bestdistancemoyenne) {
-        take_trial(w, s);
-        keep_improvement(w, k);
-        timer.lap(o.timer4);
+        take_trial(in, o, w, s);
+        keep_improvement(in, o, w, k);
+        timer.lap(o.timer[3]);
         return;
     }
-    const bool keep = accepted(w);
-    timer.lap(o.timer5);
+    const bool keep = accepted(o, w);
+    timer.lap(o.timer[4]);
     if (keep) {
-        take_trial(w, s);
+        take_trial(in, o, w, s);
         return;
     }
-    restore_snapshot(w, s);
-    timer.lap(o.timer3);
+    restore_snapshot(in, o, w, s);
+    timer.lap(o.timer[2]);
 }
 
 // The block's record: the palette in vecteurfinaltmp (also in field 12 by now)
 // and the current pixel choice.
-void save_record() {
-    OptimiserState& o = *st;
-    for (int s = debutlimit; s <= limit + 1; ++s) set_slot_colours(s, o.vecteurfinaltmp[s]);
-    if (verbose == 1)
-        worker_printf("saved y=%d bestdistancemoyenne=%8.8f distancemoyenne=8.8f \n", o.hhhh,
+void save_record(const BlockInputs& in, Record& rec, OptimiserState& o) {
+    for (int s = in.tim.debutlimit; s <= in.tim.limit + 1; ++s) set_slot_colours(in, o, s, o.vecteurfinaltmp[s]);
+    if (in.cfg.verbose == 1)
+        o.lines.printf("saved y=%d bestdistancemoyenne=%8.8f distancemoyenne=8.8f \n", o.hhhh,
                static_cast<double>(o.bestdistancemoyenne));
-    save_block_record();
+    save_block_record(in, rec, o);
 }
 
 // Writes back the best palette of the call and, when it improved on the start,
 // evaluates it again and records it.
-void finish_walk(const Walk& w) {
-    OptimiserState& o = *st;
-    for (int s = debutlimit; s <= limit + 1; ++s) {
+void finish_walk(const BlockInputs& in, Record& rec, OptimiserState& o, const Walk& w) {
+    for (int s = in.tim.debutlimit; s <= in.tim.limit + 1; ++s) {
         o.vecteurfinaltmp[s] /= 2;
         o.vecteurfinal[s][12] = o.vecteurfinaltmp[s];
     }
     o.nbiteration_moindrescarres = o.nbiteration_moindrescarres2;
     if (!w.improved) return;
     int doubled[kSlotArray] = {};
-    for (int s = debutlimit; s <= limit + 1; ++s) doubled[s] = 2 * o.vecteurfinaltmp[s];
-    o.distancemoyenne = evaluate_palette(doubled);
-    print_diag_total("debug record saved dist_a=0.00000000 dist_b=0.00000000 distancemoyenne=%8.8f \n",
+    for (int s = in.tim.debutlimit; s <= in.tim.limit + 1; ++s) doubled[s] = 2 * o.vecteurfinaltmp[s];
+    o.distancemoyenne = evaluate_palette(in, o, doubled);
+    print_diag_total(in, o, "debug record saved dist_a=0.00000000 dist_b=0.00000000 distancemoyenne=%8.8f \n",
                      static_cast<double>(o.distancemoyenne));
-    save_record();
+    save_record(in, rec, o);
 }
 
 }  // namespace
 
-void exploration_locale_fast() {
-    OptimiserState& o = *st;
+void exploration_locale_fast(const BlockInputs& in, Record& rec, OptimiserState& o) {
     const int started = clock_ms();
-    o.duration = seconds_since_start();
-    if (verbose == 1)
-        worker_printf("exploration_locale_fast nb_loop_fast=%d nbiteration_moindrescarres=%d nbtry_init=%d "
+    o.duration = seconds_since(in.start);
+    if (in.cfg.verbose == 1)
+        o.lines.printf("exploration_locale_fast nb_loop_fast=%d nbiteration_moindrescarres=%d nbtry_init=%d "
                "temperature_ratio=%2.3f temperaturedec=%2.4f %2.3f seconds \n",
                o.nb_loop_fast, o.nbiteration_moindrescarres, o.nbtry_init, o.temperature_ratio, o.temperaturedec,
                o.duration);
-    Walk w = start_walk();
+    Walk w = start_walk(in, o);
     // nb_loop_fast is read again before every move: improvements raise it.
     MoveTimer timer;
     for (int k = 1; k <= o.nb_loop_fast + 1 && k <= kMoveLimit; ++k) {
         timer.start(k);
-        make_move(w, k, timer);
+        make_move(in, o, w, k, timer);
     }
     const int finishing = clock_ms();
-    finish_walk(w);
-    o.timer6 += (clock_ms() - finishing) / 1000.0;
-    o.timer8 += (clock_ms() - started) / 1000.0;
+    finish_walk(in, rec, o, w);
+    o.timer[5] += (clock_ms() - finishing) / 1000.0;
+    o.timer[7] += (clock_ms() - started) / 1000.0;
 }

@@ -4,9 +4,6 @@
 
 #include "../optimiser_state.h"
 
-// Segment limit + 2: the whole line, whose list is the block's global list.
-inline int global_segment() { return limit + 2; }
-
 inline int clamp_level(long level) {
     return level < 0 ? 0 : (level > kLevels - 1 ? kLevels - 1 : static_cast<int>(level));
 }
@@ -14,11 +11,10 @@ inline int clamp_level(long level) {
 // Runs visit() once per line of the block, with hhh2 / hhh3 / hhh4 (offset,
 // picture line, block line) set for that line.
 template <typename Visit>
-void for_each_block_line(Visit visit) {
-    OptimiserState& o = *st;
-    for (o.hhh2 = hhh_minus; o.hhh2 <= hhh_maxus; ++o.hhh2) {
+void for_each_block_line(const BlockInputs& in, OptimiserState& o, Visit visit) {
+    for (o.hhh2 = in.blk.hhh_minus; o.hhh2 <= in.blk.hhh_maxus; ++o.hhh2) {
         o.hhh3 = o.hhhh + o.hhh2;
-        o.hhh4 = o.hhh2 - hhh_minus;
+        o.hhh4 = o.hhh2 - in.blk.hhh_minus;
         visit();
     }
 }
@@ -30,4 +26,4 @@ struct LevelPair {
     int nearest;
     int second;
 };
-LevelPair nearest_and_second_level(int u);
+LevelPair nearest_and_second_level(const BlockInputs& in, int u);

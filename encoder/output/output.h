@@ -10,10 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "../tavrim.h"
+#include "../run.h"
 
 constexpr int kPlanes = 4;                  // bitplanes of the ST low resolution
 constexpr int kGroupPixels = 16;            // pixels held by one group of plane words
@@ -29,72 +30,73 @@ constexpr int kOverscanRowOffset = 32;      // overscan block rows start at this
 constexpr int kOverscanExtraWords = 8;      // words written past the last full overscan row
 
 // ---------------------------------------------------------------- names and buffers
-// The output stage's process-wide variables, listed once like those of tavrim.h:
-// A(element type, name, dimensions) for the arrays, B(name) for the heap work
-// buffers, which allocate_output_buffers allocates (and gives back first).
-#define TAVRIM_OUTPUT_ARRAYS(A)                                                       \
-    A(char, nameTVR, [kNameBuffer])       /* base.TVR */                              \
-    A(char, nameFTVR, [kNameBuffer])      /* Fbase.TVR */                             \
-    A(char, nameF2, [kNameBuffer])        /* baseF2.tVR */                            \
-    A(char, namePreview, [kNameBuffer])   /* base_preview.bmp */                      \
-    A(char, namePreview2, [kNameBuffer])  /* base_preview2.bmp */                     \
-    A(char, nameFPreview, [kNameBuffer])  /* Fbase_preview.bmp */                     \
-    A(char, namePreviewF2, [kNameBuffer]) /* base_previewF2.bmp */                    \
-    A(char, nameHeader, [kNameBuffer])    /* base.bmp, source of the preview header */ \
-    A(uint8_t, previewHeader, [kBmpHeader])
+// The output stage's names and heap work buffers, which allocate_output_buffers
+// allocates (and gives back first); one per run.
+struct Outputs {
+    char nameTVR[kNameBuffer];        // base.TVR
+    char nameFTVR[kNameBuffer];       // Fbase.TVR
+    char nameF2[kNameBuffer];         // baseF2.tVR
+    char namePreview[kNameBuffer];    // base_preview.bmp
+    char namePreview2[kNameBuffer];   // base_preview2.bmp
+    char nameFPreview[kNameBuffer];   // Fbase_preview.bmp
+    char namePreviewF2[kNameBuffer];  // base_previewF2.bmp
+    char nameHeader[kNameBuffer];     // base.bmp, source of the preview header
+    char namePRG[kNameBuffer];        // base.PRG
+    uint8_t previewHeader[kBmpHeader];
+    uint8_t* palette = nullptr;       // palette words, high byte first
+    uint8_t* bitmap = nullptr;        // first-pass bitmap
+    uint8_t* bitmapFloyd = nullptr;   // error-diffused bitmap
+    uint8_t* bitmapFloyd2 = nullptr;  // second error-diffused bitmap
+    uint8_t* empty = nullptr;         // zero words for the blank areas of the overscan files
+    bool outputFailed = false;        // set when any output could not be created or fully written
+    std::vector<std::string> writtenOutputs;  // the files put in place whole, in that order
 
-#define TAVRIM_OUTPUT_BUFFERS(B)                                                      \
-    B(palette)      /* palette words, high byte first */                              \
-    B(bitmap)       /* first-pass bitmap */                                           \
-    B(bitmapFloyd)  /* error-diffused bitmap */                                       \
-    B(bitmapFloyd2) /* second error-diffused bitmap */                                \
-    B(empty)        /* zero words for the blank areas of the overscan files */
-
-#define TAVRIM_DECLARE_OUTPUT_ARRAY(type, name, dimensions) extern type name dimensions;
-#define TAVRIM_DECLARE_OUTPUT_BUFFER(name) extern uint8_t* name;
-TAVRIM_OUTPUT_ARRAYS(TAVRIM_DECLARE_OUTPUT_ARRAY)
-TAVRIM_OUTPUT_BUFFERS(TAVRIM_DECLARE_OUTPUT_BUFFER)
-#undef TAVRIM_DECLARE_OUTPUT_ARRAY
-#undef TAVRIM_DECLARE_OUTPUT_BUFFER
+    Outputs() = default;
+    Outputs(const Outputs&) = delete;
+    Outputs& operator=(const Outputs&) = delete;
+    ~Outputs();
+};
 
 // Forms an output name into out (kNameBuffer bytes): the output folder (outdir, or
 // arg's own), prefix, arg's own name without its extension, suffix.
-void output_name(char* out, const char* prefix, const char* suffix);
+void output_name(const Settings& cfg, char* out, const char* prefix, const char* suffix);
 // Forms every output name (base.PRG included) from arg and outdir, and the header
 // source name beside the input.
-void build_output_names();
+void build_output_names(const Settings& cfg, Outputs& outs);
 // Refuses a run that would write over its own input (under its own name, another
 // case or a link): reports it and returns the exit code 1; 0 otherwise.
-int refuse_input_as_output(const char* program);
+int refuse_input_as_output(const Settings& cfg, Outputs& outs, const char* program);
 // Allocates the output work buffers (first phase of convert).
-void allocate_output_buffers();
+void allocate_output_buffers(const Settings& cfg, const Targets& tgt, const Timing& tim, Outputs& outs);
 
 // The 416-pixel mode, whose files have their own layout.
-bool overscan_layout();
+bool overscan_layout(const Settings& cfg);
 // Palette words kept per line (colors - skip).
-int palette_words();
+int palette_words(const Settings& cfg);
 // Packs the registers of one picture line (registers[0 .. largeur-1]) into plane words.
-void pack_bitmap_line(uint8_t* line, const int* registers);
+void pack_bitmap_line(const Timing& tim, uint8_t* line, const int* registers);
 // Fills lines first .. last of one of the three bitmaps from the register chosen
 // for every pixel.
-void build_bitmap(uint8_t* target, int (*register_of)(int x, int y), int first, int last);
+void build_bitmap(const Timing& tim, uint8_t* target, const std::function<int(int x, int y)>& register_of, int first,
+                  int last);
 // Lines first .. last of every bitmap of the run: the first-pass one from the
 // block record, the error-diffused ones from the diffusion's choice. The line
 // loop builds them beside the blocks, as the lines are done.
-void build_bitmaps(int first, int last);
+void build_bitmaps(const Settings& cfg, const Timing& tim, const Record& rec, const Diffusion& dif, Outputs& outs,
+                   int first, int last);
 // Register of pixel (column 1..largeur, line) in the first-pass and error-diffused bitmaps.
-int first_pass_register(int x, int y);
-int diffused_register(int x, int y);
+int first_pass_register(const Timing& tim, const Record& rec, int x, int y);
+int diffused_register(const Diffusion& dif, int x, int y);
 // Fills "palette" with the first palette section (one row per block).
-void fill_first_palette();
+void fill_first_palette(const Settings& cfg, const Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Outputs& outs);
 // Fills "palette" with the second palette section (one row per line).
-void fill_second_palette();
+void fill_second_palette(const Settings& cfg, const Targets& tgt, const Timing& tim, const Record& rec, Outputs& outs);
 // Bytes of one bitmap.
-size_t bitmap_bytes();
+size_t bitmap_bytes(const Targets& tgt, const Timing& tim);
 // Words of "palette" written as the first palette section of both ".TVR" files.
-size_t first_palette_file_words();
+size_t first_palette_file_words(const Settings& cfg, const Blocks& blk);
 // Bytes of the second palette section (one row per line).
-size_t second_palette_bytes();
+size_t second_palette_bytes(const Settings& cfg, const Targets& tgt);
 
 // An output file being written, under a temporary name until it is complete. A
 // file that could not be created, or whose writing failed, is reported once with
@@ -106,15 +108,11 @@ struct OutputFile {
     const char* name;
     char temp[kTemporaryName];  // empty when the file is written directly
 };
-// Set when any output of the run could not be created or fully written.
-extern bool outputFailed;
-// The files of the run put in place whole, in that order.
-extern std::vector<std::string> writtenOutputs;
 // Creates the file, or reports with perror and its name.
-OutputFile create_output(const char* name);
-void write_output_bytes(OutputFile& out, const void* bytes, size_t count);
+OutputFile create_output(Outputs& outs, const char* name);
+void write_output_bytes(Outputs& outs, OutputFile& out, const void* bytes, size_t count);
 // Closes the file and puts it in place under its name, reporting any failure.
-void close_output(OutputFile& out);
+void close_output(Outputs& outs, OutputFile& out);
 // Opens a new temporary file in the folder of name and stores its name in temp;
 // when name is a device or another non-file, opens name itself and leaves temp
 // empty. Returns null with errno set when it cannot.
@@ -126,20 +124,20 @@ bool replace_file(const char* temp, const char* name);
 void remove_temporary(const char* temp);
 
 // Reads the preview header from nameHeader, or forms a fresh one.
-void read_preview_header();
+void read_preview_header(const Settings& cfg, const Targets& tgt, const Timing& tim, Outputs& outs);
 // Colour (red, green, blue) of pixel (column 1..largeur, line) in a preview, from
 // the channel `field` on.
-using PreviewColour = void (*)(int x, int y, int field, int rgb[3]);
-void first_pass_colour(int x, int y, int field, int rgb[3]);
-void diffused_colour(int x, int y, int field, int rgb[3]);
+using PreviewColour = std::function<void(int x, int y, int field, int rgb[3])>;
+void first_pass_colour(const Record& rec, int x, int y, int field, int rgb[3]);
+void diffused_colour(const Diffusion& dif, int x, int y, int field, int rgb[3]);
 // Creates a preview and writes its header and rows, bottom line first.
-void write_preview(const char* name, PreviewColour colour, int field);
+void write_preview(const Targets& tgt, const Timing& tim, Outputs& outs, const char* name, const PreviewColour& colour, int field);
 
 // Writes every output file of the run, once the error diffusion is done. Returns
 // the exit code: 1 when any output could not be created or fully written.
-int write_output();
+int write_output(const Settings& cfg, Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Diffusion& dif, const Report& rep, Outputs& outs, Lines& ln);
 // The runs with a second palette section (and a second error-diffused bitmap).
-bool two_palettes();
+bool two_palettes(const Settings& cfg);
 
 // ---------------------------------------------------------------- viewer program
 // The 68000 viewer (output/viewer/viewer.s) as assembled, its text segment only.
@@ -157,11 +155,10 @@ constexpr int kViewerLinesAt = 20;      // picture lines; each below 200 takes a
 constexpr int kViewerLines = 200;       // lines the viewer shows
 constexpr int kViewerStep = 4;          // pixels between the moments a register can change
 constexpr int kProgramHeader = 28;      // GEMDOS program header
-extern char namePRG[kNameBuffer];       // base.PRG
 
 // Refuses --prg for a run whose picture the viewer cannot show (reads prg, mode,
 // pixpal, shiftpixels, height): the message with file_error, exit code 1; else 0.
-int check_viewer_request(const char* program);
+int check_viewer_request(const Settings& cfg, const Targets& tgt, const char* program);
 // Writes base.PRG from "bitmap" (prg 1) or "bitmapFloyd" (prg 2) and the palette
 // sections, which it fills into "palette" again.
-void write_viewer_program();
+void write_viewer_program(const Settings& cfg, const Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Outputs& outs);

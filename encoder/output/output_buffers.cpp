@@ -1,13 +1,12 @@
-// The output stage's names and work buffers; the buffers are allocated once at
-// the start of convert and kept until the process ends.
+// The output stage's work buffers, allocated at the start of convert and given
+// back with the run's Outputs.
 #include <cstdlib>
 
 #include "output.h"
 
-#define TAVRIM_DEFINE_OUTPUT_ARRAY(type, name, dimensions) type name dimensions;
-#define TAVRIM_DEFINE_OUTPUT_BUFFER(name) uint8_t* name = nullptr;
-TAVRIM_OUTPUT_ARRAYS(TAVRIM_DEFINE_OUTPUT_ARRAY)
-TAVRIM_OUTPUT_BUFFERS(TAVRIM_DEFINE_OUTPUT_BUFFER)
+Outputs::~Outputs() {
+    for (uint8_t* buffer : {palette, bitmap, bitmapFloyd, bitmapFloyd2, empty}) std::free(buffer);
+}
 
 // Cleared on allocation, so nothing undefined can reach a file. A buffer of an
 // earlier run in the same process is given back first.
@@ -17,12 +16,12 @@ static void allocate(uint8_t*& buffer, size_t bytes, const char* name) {
     if (!buffer) allocation_failure(__LINE__, name);
 }
 
-void allocate_output_buffers() {
-    size_t palette_bytes = static_cast<size_t>(height) * palette_words() * 2 + kBufferSlack;
-    size_t bitmap_size = bitmap_bytes() + kBufferSlack;
-    allocate(palette, palette_bytes, "palette");
-    allocate(bitmap, bitmap_size, "bitmap");
-    allocate(bitmapFloyd, bitmap_size, "bitmapFloyd");
-    allocate(bitmapFloyd2, bitmap_size, "bitmapFloyd2");
-    allocate(empty, kEmptyBytes, "empty");
+void allocate_output_buffers(const Settings& cfg, const Targets& tgt, const Timing& tim, Outputs& outs) {
+    size_t palette_bytes = static_cast<size_t>(tgt.height) * palette_words(cfg) * 2 + kBufferSlack;
+    size_t bitmap_size = bitmap_bytes(tgt, tim) + kBufferSlack;
+    allocate(outs.palette, palette_bytes, "palette");
+    allocate(outs.bitmap, bitmap_size, "bitmap");
+    allocate(outs.bitmapFloyd, bitmap_size, "bitmapFloyd");
+    allocate(outs.bitmapFloyd2, bitmap_size, "bitmapFloyd2");
+    allocate(outs.empty, kEmptyBytes, "empty");
 }

@@ -4,43 +4,41 @@
 
 #include "output.h"
 
-bool outputFailed = false;
-std::vector<std::string> writtenOutputs;
 
-static void report(OutputFile& out) {
+static void report(Outputs& outs, OutputFile& out) {
     std::perror(out.name);
-    outputFailed = true;
+    outs.outputFailed = true;
 }
 
 // Gives up a file whose writing failed: no partial content reaches its name.
-static void abandon(OutputFile& out) {
+static void abandon(Outputs& outs, OutputFile& out) {
     int error = errno;
     if (out.file) std::fclose(out.file);
     out.file = nullptr;
     if (out.temp[0]) remove_temporary(out.temp);
     errno = error;
-    report(out);
+    report(outs, out);
 }
 
-OutputFile create_output(const char* name) {
+OutputFile create_output(Outputs& outs, const char* name) {
     OutputFile out{nullptr, name, ""};
     out.file = open_replacement(name, out.temp);
-    if (!out.file) report(out);
+    if (!out.file) report(outs, out);
     return out;
 }
 
-void write_output_bytes(OutputFile& out, const void* bytes, size_t count) {
-    if (out.file && count && std::fwrite(bytes, 1, count, out.file) != count) abandon(out);
+void write_output_bytes(Outputs& outs, OutputFile& out, const void* bytes, size_t count) {
+    if (out.file && count && std::fwrite(bytes, 1, count, out.file) != count) abandon(outs, out);
 }
 
-void close_output(OutputFile& out) {
+void close_output(Outputs& outs, OutputFile& out) {
     if (!out.file) return;
     bool written = !std::ferror(out.file);
     written = std::fclose(out.file) == 0 && written;
     out.file = nullptr;
     if (written && (!out.temp[0] || replace_file(out.temp, out.name))) {
-        writtenOutputs.emplace_back(out.name);
+        outs.writtenOutputs.emplace_back(out.name);
         return;
     }
-    abandon(out);
+    abandon(outs, out);
 }

@@ -12,30 +12,30 @@ static void put32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-static uint32_t pixel_bytes() { return static_cast<uint32_t>(largeur) * 3 * height; }
+static uint32_t pixel_bytes(const Targets& tgt, const Timing& tim) { return static_cast<uint32_t>(tim.largeur) * 3 * tgt.height; }
 
 // The copied header must describe exactly the rows that follow it: an uncompressed
 // bottom-up 24-bit picture of the run's size, pixels right after the 54 bytes.
-static bool header_fits(const uint8_t* h) {
+static bool header_fits(const Targets& tgt, const Timing& tim, const uint8_t* h) {
     return h[0] == 'B' && h[1] == 'M' && get32(h + 10) == kBmpHeader && get32(h + 14) == kBmpInfoHeader &&
-           static_cast<int32_t>(get32(h + 18)) == largeur && static_cast<int32_t>(get32(h + 22)) == height &&
+           static_cast<int32_t>(get32(h + 18)) == tim.largeur && static_cast<int32_t>(get32(h + 22)) == tgt.height &&
            (h[28] | (h[29] << 8)) == 24 && get32(h + 30) == 0;
 }
 
-static void form_header() {
-    std::fill(previewHeader, previewHeader + kBmpHeader, 0);
-    previewHeader[0] = 'B';
-    previewHeader[1] = 'M';
-    put32(previewHeader + 2, kBmpHeader + pixel_bytes());
-    put32(previewHeader + 10, kBmpHeader);
-    put32(previewHeader + 14, kBmpInfoHeader);
-    put32(previewHeader + 18, largeur);
-    put32(previewHeader + 22, height);
-    previewHeader[26] = 1;   // planes
-    previewHeader[28] = 24;  // bits per pixel
-    put32(previewHeader + 34, pixel_bytes());
-    put32(previewHeader + 38, kBmpPixelsPerMetre);
-    put32(previewHeader + 42, kBmpPixelsPerMetre);
+static void form_header(const Targets& tgt, const Timing& tim, Outputs& outs) {
+    std::fill(outs.previewHeader, outs.previewHeader + kBmpHeader, 0);
+    outs.previewHeader[0] = 'B';
+    outs.previewHeader[1] = 'M';
+    put32(outs.previewHeader + 2, kBmpHeader + pixel_bytes(tgt, tim));
+    put32(outs.previewHeader + 10, kBmpHeader);
+    put32(outs.previewHeader + 14, kBmpInfoHeader);
+    put32(outs.previewHeader + 18, tim.largeur);
+    put32(outs.previewHeader + 22, tgt.height);
+    outs.previewHeader[26] = 1;   // planes
+    outs.previewHeader[28] = 24;  // bits per pixel
+    put32(outs.previewHeader + 34, pixel_bytes(tgt, tim));
+    put32(outs.previewHeader + 38, kBmpPixelsPerMetre);
+    put32(outs.previewHeader + 42, kBmpPixelsPerMetre);
 }
 
 // Reads the first 54 bytes of name into h; false when it cannot be opened or is
@@ -54,46 +54,46 @@ static bool read_header_bytes(const char* name, uint8_t* h, size_t& got) {
 // *.bmp) the input's own header is read instead, silently; only when neither can be
 // read is base.bmp reported. A header that does not describe the rows gives way to a
 // freshly formed one.
-void read_preview_header() {
+void read_preview_header(const Settings& cfg, const Targets& tgt, const Timing& tim, Outputs& outs) {
     uint8_t read[kBmpHeader];
     size_t got = 0;
-    if (!read_header_bytes(nameHeader, read, got)) {
+    if (!read_header_bytes(outs.nameHeader, read, got)) {
         const int error = errno;
-        if (!read_header_bytes(arg, read, got)) {
+        if (!read_header_bytes(cfg.arg, read, got)) {
             errno = error;
-            std::perror(nameHeader);
+            std::perror(outs.nameHeader);
         }
     }
-    if (got == kBmpHeader && header_fits(read)) {
-        std::copy(read, read + kBmpHeader, previewHeader);
-        previewHeader[22] = static_cast<uint8_t>(height);
+    if (got == kBmpHeader && header_fits(tgt, tim, read)) {
+        std::copy(read, read + kBmpHeader, outs.previewHeader);
+        outs.previewHeader[22] = static_cast<uint8_t>(tgt.height);
     } else {
-        form_header();
+        form_header(tgt, tim, outs);
     }
 }
 
-void first_pass_colour(int x, int y, int field, int rgb[3]) {
-    const int* colour = vecteurfinalsaved[palettesaved[x][y].segment][y];
+void first_pass_colour(const Record& rec, int x, int y, int field, int rgb[3]) {
+    const int* colour = rec.vecteurfinalsaved[rec.palettesaved[x][y].segment][y];
     for (int c = 0; c < 3; ++c) rgb[c] = std::min(colour[field + c], 255);
 }
 
-void diffused_colour(int x, int y, int field, int rgb[3]) {
-    for (int c = 0; c < 3; ++c) rgb[c] = paletteFloyd[x - 1][y][field + c] & 0xFF;
+void diffused_colour(const Diffusion& dif, int x, int y, int field, int rgb[3]) {
+    for (int c = 0; c < 3; ++c) rgb[c] = dif.paletteFloyd[x - 1][y][field + c] & 0xFF;
 }
 
 // Rows run from the bottom line of the picture to the top, pixels blue, green, red.
-void write_preview(const char* name, PreviewColour colour, int field) {
-    OutputFile out = create_output(name);
+void write_preview(const Targets& tgt, const Timing& tim, Outputs& outs, const char* name, const PreviewColour& colour, int field) {
+    OutputFile out = create_output(outs, name);
     if (!out.file) return;
-    write_output_bytes(out, previewHeader, kBmpHeader);
+    write_output_bytes(outs, out, outs.previewHeader, kBmpHeader);
     uint8_t row[kColumns * 3];
-    for (int y = height; y >= 1; --y) {
-        for (int x = 1; x <= largeur; ++x) {
+    for (int y = tgt.height; y >= 1; --y) {
+        for (int x = 1; x <= tim.largeur; ++x) {
             int rgb[3];
             colour(x, y, field, rgb);
             for (int c = 0; c < 3; ++c) row[(x - 1) * 3 + c] = static_cast<uint8_t>(rgb[2 - c]);
         }
-        write_output_bytes(out, row, static_cast<size_t>(largeur) * 3);
+        write_output_bytes(outs, out, row, static_cast<size_t>(tim.largeur) * 3);
     }
-    close_output(out);
+    close_output(outs, out);
 }

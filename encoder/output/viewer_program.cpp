@@ -6,7 +6,6 @@
 #include "../frontend/frontend.h"
 #include "output.h"
 
-char namePRG[kNameBuffer];
 
 namespace {
 
@@ -27,59 +26,59 @@ uint32_t be32(const uint8_t* at) {
 }
 
 // The reason the viewer cannot show this run's picture, or null.
-const char* viewer_refusal() {
-    if ((mode->id != 0 && mode->id != 2) || mode->colors == 0) return "--prg: the viewer shows modes 0 and 2 only";
-    if (pixpal == 2 && prg == 2)
+const char* viewer_refusal(const Settings& cfg, const Targets& tgt) {
+    if ((cfg.mode->id != 0 && cfg.mode->id != 2) || cfg.mode->colors == 0) return "--prg: the viewer shows modes 0 and 2 only";
+    if (cfg.pixpal == 2 && cfg.prg == 2)
         return "--prg: with --pixpal=2 the second error-diffused bitmap is in another file; use --prg=1";
-    if (mode->id == 2 && shiftpixels % kViewerStep != 0)
+    if (cfg.mode->id == 2 && cfg.shiftpixels % kViewerStep != 0)
         return "--prg: the palette registers change every 4 pixels only (--shiftpixels=1, 5 or 9)";
-    if (height > kViewerLines) return "--prg: the viewer shows pictures of at most 200 lines";
+    if (tgt.height > kViewerLines) return "--prg: the viewer shows pictures of at most 200 lines";
     return nullptr;
 }
 
 }  // namespace
 
-int check_viewer_request(const char* program) {
-    if (!prg) return 0;
-    const char* refusal = viewer_refusal();
-    return refusal ? file_error(program, arg, refusal) : 0;
+int check_viewer_request(const Settings& cfg, const Targets& tgt, const char* program) {
+    if (!cfg.prg) return 0;
+    const char* refusal = viewer_refusal(cfg, tgt);
+    return refusal ? file_error(program, cfg.arg, refusal) : 0;
 }
 
 // The palette row of line y is that of its block: the first row covers lines 1 up to
 // the first reference line's last line, every further row hauteursegment lines. A
 // second palette set, shown every other frame, has one row per line.
-void write_viewer_program() {
+void write_viewer_program(const Settings& cfg, const Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Outputs& outs) {
     std::vector<uint8_t> text(kViewerCode, kViewerCode + kViewerCodeBytes);
     text.resize((text.size() + 1) & ~size_t{1});  // sections start on even addresses
-    put_be16(&text[kViewerLayoutAt], mode->id);
-    put_be16(&text[kViewerFirstBlockAt], hauteurdebut + hhh_maxus);
-    put_be16(&text[kViewerBlockLinesAt], hauteursegment);
-    put_be16(&text[kViewerShiftAt], mode->id == 2 ? shiftpixels : 0);
-    put_be16(&text[kViewerPalettesAt], two_palettes() ? 2 : 1);
-    put_be16(&text[kViewerFirstRowsAt], block_count());
-    put_be16(&text[kViewerLinesAt], height);
+    put_be16(&text[kViewerLayoutAt], cfg.mode->id);
+    put_be16(&text[kViewerFirstBlockAt], blk.hauteurdebut + blk.hhh_maxus);
+    put_be16(&text[kViewerBlockLinesAt], blk.hauteursegment);
+    put_be16(&text[kViewerShiftAt], cfg.mode->id == 2 ? cfg.shiftpixels : 0);
+    put_be16(&text[kViewerPalettesAt], two_palettes(cfg) ? 2 : 1);
+    put_be16(&text[kViewerFirstRowsAt], blk.count());
+    put_be16(&text[kViewerLinesAt], tgt.height);
 
-    const uint8_t* pixels = prg == 2 ? bitmapFloyd : bitmap;
-    const size_t first_bytes = first_palette_file_words() * 2;
-    const size_t second_bytes = two_palettes() ? second_palette_bytes() : 0;
+    const uint8_t* pixels = cfg.prg == 2 ? outs.bitmapFloyd : outs.bitmap;
+    const size_t first_bytes = first_palette_file_words(cfg, blk) * 2;
+    const size_t second_bytes = two_palettes(cfg) ? second_palette_bytes(cfg, tgt) : 0;
     uint8_t header[kProgramHeader] = {};
     put_be16(header, kProgramMagic);
     put_be32(header + 2, static_cast<uint32_t>(text.size()));
-    put_be32(header + 6, static_cast<uint32_t>(bitmap_bytes() + first_bytes + second_bytes));
+    put_be32(header + 6, static_cast<uint32_t>(bitmap_bytes(tgt, tim) + first_bytes + second_bytes));
     // The lines below a shorter picture are cleared in the BSS.
-    put_be32(header + 10, be32(kViewerCode + kViewerBssAt) + (kViewerLines - height) * (largeur / 2));
+    put_be32(header + 10, be32(kViewerCode + kViewerBssAt) + (kViewerLines - tgt.height) * (tim.largeur / 2));
     const uint8_t no_relocation[4] = {};
 
-    OutputFile out = create_output(namePRG);
-    write_output_bytes(out, header, sizeof header);
-    write_output_bytes(out, text.data(), text.size());
-    write_output_bytes(out, pixels, bitmap_bytes());
-    fill_first_palette();
-    write_output_bytes(out, palette, first_bytes);
-    if (two_palettes()) {
-        fill_second_palette();
-        write_output_bytes(out, palette, second_bytes);
+    OutputFile out = create_output(outs, outs.namePRG);
+    write_output_bytes(outs, out, header, sizeof header);
+    write_output_bytes(outs, out, text.data(), text.size());
+    write_output_bytes(outs, out, pixels, bitmap_bytes(tgt, tim));
+    fill_first_palette(cfg, tgt, tim, blk, rec, outs);
+    write_output_bytes(outs, out, outs.palette, first_bytes);
+    if (two_palettes(cfg)) {
+        fill_second_palette(cfg, tgt, tim, rec, outs);
+        write_output_bytes(outs, out, outs.palette, second_bytes);
     }
-    write_output_bytes(out, no_relocation, sizeof no_relocation);
-    close_output(out);
+    write_output_bytes(outs, out, no_relocation, sizeof no_relocation);
+    close_output(outs, out);
 }

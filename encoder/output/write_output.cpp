@@ -3,73 +3,73 @@
 // then.
 #include "output.h"
 
-bool two_palettes() { return pixpal == 2 || pixpal == 3; }
+bool two_palettes(const Settings& cfg) { return cfg.pixpal == 2 || cfg.pixpal == 3; }
 
-static void print_time(const char* format) {
-    if (verbose) std::printf(format, seconds_since_start());
+static void print_time(const Settings& cfg, const Report& rep, Lines& ln, const char* format) {
+    if (cfg.verbose) ln.printf(format, seconds_since(rep.start));
 }
 
-static void say(const char* line) {
-    if (verbose) std::puts(line);
+static void say(const Settings& cfg, Lines& ln, const char* line) {
+    if (cfg.verbose) ln.puts(line);
 }
 
-static void write_first_pass_previews() {
-    if (!ispreview) return;
-    write_preview(namePreview, first_pass_colour, 1);
-    if (two_palettes()) write_preview(namePreview2, first_pass_colour, 4);
+static void write_first_pass_previews(const Settings& cfg, const Targets& tgt, const Timing& tim, const Record& rec, Outputs& outs) {
+    if (!cfg.ispreview) return;
+    write_preview(tgt, tim, outs, outs.namePreview, [&](int x, int y, int field, int rgb[3]) { first_pass_colour(rec, x, y, field, rgb); }, 1);
+    if (two_palettes(cfg)) write_preview(tgt, tim, outs, outs.namePreview2, [&](int x, int y, int field, int rgb[3]) { first_pass_colour(rec, x, y, field, rgb); }, 4);
 }
 
-static void write_diffused_previews() {
-    if (!ispreview) return;
-    write_preview(nameFPreview, diffused_colour, 0);
-    if (two_palettes()) write_preview(namePreviewF2, diffused_colour, 4);
+static void write_diffused_previews(const Settings& cfg, const Targets& tgt, const Timing& tim, const Diffusion& dif, Outputs& outs) {
+    if (!cfg.ispreview) return;
+    write_preview(tgt, tim, outs, outs.nameFPreview, [&](int x, int y, int field, int rgb[3]) { diffused_colour(dif, x, y, field, rgb); }, 0);
+    if (two_palettes(cfg)) write_preview(tgt, tim, outs, outs.namePreviewF2, [&](int x, int y, int field, int rgb[3]) { diffused_colour(dif, x, y, field, rgb); }, 4);
 }
 
-static void write_first_palette(OutputFile& out) {
-    if (overscan_layout()) write_output_bytes(out, empty, kOverscanLeadWords * 2);
-    write_output_bytes(out, palette, first_palette_file_words() * 2);
+static void write_first_palette(const Settings& cfg, const Blocks& blk, Outputs& outs, OutputFile& out) {
+    if (overscan_layout(cfg)) write_output_bytes(outs, out, outs.empty, kOverscanLeadWords * 2);
+    write_output_bytes(outs, out, outs.palette, first_palette_file_words(cfg, blk) * 2);
 }
 
-static void write_second_palette(OutputFile& tvr, OutputFile& ftvr) {
-    say("Pa2 ");
-    fill_second_palette();
-    size_t bytes = second_palette_bytes();
-    write_output_bytes(tvr, palette, bytes);
-    write_output_bytes(ftvr, palette, bytes);
-    if (verbose) std::printf("Write pa2 %d %d \n", mode->colors * 2, height);
+static void write_second_palette(const Settings& cfg, const Targets& tgt, const Timing& tim, const Record& rec, Outputs& outs, Lines& ln, OutputFile& tvr, OutputFile& ftvr) {
+    say(cfg, ln, "Pa2 ");
+    fill_second_palette(cfg, tgt, tim, rec, outs);
+    size_t bytes = second_palette_bytes(cfg, tgt);
+    write_output_bytes(outs, tvr, outs.palette, bytes);
+    write_output_bytes(outs, ftvr, outs.palette, bytes);
+    if (cfg.verbose) ln.printf("Write pa2 %d %d \n", cfg.mode->colors * 2, tgt.height);
 }
 
-int write_output() {
-    outputFailed = false;
-    writtenOutputs.clear();
-    build_output_names();
-    read_preview_header();
-    say("Pal ");
-    fill_first_palette();
-    write_first_pass_previews();
+int write_output(const Settings& cfg, Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Diffusion& dif, const Report& rep, Outputs& outs, Lines& ln) {
+    outs.outputFailed = false;
+    outs.writtenOutputs.clear();
+    build_output_names(cfg, outs);
+    read_preview_header(cfg, tgt, tim, outs);
+    say(cfg, ln, "Pal ");
+    fill_first_palette(cfg, tgt, tim, blk, rec, outs);
+    write_first_pass_previews(cfg, tgt, tim, rec, outs);
 
-    say("Write bitmap ");
-    OutputFile tvr = create_output(nameTVR);
-    if (overscan_layout()) write_output_bytes(tvr, empty, kOverscanBlankWords * 2);
-    write_output_bytes(tvr, bitmap, bitmap_bytes());
+    say(cfg, ln, "Write bitmap ");
+    OutputFile tvr = create_output(outs, outs.nameTVR);
+    if (overscan_layout(cfg)) write_output_bytes(outs, tvr, outs.empty, kOverscanBlankWords * 2);
+    write_output_bytes(outs, tvr, outs.bitmap, bitmap_bytes(tgt, tim));
 
-    say("Write pal ");
-    say("Floyd ");
-    OutputFile ftvr = create_output(nameFTVR);
-    OutputFile f2 = two_palettes() ? create_output(nameF2) : OutputFile{nullptr, nameF2, ""};
-    write_diffused_previews();
-    write_output_bytes(ftvr, bitmapFloyd, bitmap_bytes());
-    write_output_bytes(f2, bitmapFloyd2, bitmap_bytes());
-    close_output(f2);
-    print_time("floyd %2.3f seconds\n");
+    say(cfg, ln, "Write pal ");
+    say(cfg, ln, "Floyd ");
+    OutputFile ftvr = create_output(outs, outs.nameFTVR);
+    OutputFile f2 = two_palettes(cfg) ? create_output(outs, outs.nameF2) : OutputFile{nullptr, outs.nameF2, ""};
+    write_diffused_previews(cfg, tgt, tim, dif, outs);
+    write_output_bytes(outs, ftvr, outs.bitmapFloyd, bitmap_bytes(tgt, tim));
+    write_output_bytes(outs, f2, outs.bitmapFloyd2, bitmap_bytes(tgt, tim));
+    close_output(outs, f2);
+    print_time(cfg, rep, ln, "floyd %2.3f seconds\n");
 
-    write_first_palette(tvr);
-    write_first_palette(ftvr);
-    if (verbose) std::printf("Write pal %d %d \n", mode->colors * 2, height);
-    if (two_palettes()) write_second_palette(tvr, ftvr);
-    close_output(tvr);
-    close_output(ftvr);
-    if (prg) write_viewer_program();
-    print_time("files %2.3f seconds\n");
-    return outputFailed ? 1 : 0;
+    write_first_palette(cfg, blk, outs, tvr);
+    write_first_palette(cfg, blk, outs, ftvr);
+    if (cfg.verbose) ln.printf("Write pal %d %d \n", cfg.mode->colors * 2, tgt.height);
+    if (two_palettes(cfg)) write_second_palette(cfg, tgt, tim, rec, outs, ln, tvr, ftvr);
+    close_output(outs, tvr);
+    close_output(outs, ftvr);
+    if (cfg.prg) write_viewer_program(cfg, tgt, tim, blk, rec, outs);
+    print_time(cfg, rep, ln, "files %2.3f seconds\n");
+    return outs.outputFailed ? 1 : 0;
 }

@@ -16,8 +16,8 @@ struct Place {
     long long score() const { return static_cast<long long>(pixels) * lines; }
 };
 
-void print_places(const Place& first, const Place& second) {
-    printf("max1_id=%d (%d,%d,%d) max1_nb=%d vecteur12bbligne[t]=%d max2_id=%d max2_nb=%d ,vecteur12bbligne[max2_id]=%d \n",
+void print_places(Lines& ln, const Place& first, const Place& second) {
+    ln.printf("max1_id=%d (%d,%d,%d) max1_nb=%d vecteur12bbligne[t]=%d max2_id=%d max2_nb=%d ,vecteur12bbligne[max2_id]=%d \n",
            first.id, code_level(first.id, 0), code_level(first.id, 1), code_level(first.id, 2), first.pixels,
            first.lines, second.id, second.pixels, second.lines);
 }
@@ -26,13 +26,13 @@ void print_places(const Place& first, const Place& second) {
 // the range notes the last line it met each code on, in a table of its own that
 // stays in the cache. It adds its pixel and line totals to the code histograms
 // under a lock; sums of integers, so the histograms do not depend on the ranges.
-void count_lines(int first, int last, std::mutex& merge) {
+void count_lines(const Targets& tgt, const Timing& tim, ColourStats& stats, int first, int last, std::mutex& merge) {
     int pixels[kCodes] = {}, lines[kCodes] = {}, last_line[kCodes];
     std::fill_n(last_line, kCodes, -1);
     for (int y = first; y <= last; ++y) {
-        for (int x = 1; x <= largeur; ++x) {
-            const int* v = vecteurinit[x][y];
-            int n = code_of(colour_level(v[1]), colour_level(v[2]), colour_level(v[3]));
+        for (int x = 1; x <= tim.largeur; ++x) {
+            const int* v = tgt.vecteurinit[x][y];
+            int n = code_of(colour_level(tgt, v[1]), colour_level(tgt, v[2]), colour_level(tgt, v[3]));
             ++pixels[n];
             if (last_line[n] != y) {
                 last_line[n] = y;
@@ -42,24 +42,24 @@ void count_lines(int first, int last, std::mutex& merge) {
     }
     std::lock_guard<std::mutex> hold(merge);
     for (int n = 0; n < kCodes; ++n) {
-        vecteur12bcount[n] += pixels[n];
-        vecteur12bbligne[n] += lines[n];
+        stats.vecteur12bcount[n] += pixels[n];
+        stats.vecteur12bbligne[n] += lines[n];
     }
 }
 
-void count_codes() {
-    std::memset(vecteur12bcount, 0, sizeof vecteur12bcount);
-    std::memset(vecteur12bbligne, 0, sizeof vecteur12bbligne);
+void count_codes(const Settings& cfg, const Targets& tgt, const Timing& tim, ColourStats& stats) {
+    std::memset(stats.vecteur12bcount, 0, sizeof stats.vecteur12bcount);
+    std::memset(stats.vecteur12bbligne, 0, sizeof stats.vecteur12bbligne);
     std::mutex merge;
-    for_line_ranges(1, height, [&](int first, int last) { count_lines(first, last, merge); });
+    for_line_ranges(cfg.threads, 1, tgt.height, [&](int first, int last) { count_lines(tgt, tim, stats, first, last, merge); });
 }
 
 // Ranks the codes by pixels times lines, so a colour spread over many lines wins;
 // strict comparisons let the lowest code win a tie.
-void rank_codes() {
+void rank_codes(const Settings& cfg, ColourStats& stats, Lines& ln) {
     Place first{-1, 0, 0}, second{-1, 0, 0};
     for (int n = 0; n < kCodes; ++n) {
-        Place candidate{n, vecteur12bcount[n], vecteur12bbligne[n]};
+        Place candidate{n, stats.vecteur12bcount[n], stats.vecteur12bbligne[n]};
         if (candidate.score() > first.score()) {
             second = first;
             first = candidate;
@@ -68,37 +68,37 @@ void rank_codes() {
         } else {
             continue;
         }
-        if (verbose == 1) print_places(first, second);
+        if (cfg.verbose == 1) print_places(ln, first, second);
     }
-    if (verbose == 1) print_places(first, second);
-    max1_id = first.id;
-    max1_nb = first.pixels;
-    max2_id = second.id;
-    max2_nb = second.pixels;
+    if (cfg.verbose == 1) print_places(ln, first, second);
+    stats.max1_id = first.id;
+    stats.max1_nb = first.pixels;
+    stats.max2_id = second.id;
+    stats.max2_nb = second.pixels;
 }
 
 }  // namespace
 
-void count_colours() {
-    if (verbose == 1) printf("a \n");
-    count_codes();
-    rank_codes();
+void count_colours(const Settings& cfg, const Targets& tgt, const Timing& tim, ColourStats& stats, Lines& ln) {
+    if (cfg.verbose == 1) ln.printf("a \n");
+    count_codes(cfg, tgt, tim, stats);
+    rank_codes(cfg, stats, ln);
     fflush(stdout);
-    vecteurglobalbest[3] = code_level(max1_id, 0);
-    vecteurglobalbest[6] = code_level(max1_id, 1);
-    vecteurglobalbest[9] = code_level(max1_id, 2);
+    stats.vecteurglobalbest[3] = code_level(stats.max1_id, 0);
+    stats.vecteurglobalbest[6] = code_level(stats.max1_id, 1);
+    stats.vecteurglobalbest[9] = code_level(stats.max1_id, 2);
 }
 
 // Every picture line receives the colours its block record gives the registers
 // of the optimised slots visible at each column.
-void fill_first_pass_lines(int first, int last) {
-    for (int y = std::max(first, 1); y <= std::min(last, height); ++y) {
-        for (int x = 1; x <= largeur; ++x) {
+void fill_first_pass_lines(const Targets& tgt, const Timing& tim, const Record& rec, Diffusion& dif, int first, int last) {
+    for (int y = std::max(first, 1); y <= std::min(last, tgt.height); ++y) {
+        for (int x = 1; x <= tim.largeur; ++x) {
             // The optimised slots visible at x, in increasing order.
-            for (const int* k = paletteactive_id[x]; *k >= 0; ++k) {
-                int r = paletteFinale[*k];
+            for (const int* k = tim.paletteactive_id[x]; *k >= 0; ++k) {
+                int r = tim.paletteFinale[*k];
                 for (int ch = 0; ch < kChannels; ++ch)
-                    palette1ereOptimisation[x - 1][y][ch][r] = vecteurfinalsaved[*k][y][1 + ch];
+                    dif.palette1ereOptimisation[x - 1][y][ch][r] = rec.vecteurfinalsaved[*k][y][1 + ch];
             }
         }
     }

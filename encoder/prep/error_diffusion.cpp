@@ -38,10 +38,10 @@ const Kernel kKernels[] = {
 // picture each colour is compared with its own target; without one both pictures
 // and both palette colours are compared as sums. The distances of all registers
 // are worked out in one loop over the table's register rows, which vectorises.
-int nearest_register(const int* t, int x, int y, int error[3]) {
-    const auto& p = palette1ereOptimisation[x][y];
+int nearest_register(const Targets& tgt, const Diffusion& dif, const int* t, int x, int y, int error[3]) {
+    const auto& p = dif.palette1ereOptimisation[x][y];
     int d[kRegisters];
-    if (bis_method == 1) {
+    if (tgt.bis_method == 1) {
         for (int r = 0; r < kRegisters; ++r)
             d[r] = weighted_error(t[0] - p[0][r], t[1] - p[1][r], t[2] - p[2][r]) +
                    weighted_error(t[3] - p[3][r], t[4] - p[4][r], t[5] - p[5][r]);
@@ -53,73 +53,75 @@ int nearest_register(const int* t, int x, int y, int error[3]) {
     int best = 0;
     for (int r = 1; r < kRegisters; ++r)
         if (d[r] < d[best]) best = r;
-    for (int c = 0; c < 3; ++c) error[c] = t[c] - p[c][best] + (bis_method == 1 ? 0 : t[c + 3] - p[c + 3][best]);
+    for (int c = 0; c < 3; ++c) error[c] = t[c] - p[c][best] + (tgt.bis_method == 1 ? 0 : t[c + 3] - p[c + 3][best]);
     return best;
 }
 
 // Each share is truncated toward zero on its own; shares outside the picture are lost.
-void spread_error(int x, int y, const int error[3]) {
-    const Kernel& k = kKernels[errordiffusion];
+void spread_error(const Settings& cfg, Targets& tgt, const Timing& tim, int x, int y, const int error[3]) {
+    const Kernel& k = kKernels[cfg.errordiffusion];
     for (int i = 0; i < k.taps; ++i) {
         int nx = x + k.tap[i].dx, ny = y + k.tap[i].dy;
-        if (nx < 0 || nx >= largeur || ny > height) continue;
+        if (nx < 0 || nx >= tim.largeur || ny > tgt.height) continue;
         for (int c = 0; c < 3; ++c)
-            paletteOriginale[nx][ny][c] += static_cast<int>((k.tap[i].weight * error[c]) * k.scale);
+            tgt.paletteOriginale[nx][ny][c] += static_cast<int>((k.tap[i].weight * error[c]) * k.scale);
     }
 }
 
-void diffuse_pixel(int x, int y, int error_limit) {
-    int* target = paletteOriginale[x][y];
+void diffuse_pixel(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif, int x, int y, int error_limit) {
+    int* target = tgt.paletteOriginale[x][y];
     int error[3];
-    int bestindice = nearest_register(target, x, y, error);
+    int bestindice = nearest_register(tgt, dif, target, x, y, error);
     int erreurinit = std::abs(error[0]) + std::abs(error[1]) + std::abs(error[2]);
     int sum = error[0] + error[1] + error[2];
     bool drop = sum >= -kSmallErrorSum && sum <= kSmallErrorSum;
     if (erreurinit >= error_limit) {
-        bestindice = nearest_register(paletteOriginaleOld[x][y], x, y, error);
+        bestindice = nearest_register(tgt, dif, dif.paletteOriginaleOld[x][y], x, y, error);
         drop = true;
     }
-    const auto& p = palette1ereOptimisation[x][y];
+    const auto& p = dif.palette1ereOptimisation[x][y];
     // A far colour still shows the register's own colour (it is what the Atari
     // displays); only its error is dropped.
     for (int c = 0; c < 3; ++c)
         if (std::abs(p[c][bestindice] - target[c]) >= kFarColour) drop = true;
-    int* shown = paletteFloyd[x][y];
+    int* shown = dif.paletteFloyd[x][y];
     for (int c = 0; c < 3; ++c) {
         shown[c] = p[c][bestindice];
         shown[c + 4] = p[c + 3][bestindice];
     }
     shown[3] = bestindice;
-    if (!drop) spread_error(x, y, error);
+    if (!drop) spread_error(cfg, tgt, tim, x, y, error);
 }
 
 // The most lines below its own that a kernel gives error to.
-int deepest_tap() {
+int deepest_tap(const Settings& cfg) {
     int deepest = 0;
-    const Kernel& k = kKernels[errordiffusion];
+    const Kernel& k = kKernels[cfg.errordiffusion];
     for (int i = 0; i < k.taps; ++i) deepest = std::max(deepest, k.tap[i].dy);
     return deepest;
 }
 
-void keep_undiffused_targets(int y) {
-    for (int x = 0; x < largeur; ++x)
-        for (int f = 0; f < kSavedFields; ++f) paletteOriginaleOld[x][y][f] = paletteOriginale[x][y][f];
+void keep_undiffused_targets(const Targets& tgt, const Timing& tim, Diffusion& dif, int y) {
+    for (int x = 0; x < tim.largeur; ++x)
+        for (int f = 0; f < kSavedFields; ++f) dif.paletteOriginaleOld[x][y][f] = tgt.paletteOriginale[x][y][f];
 }
 
 }  // namespace
 
-void post_error_diffusion_lines(int first, int last) {
+void post_error_diffusion_lines(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif, int first, int last) {
     TimelineSpan span("diffusion", first);
-    const int deepest = deepest_tap();
-    const bool diffuses = pixpal == 1 || pixpal == 3;
-    const int error_limit = pixpal == 1 ? kErrorLimitOne : kErrorLimitPairs;
-    for (int y = std::max(first, 1); y <= std::min(last, height); ++y) {
+    const int deepest = deepest_tap(cfg);
+    const bool diffuses = cfg.pixpal == 1 || cfg.pixpal == 3;
+    const int error_limit = cfg.pixpal == 1 ? kErrorLimitOne : kErrorLimitPairs;
+    for (int y = std::max(first, 1); y <= std::min(last, tgt.height); ++y) {
         // A line's targets are kept before any line above passes error on to it.
-        for (int below = y == 1 ? 1 : y + deepest; below <= std::min(height, y + deepest); ++below)
-            keep_undiffused_targets(below);
+        for (int below = y == 1 ? 1 : y + deepest; below <= std::min(tgt.height, y + deepest); ++below)
+            keep_undiffused_targets(tgt, tim, dif, below);
         if (diffuses)
-            for (int x = 0; x < largeur; ++x) diffuse_pixel(x, y, error_limit);
+            for (int x = 0; x < tim.largeur; ++x) diffuse_pixel(cfg, tgt, tim, dif, x, y, error_limit);
     }
 }
 
-void post_error_diffusion() { post_error_diffusion_lines(1, height); }
+void post_error_diffusion(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif) {
+    post_error_diffusion_lines(cfg, tgt, tim, dif, 1, tgt.height);
+}

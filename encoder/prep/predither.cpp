@@ -25,14 +25,14 @@ double limit_byte(double v) { return v < 0.0 ? 0.0 : (v > 255.0 ? 255.0 : v); }
 // Value nearest to v on the grid g, truncated to an integer.
 int on_grid(int v, double g) { return static_cast<int>(nearest(v / g) * g); }
 
-void checkerboard() {
-    printf("mode->width=%d largeur=%d height=%d nbbitsround=%d \n", mode->width, largeur, height,
-           nbbitsroundint);
-    const double s = nbbitsround;
-    for (int y = 1; y <= height; ++y) {
-        for (int x = 0; x < largeur; ++x) {
-            const int c[kPictureChannels] = {paletteOriginaleR[x][y], paletteOriginaleV[x][y],
-                                             paletteOriginaleB[x][y]};
+void checkerboard(const Settings& cfg, Targets& tgt, const Timing& tim, Lines& ln) {
+    ln.printf("mode->width=%d largeur=%d height=%d nbbitsround=%d \n", cfg.mode->width, tim.largeur, tgt.height,
+           tgt.nbbitsroundint);
+    const double s = tgt.nbbitsround;
+    for (int y = 1; y <= tgt.height; ++y) {
+        for (int x = 0; x < tim.largeur; ++x) {
+            const int c[kPictureChannels] = {tgt.paletteOriginaleR[x][y], tgt.paletteOriginaleV[x][y],
+                                             tgt.paletteOriginaleB[x][y]};
             int near[kPictureChannels], second[kPictureChannels];
             int sum_near = 0, sum_second = 0;
             for (int i = 0; i < kPictureChannels; ++i) {
@@ -48,34 +48,34 @@ void checkerboard() {
             const bool even = (x + y) % 2 == 0;
             const int* first = even ? bright : dark;
             const int* other = even ? dark : bright;
-            int* target = vecteurinit[x + 1][y];
+            int* target = tgt.vecteurinit[x + 1][y];
             for (int i = 0; i < kPictureChannels; ++i) {
-                target[1 + i] = limit_byte(first[i] * nbbitsroundint);
-                target[4 + i] = limit_byte(other[i] * nbbitsroundint);
+                target[1 + i] = limit_byte(first[i] * tgt.nbbitsroundint);
+                target[4 + i] = limit_byte(other[i] * tgt.nbbitsroundint);
             }
         }
     }
 }
 
 // Adds weight * error to the six working values of pixel (x, y).
-void spread(int x, int y, const int* error, double weight) {
-    double* work = paletteOriginalePreDith[x][y];
+void spread(Targets& tgt, int x, int y, const int* error, double weight) {
+    double* work = tgt.paletteOriginalePreDith[x][y];
     for (int c = 0; c < kChannels; ++c) work[c] += weight * error[c];
 }
 
-void sierra_pixel(int x, int y, double g) {
+void sierra_pixel(Targets& tgt, const Timing& tim, int x, int y, double g) {
     int q[kChannels], e[kChannels];
     for (int c = 0; c < kChannels; ++c) {
         // The working value is used as it is (a first column is never limited); only
         // the stored value is.
-        const int v = static_cast<int>(paletteOriginalePreDith[x][y][c]);
+        const int v = static_cast<int>(tgt.paletteOriginalePreDith[x][y][c]);
         q[c] = limit_byte(on_grid(v, g));
         e[c] = v - q[c];
     }
     const int first_error = e[0] + e[1] + e[2];
     if (first_error >= -1 && first_error <= 1) e[0] = e[1] = e[2] = 0;
 
-    const int* o = paletteOriginale[x][y];
+    const int* o = tgt.paletteOriginale[x][y];
     int moved = 0;
     bool far = false;
     for (int c = 0; c < kPictureChannels; ++c) {
@@ -89,33 +89,33 @@ void sierra_pixel(int x, int y, double g) {
             e[c] = 0;
         }
     }
-    for (int c = 0; c < kChannels; ++c) vecteurinit[x + 1][y][1 + c] = q[c];
+    for (int c = 0; c < kChannels; ++c) tgt.vecteurinit[x + 1][y][1 + c] = q[c];
 
-    const bool right = x < largeur - 1;
-    const bool below = y < height;
-    if (right) spread(x + 1, y, e, 2 / 4.0);
-    if (below) spread(x, y + 1, e, 1 / 4.0);
-    if (below && x > 0) spread(x - 1, y + 1, e, 1 / 4.0);
+    const bool right = x < tim.largeur - 1;
+    const bool below = y < tgt.height;
+    if (right) spread(tgt, x + 1, y, e, 2 / 4.0);
+    if (below) spread(tgt, x, y + 1, e, 1 / 4.0);
+    if (below && x > 0) spread(tgt, x - 1, y + 1, e, 1 / 4.0);
     // The right neighbour has now received all its error, so it is limited before its visit.
     if (right) {
-        double* work = paletteOriginalePreDith[x + 1][y];
+        double* work = tgt.paletteOriginalePreDith[x + 1][y];
         for (int c = 0; c < kChannels; ++c) work[c] = limit_byte(work[c]);
     }
 }
 
-void sierra(double g) {
-    for (int y = 1; y <= height; ++y)
-        for (int x = 0; x < largeur; ++x)
-            for (int c = 0; c < kChannels; ++c) paletteOriginalePreDith[x][y][c] = paletteOriginale[x][y][c];
-    for (int y = 1; y <= height; ++y)
-        for (int x = 0; x < largeur; ++x) sierra_pixel(x, y, g);
+void sierra(Targets& tgt, const Timing& tim, double g) {
+    for (int y = 1; y <= tgt.height; ++y)
+        for (int x = 0; x < tim.largeur; ++x)
+            for (int c = 0; c < kChannels; ++c) tgt.paletteOriginalePreDith[x][y][c] = tgt.paletteOriginale[x][y][c];
+    for (int y = 1; y <= tgt.height; ++y)
+        for (int x = 0; x < tim.largeur; ++x) sierra_pixel(tgt, tim, x, y, g);
 }
 
 }  // namespace
 
-void predither() {
-    if (dither == 1) checkerboard();
-    if (dither == 4) sierra(kSierraGrid12Bits);
-    if (dither == 5) sierra(kSierraGrid15Bits);
+void predither(const Settings& cfg, Targets& tgt, const Timing& tim, Lines& ln) {
+    if (cfg.dither == 1) checkerboard(cfg, tgt, tim, ln);
+    if (cfg.dither == 4) sierra(tgt, tim, kSierraGrid12Bits);
+    if (cfg.dither == 5) sierra(tgt, tim, kSierraGrid15Bits);
     fflush(stdout);
 }

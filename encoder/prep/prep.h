@@ -23,22 +23,22 @@
 // loading lines (through worker_printf, in line order) and the colour ranking.
 #pragma once
 
-#include "../tavrim.h"
+#include "../run.h"
 
 // Level 0..15 of a picture value: nearest to (value - 0.01) / nbbitsround, capped.
-int colour_level(int value);
+int colour_level(const Targets& tgt, int value);
 // 12-bit colour code of three picture values.
-int colour_code(int r, int g, int b);
+int colour_code(const Targets& tgt, int r, int g, int b);
 // Atari colour word of a palette colour on the 0..255 scale.
-int atari_colour_word(int r, int g, int b);
+int atari_colour_word(const Targets& tgt, int r, int g, int b);
 
-void load_pictures(const unsigned char* bmp, const unsigned char* bmp2);
-void predither();
-void detect_colour_step();
-void count_colours();
+void load_pictures(const Settings& cfg, Targets& tgt, const Timing& tim, Lines& ln, const unsigned char* bmp, const unsigned char* bmp2);
+void predither(const Settings& cfg, Targets& tgt, const Timing& tim, Lines& ln);
+void detect_colour_step(const Settings& cfg, Targets& tgt, const Timing& tim);
+void count_colours(const Settings& cfg, const Targets& tgt, const Timing& tim, ColourStats& stats, Lines& ln);
 // Picture lines first .. last, those of them that lie in 1 .. height.
-void fill_first_pass_lines(int first, int last);
+void fill_first_pass_lines(const Targets& tgt, const Timing& tim, const Record& rec, Diffusion& dif, int first, int last);
 // Lines first .. last (those in 1 .. height), after every line above first.
-void post_error_diffusion_lines(int first, int last);
+void post_error_diffusion_lines(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif, int first, int last);
 // The whole picture.
-void post_error_diffusion();
+void post_error_diffusion(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif);

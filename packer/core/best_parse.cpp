@@ -115,17 +115,20 @@ void write_parse(const ParseForm (&forms)[N], EmitMatch emit_match) {
 }
 
 // The work that the exact match search of all the forms together may do, in chain
-// candidates (find_longest): work_per_byte per input byte (as for 64 KiB at least)
-// and work_per_greedy_step per candidate that the described scan looked at on the
-// same input. The described scan's time is building the chains, shared with --best,
-// and looking at its candidates; --best's other fixed costs (the described scan
-// itself, the parse, the short window's candidates) come to about three to five
-// times it. So this much work keeps a run within ten times the described scan's time
-// on any input, and is more than any but made-up input needs (m68k code about 52 per
-// byte, bytes of two values about 185 with 22 greedy candidates per byte, text-like
-// words with runs and copies about 190 with 6).
-constexpr std::uint64_t work_per_byte = 128;
-constexpr std::uint64_t work_per_greedy_step = 14;
+// candidates (find_longest), is worked out from what the described scan did on the
+// same input, so that a run stays within about ten times the scan's time: that time
+// grows with the input's length (building the chains), the candidates the scan looked
+// at and the length of its stream (writing and checking it), and --best's fixed costs
+// (the scan itself, the parse, the bounded search) take two to four times it. Each
+// term gets its share of the rest: at the size limit, runs of 62 zero bytes between
+// unique pairs (a cheap scan, an endless exact search) take about 8.5 times the scan's
+// time, runs of 70 (a scan looking at 800 candidates per byte) about 8. Real input
+// needs less than it is given: m68k code 52 per byte, bytes of two values 185 with 22
+// scan candidates per byte, text-like words with runs and copies 213 with 6 and a
+// stream of half the input.
+constexpr std::uint64_t work_per_byte = 112;
+constexpr std::uint64_t work_per_greedy_step = 8;
+constexpr std::uint64_t work_per_stream_byte = 128;
 constexpr std::uint32_t smallest_work_length = 65536;
 
 unsigned char greedy_stream[co_size];
@@ -133,14 +136,15 @@ unsigned char greedy_head[header_size];
 std::uint32_t greedy_clen;
 
 // Packs with the described scan, keeps its stream and gives the work allowed to the
-// search of each match form.
+// exact search of the match forms.
 std::uint64_t pack_greedy(void (*greedy)()) {
     match_steps = 0;
     greedy();
     greedy_clen = clen;
     std::copy_n(co, clen, greedy_stream);
     std::copy_n(cmhead, header_size, greedy_head);
-    return work_per_byte * std::max(unclen, smallest_work_length) + work_per_greedy_step * match_steps;
+    return work_per_byte * std::max(unclen, smallest_work_length) + work_per_greedy_step * match_steps +
+           work_per_stream_byte * clen;
 }
 
 // Where the search ran out of work, the parse may miss longer matches that the

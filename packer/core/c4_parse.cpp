@@ -9,12 +9,22 @@
 #include <memory>
 
 #include "c4.h"
+#include "match_finder.h"
 #include "packer_state.h"
 
 namespace {
 
 constexpr int kept_states = 4;               // ways kept per position
 constexpr std::uint32_t nice_length = 64;   // a match this long is taken whole at once
+// The parse's work, counted in ways offered to positions, may grow by work_per_byte
+// a byte (and spare_work at the start); while it is beyond that, matches of
+// lean_nice_length are taken whole too, so that the positions inside them are not
+// expanded. Code and text offer about 11 ways a byte and never get there; input made
+// of pieces just short of nice_length copied from far apart offers 35 or more, where
+// the greedy C3 scan jumps over each piece at once.
+constexpr std::uint64_t work_per_byte = 20;
+constexpr std::uint64_t spare_work = work_per_byte * 65536;
+constexpr std::uint32_t lean_nice_length = 24;
 // The positions of four bytes are kept in buckets by their hash, the newest few of
 // each bucket, side by side in memory.
 constexpr std::uint32_t bucket_slots = 32;
@@ -45,12 +55,6 @@ std::uint32_t new_offset_bits(std::uint32_t offset) { return 1 + gamma_bits(((of
 // One more literal after `run` of them: after a match it opens a run (flag, number).
 std::uint32_t literal_bits(std::uint32_t run) {
     return run == 0 ? 1 + gamma_bits(1) + 8 : 8 + gamma_bits(run + 1) - gamma_bits(run);
-}
-
-std::uint32_t common_length(std::uint32_t a, std::uint32_t b, std::uint32_t limit) {
-    std::uint32_t n = 0;
-    while (n < limit && sto[a + n] == sto[b + n]) ++n;
-    return n;
 }
 
 // The lengths a match of first .. last bytes is weighed at: all of them, or of a
@@ -90,6 +94,7 @@ private:
 
     // Keeps s at q if it is among the cheapest there; one way per offset and kind.
     void put(std::uint32_t q, const State& s) {
+        ++offered_;
         State* set = at(q);
         const int n = count_[q];
         const bool open = s.run > 0;
@@ -143,7 +148,7 @@ private:
 
     // Inside a long match found at an earlier position, the buckets are not searched:
     // that match, one byte shorter at each step, stands for what it would find.
-    void find_matches(std::uint32_t p, std::uint32_t limit) {
+    void find_matches(std::uint32_t p, std::uint32_t limit, std::uint32_t nice) {
         matches_.clear();
         const Match carried = carried_;
         carried_ = {0, 0};
@@ -165,7 +170,7 @@ private:
         std::uint32_t best = matches_.empty() ? 2 : std::max(2u, matches_.back().len);
         const std::uint32_t b = hash4(p) >> (hash_bits - bucket_bits);
         const std::uint32_t* bucket = slots_.get() + std::size_t(b) * bucket_slots;
-        for (std::uint32_t age = 0; age < bucket_slots && best < nice_length; ++age) {
+        for (std::uint32_t age = 0; age < bucket_slots && best < nice; ++age) {
             const std::uint32_t cand = bucket[(newest_[b] + bucket_slots - age) % bucket_slots];
             if (cand == no_position) break;
             const std::uint32_t q = cand - 1;
@@ -185,6 +190,7 @@ private:
         const int n = count_[p];
         // The last byte is left to a literal run: the stream ends with one.
         const std::uint32_t limit = std::min(c4_longest_match, unclen - p - 1);
+        const std::uint32_t nice = offered_ > work_per_byte * p + spare_work ? lean_nice_length : nice_length;
         int cheapest = 0;
         std::uint32_t longest = 0;
         for (int i = 0; i < n; ++i) {
@@ -197,23 +203,23 @@ private:
             const std::uint32_t len = common_length(p - s.rep, p, limit);
             if (len < c4_min_match) continue;
             longest = std::max(longest, len);
-            const std::uint32_t first = len >= nice_length ? len : c4_min_match;
+            const std::uint32_t first = len >= nice ? len : c4_min_match;
             for (std::uint32_t l = first; l <= len; l = next_length(l, first, len))
                 put(p + l, {s.cost + 1 + gamma_bits(l - 1), s.rep, 0, l, std::uint8_t(i), step_repeat});
         }
-        find_matches(p, limit);
+        find_matches(p, limit, nice);
         const State base = set[cheapest];
         std::uint32_t shorter = c4_min_match - 1;
         for (const Match& m : matches_) {
             const std::uint32_t cost = base.cost + new_offset_bits(m.offset);
-            std::uint32_t first = m.len >= nice_length ? m.len : shorter + 1;
+            std::uint32_t first = m.len >= nice ? m.len : shorter + 1;
             if (carrying_ && &m == &matches_.back()) first = std::max(first, m.len + 1 - carried_lengths);
             for (std::uint32_t l = first; l <= m.len; l = next_length(l, first, m.len))
                 put(p + l, {cost + gamma_bits(l - 1), m.offset, 0, l, std::uint8_t(cheapest), step_new});
             shorter = m.len;
             longest = std::max(longest, m.len);
         }
-        if (longest < nice_length) return p + 1;
+        if (longest < nice) return p + 1;
         carried_ = {0, 0};  // the positions inside are not expanded
         return p + longest;
     }
@@ -263,6 +269,7 @@ private:
     std::vector<Match> matches_;
     Match carried_{0, 0};  // the longest match of the position before
     bool carrying_ = false;  // the last of matches_ is the carried one
+    std::uint64_t offered_ = 0;  // calls of put
 };
 
 }  // namespace

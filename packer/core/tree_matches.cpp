@@ -38,12 +38,9 @@ constexpr std::uint32_t chain_window = 1023;  // windows up to this size are sca
 // The work of the exact search is counted in chain candidates, a tree node weighing
 // tree_node_work of them (its two reads of far memory against a candidate's one or
 // two, and more arithmetic). Once a scan has done the work it may do, each position
-// left looks at the first bounded_candidates of its chain only (short windows), or
-// at the bounded_depth nearest nodes of the tree's path, which is cut there when a
-// position is inserted (long windows): the nearest candidates that agree longest.
+// left looks at the first bounded_candidates of its chain only.
 constexpr std::uint64_t tree_node_work = 4;
 constexpr std::uint64_t bounded_candidates = 8;
-constexpr std::uint32_t bounded_depth = 16;
 
 // child[2p]: the subtree of positions ordered before p, child[2p + 1]: after it; side
 // by side, as a path reads both.
@@ -57,7 +54,6 @@ struct Tree {
     std::uint32_t oldest;   // first position still inside the window
     std::uint32_t next;     // next position to insert
     std::uint64_t steps;    // nodes visited so far
-    std::uint32_t depth;    // nodes an insertion or a search visits at most
 };
 
 // Common length of the bytes at a and b, from `known` (already equal) up to longest.
@@ -71,8 +67,7 @@ void insert(Tree& t, std::uint32_t q) {
     std::uint32_t known_before = 0, known_after = 0;
     std::uint32_t node = root;
     root = q;
-    // Past the depth the rest of the tree is cut off: it holds older positions only.
-    for (std::uint32_t visited = 0; node != none && node >= t.oldest && visited < t.depth; ++t.steps, ++visited) {
+    for (; node != none && node >= t.oldest; ++t.steps) {
         const std::uint32_t len = agree(node, q, std::min(known_before, known_after), t.longest);
         if (len == t.longest) {
             *before = smaller(node);
@@ -99,8 +94,7 @@ void insert(Tree& t, std::uint32_t q) {
 // is the nearest.
 void search(Tree& t, std::uint32_t p, std::uint32_t& len_out, std::uint32_t& dist_out) {
     std::uint32_t known_before = 0, known_after = 0, best = 0, best_node = none;
-    std::uint32_t visited = 0;
-    for (std::uint32_t node = root; node != none && node >= t.oldest && visited < t.depth; ++t.steps, ++visited) {
+    for (std::uint32_t node = root; node != none && node >= t.oldest; ++t.steps) {
         const std::uint32_t len = agree(node, p, std::min(known_before, known_after), t.longest);
         if (len > best) {
             best = len;
@@ -129,7 +123,7 @@ void record(MatchScan scan, std::uint32_t p, std::uint32_t len, std::uint32_t di
 // The tree of the window at p, for a scan starting at position 0.
 Tree new_tree(MatchScan scan) {
     root = none;
-    return Tree{scan_rule[scan].cap - 1, 0, 0, 0, UINT32_MAX};
+    return Tree{scan_rule[scan].cap - 1, 0, 0, 0};
 }
 
 // Inserts what has come `nearest` bytes behind p since the tree was last used, then

@@ -77,31 +77,35 @@ std::uintmax_t size_of(const char* name) {
 
 // Every file of a run in a writable folder is complete: both bitmap files hold a
 // whole bitmap and the same palette sections, every preview all its rows.
-void check_outputs(int rc) {
+void check_outputs(const testsupport::EncoderState& s, int rc) {
+    const Outputs& outs = s.outs;
     if (rc != 0) fault("a run in a writable folder did not end with exit code 0");
-    const bool overscan = mode->width == 416;
-    const std::uintmax_t bitmap = static_cast<std::uintmax_t>(height) * mode->width / 2;
-    const std::uintmax_t preview = 54 + static_cast<std::uintmax_t>(height) * mode->width * 3;
-    const std::uintmax_t tvr = size_of(nameTVR), ftvr = size_of(nameFTVR);
+    const int width = s.cfg.mode->width, height = s.tgt.height;
+    const bool overscan = width == 416;
+    const std::uintmax_t bitmap = static_cast<std::uintmax_t>(height) * width / 2;
+    const std::uintmax_t preview = 54 + static_cast<std::uintmax_t>(height) * width * 3;
+    const std::uintmax_t tvr = size_of(outs.nameTVR), ftvr = size_of(outs.nameFTVR);
     if (ftvr < bitmap || tvr != ftvr + (overscan ? overscan_blank_line : 0))
         fault("the two bitmap files do not hold a bitmap and the same palettes");
-    const bool two = pixpal != 1;
-    if (two != (size_of(nameF2) == bitmap)) fault("the second error-diffused bitmap is wrong");
-    if (size_of(namePreview) != preview || size_of(nameFPreview) != preview) fault("a preview is cut short");
-    if (two && (size_of(namePreview2) != preview || size_of(namePreviewF2) != preview))
+    const bool two = s.cfg.pixpal != 1;
+    if (two != (size_of(outs.nameF2) == bitmap)) fault("the second error-diffused bitmap is wrong");
+    if (size_of(outs.namePreview) != preview || size_of(outs.nameFPreview) != preview) fault("a preview is cut short");
+    if (two && (size_of(outs.namePreview2) != preview || size_of(outs.namePreviewF2) != preview))
         fault("a second-palette preview is cut short");
 }
 
-void remove_run_outputs() {
-    for (const char* name : {nameTVR, nameFTVR, nameF2, namePreview, namePreview2, nameFPreview, namePreviewF2})
+void remove_run_outputs(const Outputs& outs) {
+    for (const char* name : {outs.nameTVR, outs.nameFTVR, outs.nameF2, outs.namePreview, outs.namePreview2,
+                             outs.nameFPreview, outs.namePreviewF2})
         std::remove(name);
 }
 
-// The whole program on the input, from the state it starts in.
-void whole_run() {
-    testsupport::reset_encoder_state();
-    check_outputs(run_encoder(static_cast<int>(run_argv.size()), run_argv.data()));
-    remove_run_outputs();
+// The whole program on the input; `s` holds the run's options, picture size and
+// output names as the reading gave them.
+void whole_run(testsupport::EncoderState& s) {
+    build_output_names(s.cfg, s.outs);
+    check_outputs(s, run_encoder(static_cast<int>(run_argv.size()), run_argv.data()));
+    remove_run_outputs(s.outs);
 }
 
 std::size_t second_bmp(const std::uint8_t* data, std::size_t size) {
@@ -113,8 +117,8 @@ std::size_t second_bmp(const std::uint8_t* data, std::size_t size) {
 void read_as_encoder_input(const std::uint8_t* data, std::size_t size) {
     const Choice c = choice_of(data, size);
     set_run_line(c);
-    testsupport::reset_encoder_state();
-    if (read_options(static_cast<int>(run_argv.size()), run_argv.data()) != 0) fault("the run's options are refused");
+    testsupport::EncoderState s;
+    if (read_options(s.cfg, s.tune, s.ln, static_cast<int>(run_argv.size()), run_argv.data()) != 0) fault("the run's options are refused");
     const std::size_t split = c.companion ? second_bmp(data, size) : size;
     write_input(input_name, data, split);
     if (split < size)
@@ -123,12 +127,12 @@ void read_as_encoder_input(const std::uint8_t* data, std::size_t size) {
         std::remove(companion_name);
     unsigned char* bmp = nullptr;
     unsigned char* bmp2 = nullptr;
-    const int rc = read_pictures("tavrim", &bmp, &bmp2);
-    if (rc == 0 && (!bmp || !bmp2 || height < 1 || height > kMaxLine)) std::abort();
+    const int rc = read_pictures(s.cfg, s.tgt, s.ln, "tavrim", &bmp, &bmp2);
+    if (rc == 0 && (!bmp || !bmp2 || s.tgt.height < 1 || s.tgt.height > kMaxLine)) std::abort();
     if (rc != 0 && (bmp || bmp2)) std::abort();
     std::free(bmp);
     std::free(bmp2);
-    if (rc == 0 && height <= most_lines_run) whole_run();
+    if (rc == 0 && s.tgt.height <= most_lines_run) whole_run(s);
 }
 
 void convert_as_packer_bmp(const std::uint8_t* data, std::size_t size) {

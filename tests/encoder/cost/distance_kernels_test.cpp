@@ -8,31 +8,31 @@
 
 namespace {
 
-class DistanceKernelsTest : public ::testing::Test {
+class DistanceKernelsTest : public testsupport::EncoderTest {
 protected:
     void SetUp() override {
-        tiny::default_parameters();
-        tiny::set_layout(2, {{1, 2}});
-        tiny::set_block(4);
+        tiny::default_parameters(tune);
+        tiny::set_layout(tim, 2, {{1, 2}});
+        tiny::set_block(blk, o, 4);
     }
 
-    static void global_list(std::initializer_list<int> codes) {
+    void global_list(std::initializer_list<int> codes) {
         int n = 0;
-        for (int c : codes) st->unik_colors_global_id[limit + 2][++n] = c;
-        st->unik_colors_segment_nb[limit + 2] = n;
+        for (int c : codes) o.unik_colors_global_id[tim.limit + 2][++n] = c;
+        o.unik_colors_segment_nb[tim.limit + 2] = n;
     }
 
-    static int cell(int line, int x, int n) { return st->hl2(line, n, x); }
+    int cell(int line, int x, int n) { return o.hl2(line, n, x); }
 
     // Runs `kernel` with every pixel in phase 0 and then with the phase of the
     // column's parity, and gives cell (line, x, n) of both runs: its costs in
     // phases 0 and 1 when x is odd.
     template <typename Kernel>
-    static std::pair<int, int> both_phases(Kernel kernel, int line, int x, int n) {
-        dithoutA = 0;
+    std::pair<int, int> both_phases(Kernel kernel, int line, int x, int n) {
+        tune.dithoutA = 0;
         int phase[2];
         for (int b = 0; b < 2; ++b) {
-            dithoutB = b;
+            tune.dithoutB = b;
             kernel();
             phase[b] = cell(line, x, n);
         }
@@ -56,12 +56,12 @@ TEST_F(DistanceKernelsTest, OnePaletteCellsFollowTheOvershootAndTheDitherMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("dither " + std::to_string(c.dither));
-        dither = c.dither;
+        cfg.dither = c.dither;
         global_list({tiny::code(5, 5, 5), tiny::code(7, 6, 6), tiny::code(5, 6, 6), tiny::code(6, 6, 6)});
-        tiny::set_pixel(1, 4, 100, 100, 100);
-        tiny::set_pixel(2, 4, 102, 102, 102);
+        tiny::set_pixel(tgt, 1, 4, 100, 100, 100);
+        tiny::set_pixel(tgt, 2, 4, 102, 102, 102);
         for (int n = 1; n <= 3; ++n) {
-            auto [phase0, phase1] = both_phases(distance_1pix1pal, 0, 1, n);
+            auto [phase0, phase1] = both_phases([&] { distance_1pix1pal(in, o); }, 0, 1, n);
             EXPECT_EQ(phase0, c.cells[n - 1][0]) << "candidate " << n;
             EXPECT_EQ(phase1, c.cells[n - 1][1]) << "candidate " << n;
         }
@@ -73,20 +73,20 @@ TEST_F(DistanceKernelsTest, SecondColourErrorCountsAgainstABlackSecondColour) {
     // A companion picture: the second target (17, 0, 0) against the candidate's
     // black second colour adds 3 x 17^2 = 867 and turns H negative.
     global_list({tiny::code(5, 5, 5)});
-    tiny::set_pixel(1, 4, 85, 85, 85);
-    vecteurinit[1][4][4] = 17;
-    auto [phase0, phase1] = both_phases(distance_1pix1pal, 0, 1, 1);
+    tiny::set_pixel(tgt, 1, 4, 85, 85, 85);
+    tgt.vecteurinit[1][4][4] = 17;
+    auto [phase0, phase1] = both_phases([&] { distance_1pix1pal(in, o); }, 0, 1, 1);
     EXPECT_EQ(phase0, 867);
     EXPECT_EQ(phase1, 867 / 4);
 }
 
 TEST_F(DistanceKernelsTest, EveryBlockLineGetsItsOwnTarget) {
     // Lines 3, 4, 5 around reference line 4; repeated codes share their costs.
-    tiny::set_block(4, -1, 1);
+    tiny::set_block(blk, o, 4, -1, 1);
     global_list({tiny::code(0, 0, 0), tiny::code(1, 0, 0), tiny::code(0, 0, 0)});
     for (int y = 3; y <= 5; ++y) {
-        tiny::set_pixel(1, y, 17 * (y - 3), 0, 0);
-        tiny::set_pixel(2, y, 0, 0, 0);
+        tiny::set_pixel(tgt, 1, y, 17 * (y - 3), 0, 0);
+        tiny::set_pixel(tgt, 2, y, 0, 0, 0);
     }
     struct Case {
         int pixpal;
@@ -102,7 +102,7 @@ TEST_F(DistanceKernelsTest, EveryBlockLineGetsItsOwnTarget) {
     for (const Case& c : cases) {
         SCOPED_TRACE("pixpal " + std::to_string(c.pixpal) + " line " + std::to_string(c.line) + " candidate " +
                      std::to_string(c.n));
-        auto [phase0, phase1] = both_phases(c.pixpal == 1 ? distance_1pix1pal : distance_2pix2pal, c.line, 1, c.n);
+        auto [phase0, phase1] = both_phases([&] { c.pixpal == 1 ? distance_1pix1pal(in, o) : distance_2pix2pal(in, o); }, c.line, 1, c.n);
         EXPECT_EQ(phase0, c.phase0);
         EXPECT_EQ(phase1, c.phase1);
     }
@@ -111,14 +111,14 @@ TEST_F(DistanceKernelsTest, EveryBlockLineGetsItsOwnTarget) {
 TEST_F(DistanceKernelsTest, RowsHoldEveryCodeOfTheLongestList) {
     // Six block lines and a global list of 4000 distinct codes (1 .. 4000): no row
     // overlaps its neighbours, so the last code of the last line keeps its own cost.
-    tiny::set_block(4, -2, 3);
+    tiny::set_block(blk, o, 4, -2, 3);
     for (int y = 2; y <= 7; ++y) {
-        tiny::set_pixel(1, y, 0, 0, 0);
-        tiny::set_pixel(2, y, 0, 0, 0);
+        tiny::set_pixel(tgt, 1, y, 0, 0, 0);
+        tiny::set_pixel(tgt, 2, y, 0, 0, 0);
     }
-    tiny::set_pixel(1, 7, 255, 255, 255);
-    st->unik_colors_segment_nb[limit + 2] = kCandidateCap;
-    for (int n = 1; n <= kCandidateCap; ++n) st->unik_colors_global_id[limit + 2][n] = n;
+    tiny::set_pixel(tgt, 1, 7, 255, 255, 255);
+    o.unik_colors_segment_nb[tim.limit + 2] = kCandidateCap;
+    for (int n = 1; n <= kCandidateCap; ++n) o.unik_colors_global_id[tim.limit + 2][n] = n;
     struct Case {
         int line, n, phase0, phase1;
     } cases[] = {
@@ -132,11 +132,11 @@ TEST_F(DistanceKernelsTest, RowsHoldEveryCodeOfTheLongestList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " candidate " + std::to_string(c.n));
-        auto [phase0, phase1] = both_phases(distance_1pix1pal, c.line, 1, c.n);
+        auto [phase0, phase1] = both_phases([&] { distance_1pix1pal(in, o); }, c.line, 1, c.n);
         EXPECT_EQ(phase0, c.phase0);
         EXPECT_EQ(phase1, c.phase1);
     }
-    EXPECT_EQ(st->hl2_rows, kCandidateCap + 1);
+    EXPECT_EQ(o.hl2_rows, kCandidateCap + 1);
 }
 
 }  // namespace

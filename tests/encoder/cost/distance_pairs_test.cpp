@@ -15,32 +15,31 @@ struct Target {
 
 int level_code(int r, int g, int b) { return r * 256 + g * 16 + b; }
 
-class DistancePairsTest : public ::testing::Test {
+class DistancePairsTest : public testsupport::EncoderTest {
 protected:
     void SetUp() override {
-        testsupport::reset_encoder_state();
-        limit = 1;
-        st->hhhh = 1;
+        tim.limit = 1;
+        o.hhhh = 1;
     }
 
     // The global list (segment limit + 2) holds the given pair codes.
-    static void global_list(const std::vector<int>& codes) {
-        const int g = limit + 2;
-        st->unik_colors_segment_nb[g] = static_cast<int>(codes.size());
-        st->tab_colors_unique[g][0].code = static_cast<int>(codes.size());
+    void global_list(const std::vector<int>& codes) {
+        const int g = tim.limit + 2;
+        o.unik_colors_segment_nb[g] = static_cast<int>(codes.size());
+        o.tab_colors_unique[g][0].code = static_cast<int>(codes.size());
         for (size_t n = 0; n < codes.size(); ++n) {
-            st->tab_colors_unique[g][n + 1].code = codes[n];
-            st->unik_colors_global_id[g][n + 1] = codes[n];
+            o.tab_colors_unique[g][n + 1].code = codes[n];
+            o.unik_colors_global_id[g][n + 1] = codes[n];
         }
     }
 
-    static void target(int x, int y, const Target& t) {
+    void target(int x, int y, const Target& t) {
         const int v[6] = {t.r1, t.g1, t.b1, t.r2, t.g2, t.b2};
-        for (int c = 0; c < 6; ++c) vecteurinit[x][y][1 + c] = v[c];
+        for (int c = 0; c < 6; ++c) tgt.vecteurinit[x][y][1 + c] = v[c];
     }
 
-    static int& cell_ref(int j, int x, int n) { return st->hl2(j, n, x); }
-    static int cell(int j, int x, int n) { return cell_ref(j, x, n); }
+    int& cell_ref(int j, int x, int n) { return o.hl2(j, n, x); }
+    int cell(int j, int x, int n) { return cell_ref(j, x, n); }
 };
 
 // Pair 1 is (8,8,8 | 9,9,9), brighter in its second colour; pair 2 the reverse.
@@ -65,17 +64,17 @@ TEST_F(DistancePairsTest, CellsByDitherModeAndCompanion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("dither " + std::to_string(c.dither) + " bis_method " + std::to_string(c.bis));
-        dither = c.dither;
-        bis_method = c.bis;
-        largeur = 2;
+        cfg.dither = c.dither;
+        tgt.bis_method = c.bis;
+        tim.largeur = 2;
         global_list({kDarkThenLight, kLightThenDark});
         for (int x = 1; x <= 2; ++x) target(x, 1, kTarget);
         // Every pixel in phase 0, then the phase of the column's parity.
         for (int by_column = 0; by_column < 2; ++by_column) {
-            dithoutA = 0;
-            dithoutB = by_column;
-            distance_1pix2pal();
-            EXPECT_EQ(st->hl2_rows, 2 + 1);
+            tune.dithoutA = 0;
+            tune.dithoutB = by_column;
+            distance_1pix2pal(in, o);
+            EXPECT_EQ(o.hl2_rows, 2 + 1);
             for (int x = 1; x <= 2; ++x) {
                 const int p = by_column * (x % 2);
                 EXPECT_EQ(cell(0, x, 1), c.pair1[p]) << "x=" << x << " phase " << p;
@@ -87,12 +86,12 @@ TEST_F(DistancePairsTest, CellsByDitherModeAndCompanion) {
 
 // Every line of the block gets its own cells, from its own target line.
 TEST_F(DistancePairsTest, EveryBlockLineReadsItsOwnTarget) {
-    dither = 1;
-    bis_method = 1;
-    largeur = 3;
-    st->hhhh = 5;
-    hhh_minus = -1;
-    hhh_maxus = 1;
+    cfg.dither = 1;
+    tgt.bis_method = 1;
+    tim.largeur = 3;
+    o.hhhh = 5;
+    blk.hhh_minus = -1;
+    blk.hhh_maxus = 1;
     // Pair n matches line 3 + n exactly, at every column.
     global_list({level_code(1, 2, 3) + level_code(4, 5, 6) * 4096, level_code(7, 8, 9) + level_code(10, 11, 12) * 4096,
                  level_code(13, 14, 15) + level_code(0, 1, 2) * 4096});
@@ -101,7 +100,7 @@ TEST_F(DistancePairsTest, EveryBlockLineReadsItsOwnTarget) {
         target(x, 5, {119, 136, 153, 170, 187, 204});
         target(x, 6, {221, 238, 255, 0, 17, 34});
     }
-    distance_1pix2pal();
+    distance_1pix2pal(in, o);
     for (int j = 0; j < 3; ++j)
         for (int x = 1; x <= 3; ++x)
             for (int n = 1; n <= 3; ++n) {
@@ -114,19 +113,19 @@ TEST_F(DistancePairsTest, EveryBlockLineReadsItsOwnTarget) {
 }
 
 TEST_F(DistancePairsTest, CompanionAndSierraGiveAllZeroCells) {
-    dither = 4;
-    bis_method = 1;
-    largeur = 5;
-    hhh_minus = 0;
-    hhh_maxus = 1;
+    cfg.dither = 4;
+    tgt.bis_method = 1;
+    tim.largeur = 5;
+    blk.hhh_minus = 0;
+    blk.hhh_maxus = 1;
     global_list({kDarkThenLight, kLightThenDark, 0, 4095 + 4095 * 4096});
     for (int y = 1; y <= 2; ++y)
         for (int x = 1; x <= 5; ++x) target(x, y, {x * 40, y * 50, 255 - x, 3 * x, 7, 200});
-    set_entry_rows(4);
+    set_entry_rows(in, o, 4);
     for (int j = 0; j < 2; ++j)
         for (int x = 1; x <= 5; ++x)
             for (int n = 1; n <= 4; ++n) cell_ref(j, x, n) = -1;
-    distance_1pix2pal();
+    distance_1pix2pal(in, o);
     for (int j = 0; j < 2; ++j)
         for (int x = 1; x <= 5; ++x)
             for (int n = 1; n <= 4; ++n) ASSERT_EQ(cell(j, x, n), 0);
@@ -136,30 +135,30 @@ TEST_F(DistancePairsTest, CompanionAndSierraGiveAllZeroCells) {
 // pair: an even draw puts the full cost in phase 1, an odd one in phase 0. The
 // (x + y) mod 2 phases show both.
 TEST_F(DistancePairsTest, NoDitheringSplitsByOneDrawPerCellPairInOrder) {
-    dither = 0;
-    largeur = 3;
-    hhh_minus = 0;
-    hhh_maxus = 1;
+    cfg.dither = 0;
+    tim.largeur = 3;
+    blk.hhh_minus = 0;
+    blk.hhh_maxus = 1;
     global_list({kDarkThenLight, kLightThenDark});
     for (int y = 1; y <= 2; ++y)
         for (int x = 1; x <= 3; ++x) target(x, y, kTarget);
     const int full[2] = {5500, 6792};
 
-    dithoutA = dithoutB = 1;
-    tavrim_srand(2394);
-    distance_1pix2pal();
-    const int after = tavrim_rand();
+    tune.dithoutA = tune.dithoutB = 1;
+    o.rand.seed(2394);
+    distance_1pix2pal(in, o);
+    const int after = o.rand.next();
 
-    tavrim_srand(2394);
+    o.rand.seed(2394);
     for (int x = 1; x <= 3; ++x)
         for (int j = 0; j < 2; ++j)
             for (int n = 1; n <= 2; ++n) {
-                const bool even = tavrim_rand() % 2 == 0;
+                const bool even = o.rand.next() % 2 == 0;
                 const bool phase1 = (x + 1 + j) % 2 == 1;
                 const int d = full[n - 1];
                 EXPECT_EQ(cell(j, x, n), even != phase1 ? d : d / 3) << "x=" << x << " line " << j << " pair " << n;
             }
-    EXPECT_EQ(tavrim_rand(), after) << "one draw per cell pair, no more";
+    EXPECT_EQ(o.rand.next(), after) << "one draw per cell pair, no more";
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ std::set<std::string> files_in(const std::string& dir) {
 
 // Each case makes its files in a fresh folder, runs tavrim there and expects the
 // exact report on the standard error stream.
-TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
+using BadPictures = testsupport::EncoderTest;
+
+TEST_F(BadPictures, RefusedWithAMessageAndNothingWritten) {
     // "F" + base + "_previewF2.bmp" must fit 511 characters: a base of 496 does, 497 does not.
     const std::string long_name = std::string(497, 'n') + ".bmp";
     const std::string longest_name = std::string(496, 'n') + ".bmp";
@@ -71,28 +73,28 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
         bool needs_permissions = false;     // the superuser reads any file
         bool names_fit = false;           // a second line points to --fit
     } cases[] = {
-        {"not a BMP", [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'G', 'I', 'F', '8'}); },
+        {"not a BMP", [&](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'G', 'I', 'F', '8'}); },
          "pic.bmp", "pic.bmp", "must be in BMP format", false, true},
-        {"empty file", [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {}); }, "pic.bmp",
+        {"empty file", [&](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {}); }, "pic.bmp",
          "pic.bmp", "must be in BMP format", false, true},
         {"header cut short",
-         [](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}); },
+         [&](const std::string& d) { testsupport::write_file(d + "/pic.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}); },
          "pic.bmp", "pic.bmp", "BMP header is cut short"},
         {"8 bits per pixel", picture_with(kBitsPerPixel, 8), "pic.bmp", "pic.bmp",
          "BMP format must be uncompressed 24-bit", false, true},
         {"32 bits per pixel", picture_with(kBitsPerPixel, 32), "pic.bmp", "pic.bmp",
          "BMP format must be uncompressed 24-bit", false, true},
         {"compressed", picture_with(kCompression, 3), "pic.bmp", "pic.bmp", "BMP format must be uncompressed 24-bit", false, true},
-        {"wrong width", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 640, 4, gradient); },
+        {"wrong width", [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 640, 4, gradient); },
          "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 640", false, true},
         {"overscan width in mode 0",
-         [](const std::string& d) { fs::copy_file(testsupport::sample("coffee_overscan.bmp"), d + "/pic.bmp"); },
+         [&](const std::string& d) { fs::copy_file(testsupport::sample("coffee_overscan.bmp"), d + "/pic.bmp"); },
          "pic.bmp", "pic.bmp", "picture must be 320 pixels wide for this mode, not 416", false, true},
         {"narrow picture in mode 3",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
          "--mode=3 pic.bmp", "pic.bmp", "picture must be 416 pixels wide for this mode, not 320", false, true},
         {"truncated",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              std::vector<uint8_t> bytes = testsupport::read_file(d + "/pic.bmp");
              bytes.pop_back();
@@ -106,52 +108,52 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
         {"pixel offset inside the information header", picture_with(kPixelOffset, 53), "pic.bmp", "pic.bmp",
          "BMP pixel array must start after its headers"},
         {"pixel offset inside a longer information header",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              picture_with(kPixelOffset, 100)(d);
              patch(d + "/pic.bmp", kInfoHeaderSize, 108);
          },
          "pic.bmp", "pic.bmp", "BMP pixel array must start after its headers"},
         {"companion pixel offset 0",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
              patch(d + "/pic_bis.bmp", kPixelOffset, 0);
          },
          "pic.bmp", "pic_bis.bmp", "BMP pixel array must start after its headers"},
-        {"too tall", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 286, gradient); },
+        {"too tall", [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 286, gradient); },
          "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 286", false, true},
         {"too tall, top-down",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, -286, gradient); }, "pic.bmp",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, -286, gradient); }, "pic.bmp",
          "pic.bmp", "picture height must be 1 to 285 lines, not -286", false, true},
-        {"no lines", [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 0, gradient); },
+        {"no lines", [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 0, gradient); },
          "pic.bmp", "pic.bmp", "picture height must be 1 to 285 lines, not 0", false, true},
         {"companion not a BMP",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_file(d + "/pic_bis.bmp", {'x', 'y', 'z'});
          },
          "pic.bmp", "pic_bis.bmp", "must be in BMP format", false, true},
         {"companion compressed",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
              patch(d + "/pic_bis.bmp", kCompression, 1);
          },
          "pic.bmp", "pic_bis.bmp", "BMP format must be uncompressed 24-bit", false, true},
         {"companion with fewer lines",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 3, other);
          },
          "pic.bmp", "pic_bis.bmp", "second picture has 3 lines, fewer than the 4 of pic.bmp"},
         {"companion of another width",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 324, 4, other);
          },
          "pic.bmp", "pic_bis.bmp", "picture must be 320 pixels wide for this mode, not 324", false, true},
         {"companion truncated",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
              std::vector<uint8_t> bytes = testsupport::read_file(d + "/pic_bis.bmp");
@@ -160,43 +162,43 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
          },
          "pic.bmp", "pic_bis.bmp", "file is shorter than the pixel array its header announces"},
         {"too tall for its blocks",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 285, gradient); },
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 285, gradient); },
          "--blockoflines=2 pic.bmp", "pic.bmp",
          "picture too tall for blocks of 2 lines: its last block reaches line 286, above 285"},
-        {"name too long", [](const std::string&) {}, long_name, long_name,
+        {"name too long", [&](const std::string&) {}, long_name, long_name,
          "file name too long: the names made from it would exceed 511 characters"},
-        {"longest name, opened", [](const std::string&) {}, longest_name, "",
+        {"longest name, opened", [&](const std::string&) {}, longest_name, "",
          longest_name + ": File name too long"},
-        {"missing file", [](const std::string&) {}, "nothere.bmp", "", "nothere.bmp: No such file or directory"},
-        {"empty name", [](const std::string&) {}, "''", "", std::string(TAVRIM_BINARY) + ": the input file name is empty"},
-        {"a directory", [](const std::string& d) { fs::create_directory(d + "/x.bmp"); }, "x.bmp", "x.bmp",
+        {"missing file", [&](const std::string&) {}, "nothere.bmp", "", "nothere.bmp: No such file or directory"},
+        {"empty name", [&](const std::string&) {}, "''", "", std::string(TAVRIM_BINARY) + ": the input file name is empty"},
+        {"a directory", [&](const std::string& d) { fs::create_directory(d + "/x.bmp"); }, "x.bmp", "x.bmp",
          "is a directory"},
         {"companion a directory",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              fs::create_directory(d + "/pic_bis.bmp");
          },
          "pic.bmp", "pic_bis.bmp", "is a directory"},
         // Only regular files are read: a FIFO without a writer would be waited for.
-        {"a FIFO", [](const std::string& d) { ASSERT_EQ(mkfifo((d + "/pic.bmp").c_str(), 0600), 0); }, "pic.bmp",
+        {"a FIFO", [&](const std::string& d) { ASSERT_EQ(mkfifo((d + "/pic.bmp").c_str(), 0600), 0); }, "pic.bmp",
          "pic.bmp", "is not a regular file"},
         {"companion a FIFO",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              ASSERT_EQ(mkfifo((d + "/pic_bis.bmp").c_str(), 0600), 0);
          },
          "pic.bmp", "pic_bis.bmp", "is not a regular file"},
-        {"a device", [](const std::string& d) { fs::create_symlink("/dev/zero", d + "/pic.bmp"); }, "pic.bmp",
+        {"a device", [&](const std::string& d) { fs::create_symlink("/dev/zero", d + "/pic.bmp"); }, "pic.bmp",
          "pic.bmp", "is not a regular file"},
         // A companion that is there but cannot be read is no missing companion.
         {"companion a loop of links",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              fs::create_symlink("pic_bis.bmp", d + "/pic_bis.bmp");
          },
          "pic.bmp", "", "pic_bis.bmp: Too many levels of symbolic links"},
         {"companion not readable",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              testsupport::write_bmp24(d + "/pic_bis.bmp", 320, 4, other);
              fs::permissions(d + "/pic_bis.bmp", fs::perms::none);
@@ -204,54 +206,54 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
          "pic.bmp", "", "pic_bis.bmp: Permission denied", true},
         // An input that is one of its own outputs, by name or through a link.
         {"named as its bitmap file",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/p.TVR", 320, 4, gradient); }, "p.TVR", "p.TVR",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/p.TVR", 320, 4, gradient); }, "p.TVR", "p.TVR",
          "would be replaced by the output file p.TVR; nothing written"},
         {"named as its error-diffused file",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/Fp.TVR", 320, 4, gradient); }, "Fp.TVR",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/Fp.TVR", 320, 4, gradient); }, "Fp.TVR",
          "Fp.TVR", "would be replaced by the output file Fp.TVR; nothing written"},
         {"linked as its preview",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              fs::create_hard_link(d + "/pic.bmp", d + "/pic_preview.bmp");
          },
          "--preview=1 pic.bmp", "pic.bmp", "would be replaced by the output file pic_preview.bmp; nothing written"},
         {"linked as its second bitmap",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient);
              fs::create_symlink("pic.bmp", d + "/picF2.tVR");
          },
          "--pixpal=3 pic.bmp", "pic.bmp", "would be replaced by the output file picF2.tVR; nothing written"},
         {"named as its viewer program",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/p.PRG", 320, 4, gradient); }, "--prg=1 p.PRG",
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/p.PRG", 320, 4, gradient); }, "--prg=1 p.PRG",
          "p.PRG", "would be replaced by the output file p.PRG; nothing written"},
         {"linked in its folder as its error-diffused file",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              fs::create_directory(d + "/sub");
              testsupport::write_bmp24(d + "/sub/pic.bmp", 320, 4, gradient);
              fs::create_symlink("pic.bmp", d + "/sub/Fpic.TVR");
          },
          "sub/pic.bmp", "sub/pic.bmp", "would be replaced by the output file sub/Fpic.TVR; nothing written"},
         {"named as its bitmap file in the output folder",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              fs::create_directory(d + "/sub");
              testsupport::write_bmp24(d + "/sub/p.TVR", 320, 4, gradient);
          },
          "--outdir=./sub sub/p.TVR", "sub/p.TVR", "would be replaced by the output file ./sub/p.TVR; nothing written"},
         // An output folder that cannot take the files: one line naming it, before any work.
         {"output folder two levels down",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
          "--outdir=new/deeper pic.bmp", "new/deeper", "cannot make the output folder: No such file or directory"},
         {"output folder a file",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
          "--outdir=pic.bmp pic.bmp", "pic.bmp", "not a folder, cannot hold the output files"},
         {"output folder not writable",  // even for root
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
          "--outdir=/sys pic.bmp", "/sys", "cannot write in the output folder: Permission denied"},
         {"output folder not named",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
          "--outdir= pic.bmp", "", std::string(TAVRIM_BINARY) + ": --outdir= names no folder"},
         {"output folder name too long",
-         [](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
+         [&](const std::string& d) { testsupport::write_bmp24(d + "/pic.bmp", 320, 4, gradient); },
          "--outdir=" + std::string(500, 'o') + " pic.bmp", "pic.bmp",
          "file name too long: the names made from it would exceed 511 characters"},
     };
@@ -276,10 +278,9 @@ TEST(BadPictures, RefusedWithAMessageAndNothingWritten) {
 }
 
 // read_pictures in the test process, on files of a fresh folder.
-class ReadPictures : public ::testing::Test {
+class ReadPictures : public testsupport::EncoderTest {
 protected:
     void SetUp() override {
-        testsupport::reset_encoder_state();
         dir = testsupport::make_temp_dir();
     }
 
@@ -298,15 +299,15 @@ protected:
     int read(const std::string& name) {
         release();
         input = dir + "/" + name;
-        arg = input.c_str();
+        cfg.arg = input.c_str();
         testing::internal::CaptureStderr();
-        int rc = read_pictures("tavrim", &bmp, &bmp2);
+        int rc = read_pictures(cfg, tgt, ln, "tavrim", &bmp, &bmp2);
         err = testing::internal::GetCapturedStderr();
         return rc;
     }
 
     // The buffer a bottom-up reading gives: line height-1-i of the picture in row i.
-    static std::vector<uint8_t> expected_buffer(int width, int lines, Rgb (*pixel)(int, int)) {
+    std::vector<uint8_t> expected_buffer(int width, int lines, Rgb (*pixel)(int, int)) {
         std::vector<uint8_t> b;
         for (int row = 0; row < lines; ++row)
             for (int x = 0; x < width; ++x) {
@@ -316,7 +317,7 @@ protected:
         return b;
     }
 
-    static std::vector<uint8_t> contents(const unsigned char* buffer, size_t bytes) {
+    std::vector<uint8_t> contents(const unsigned char* buffer, size_t bytes) {
         return {buffer, buffer + bytes};
     }
 
@@ -330,7 +331,7 @@ TEST_F(ReadPictures, BottomUpAndTopDownGiveTheSameBuffer) {
         SCOPED_TRACE(lines);
         testsupport::write_bmp24(dir + "/pic.bmp", 320, lines, gradient);
         ASSERT_EQ(read("pic.bmp"), 0) << err;
-        EXPECT_EQ(height, 5);
+        EXPECT_EQ(tgt.height, 5);
         EXPECT_EQ(contents(bmp, 320 * 5 * 3), expected_buffer(320, 5, gradient));
     }
 }
@@ -343,9 +344,9 @@ TEST_F(ReadPictures, SecondPictureWithoutCompanion) {
     } cases[] = {{1, false}, {2, true}, {3, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pixpal);
-        pixpal = c.pixpal;
+        cfg.pixpal = c.pixpal;
         ASSERT_EQ(read("pic.bmp"), 0) << err;
-        EXPECT_EQ(bis_method, 0);
+        EXPECT_EQ(tgt.bis_method, 0);
         const std::vector<uint8_t> second = contents(bmp2, 320 * 3 * 3);
         EXPECT_EQ(second, c.copy ? expected_buffer(320, 3, gradient) : std::vector<uint8_t>(320 * 3 * 3, 0));
     }
@@ -355,9 +356,9 @@ TEST_F(ReadPictures, CompanionIsReadWhateverPixpal) {
     testsupport::write_bmp24(dir + "/pic.bmp", 320, 4, gradient);
     testsupport::write_bmp24(dir + "/pic_bis.bmp", 320, 4, other);
     for (int p : {1, 2}) {
-        pixpal = p;
+        cfg.pixpal = p;
         ASSERT_EQ(read("pic.bmp"), 0) << err;
-        EXPECT_EQ(bis_method, 1);
+        EXPECT_EQ(tgt.bis_method, 1);
         EXPECT_EQ(contents(bmp2, 320 * 4 * 3), expected_buffer(320, 4, other));
     }
 }
@@ -371,7 +372,7 @@ TEST_F(ReadPictures, TallerCompanionGivesItsBottomLines) {
         SCOPED_TRACE(lines);
         testsupport::write_bmp24(dir + "/pic_bis.bmp", 320, lines, other);
         ASSERT_EQ(read("pic.bmp"), 0) << err;
-        EXPECT_EQ(height, 3);
+        EXPECT_EQ(tgt.height, 3);
         EXPECT_EQ(contents(bmp2, bottom.size()), bottom);
     }
 }
@@ -389,12 +390,12 @@ TEST_F(ReadPictures, CompanionNameCutsAtTheLastDotOfTheInputsOwnName) {
         SCOPED_TRACE(c.input);
         testsupport::write_bmp24(dir + "/" + c.input, 320, 2, gradient);
         testsupport::write_bmp24(dir + "/" + c.companion, 320, 2, other);
-        verbose = 1;
+        cfg.verbose = 1;
         testing::internal::CaptureStdout();
         ASSERT_EQ(read(c.input), 0) << err;
         std::fflush(stdout);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "outfilename_bis=" + dir + "/" + c.companion + " \n");
-        EXPECT_EQ(bis_method, 1);
+        EXPECT_EQ(tgt.bis_method, 1);
         EXPECT_EQ(contents(bmp2, 320 * 2 * 3), expected_buffer(320, 2, other));
         fs::remove(dir + "/" + c.companion);
     }
@@ -403,12 +404,12 @@ TEST_F(ReadPictures, CompanionNameCutsAtTheLastDotOfTheInputsOwnName) {
 TEST_F(ReadPictures, OneLineAndOverscanPicturesAreAccepted) {
     testsupport::write_bmp24(dir + "/line.bmp", 320, 1, gradient);
     ASSERT_EQ(read("line.bmp"), 0) << err;
-    EXPECT_EQ(height, 1);
+    EXPECT_EQ(tgt.height, 1);
 
-    mode = &modes[3];
+    cfg.mode = &modes[3];
     fs::copy_file(testsupport::sample("coffee_overscan.bmp"), dir + "/over.bmp");
     ASSERT_EQ(read("over.bmp"), 0) << err;
-    EXPECT_EQ(height, 229);
+    EXPECT_EQ(tgt.height, 229);
 }
 
 }  // namespace

@@ -12,23 +12,21 @@
 
 namespace {
 
-class TimingTables : public ::testing::Test {
+class TimingTables : public testsupport::EncoderTest {
 protected:
-    void SetUp() override { testsupport::reset_encoder_state(); }
-
-    static void build(int record, int shift) {
-        mode = &modes[record];
-        shiftpixels = shift;
-        build_timing_tables();
+    void build(int record, int shift) {
+        cfg.mode = &modes[record];
+        cfg.shiftpixels = shift;
+        build_timing_tables(cfg, tim);
     }
 
-    static int start_of(int slot) { return paletteactive[largeur + 1][slot]; }
-    static int length_of(int slot) { return paletteactive[largeur + 2][slot]; }
-    static int end_of(int slot) { return start_of(slot) + length_of(slot) - 1; }
+    int start_of(int slot) { return tim.paletteactive[tim.largeur + 1][slot]; }
+    int length_of(int slot) { return tim.paletteactive[tim.largeur + 2][slot]; }
+    int end_of(int slot) { return start_of(slot) + length_of(slot) - 1; }
 
-    static std::vector<int> visible_list(int x) {
+    std::vector<int> visible_list(int x) {
         std::vector<int> list;
-        for (int i = 0; paletteactive_id[x][i] != -1; ++i) list.push_back(paletteactive_id[x][i]);
+        for (int i = 0; tim.paletteactive_id[x][i] != -1; ++i) list.push_back(tim.paletteactive_id[x][i]);
         return list;
     }
 };
@@ -39,9 +37,9 @@ TEST_F(TimingTables, ModeGlobalsFollowTheLayout) {
     } cases[] = {{0, 320, 54}, {1, 320, 80}, {2, 320, 48}, {3, 416, 48}, {4, 320, 54}};
     for (const Case& c : cases) {
         build(c.record, 0);
-        EXPECT_EQ(largeur, c.largeur) << "record " << c.record;
-        EXPECT_EQ(limit, c.limit) << "record " << c.record;
-        EXPECT_EQ(debutlimit, 2);
+        EXPECT_EQ(tim.largeur, c.largeur) << "record " << c.record;
+        EXPECT_EQ(tim.limit, c.limit) << "record " << c.record;
+        EXPECT_EQ(tim.debutlimit, 2);
     }
 }
 
@@ -74,7 +72,7 @@ TEST_F(TimingTables, RangesAndRegistersOfSampleSlots) {
         SCOPED_TRACE(testing::Message() << "record " << c.record << " shift " << c.shift << " slot " << c.slot);
         EXPECT_EQ(start_of(c.slot), c.first);
         EXPECT_EQ(end_of(c.slot), c.last);
-        EXPECT_EQ(paletteFinale[c.slot], c.reg);
+        EXPECT_EQ(tim.paletteFinale[c.slot], c.reg);
     }
 }
 
@@ -86,32 +84,24 @@ TEST_F(TimingTables, SummaryRowsAndNeighbourhoodsOfLayout0) {
     EXPECT_EQ(length_of(44), 103);
     EXPECT_EQ(start_of(56), 1);
     EXPECT_EQ(length_of(56), 320);
-    EXPECT_EQ(paletteactiveoverride_deb[2], 1);
-    EXPECT_EQ(paletteactiveoverride_fin[2], 81);
-    EXPECT_EQ(paletteactiveoverride_deb[44], 158);
-    EXPECT_EQ(paletteactiveoverride_fin[44], 320);
 }
 
 TEST_F(TimingTables, Layout0IgnoresTheShift) {
     build(0, 0);
-    std::vector<int> reference(&paletteactive[0][0], &paletteactive[0][0] + kTimingSize * kTimingSize);
-    std::vector<int> reference_override(&paletteactiveoverride[0][0],
-                                        &paletteactiveoverride[0][0] + kColumns * kSegments);
+    std::vector<int> reference(&tim.paletteactive[0][0], &tim.paletteactive[0][0] + kTimingSize * kTimingSize);
     for (int shift = -5; shift <= 4; ++shift) {
         build(0, shift);
-        EXPECT_TRUE(std::equal(reference.begin(), reference.end(), &paletteactive[0][0])) << "shift " << shift;
-        EXPECT_TRUE(std::equal(reference_override.begin(), reference_override.end(), &paletteactiveoverride[0][0]))
-            << "shift " << shift;
+        EXPECT_TRUE(std::equal(reference.begin(), reference.end(), &tim.paletteactive[0][0])) << "shift " << shift;
     }
 }
 
 TEST_F(TimingTables, Mode4SharesTheTablesOfMode0) {
     build(0, 2);
-    std::vector<int> mode0(&paletteactive[0][0], &paletteactive[0][0] + kTimingSize * kTimingSize);
-    std::vector<int> registers0(paletteFinale, paletteFinale + kSlotArray);
+    std::vector<int> mode0(&tim.paletteactive[0][0], &tim.paletteactive[0][0] + kTimingSize * kTimingSize);
+    std::vector<int> registers0(tim.paletteFinale, tim.paletteFinale + kSlotArray);
     build(4, 2);
-    EXPECT_TRUE(std::equal(mode0.begin(), mode0.end(), &paletteactive[0][0]));
-    EXPECT_TRUE(std::equal(registers0.begin(), registers0.end(), paletteFinale));
+    EXPECT_TRUE(std::equal(mode0.begin(), mode0.end(), &tim.paletteactive[0][0]));
+    EXPECT_TRUE(std::equal(registers0.begin(), registers0.end(), tim.paletteFinale));
 }
 
 TEST_F(TimingTables, VisibleCountsPerColumn) {
@@ -127,25 +117,25 @@ TEST_F(TimingTables, VisibleCountsPerColumn) {
         build(c.record, c.shift);
         for (int x = c.first_column; x <= c.last_column; ++x) {
             SCOPED_TRACE(testing::Message() << "record " << c.record << " shift " << c.shift << " column " << x);
-            EXPECT_GE(paletteactive_idnb[x], c.fewest);
-            EXPECT_LE(paletteactive_idnb[x], c.most);
+            EXPECT_GE(tim.paletteactive_idnb[x], c.fewest);
+            EXPECT_LE(tim.paletteactive_idnb[x], c.most);
         }
     }
     build(3, 0);
     EXPECT_EQ(visible_list(400), (std::vector<int>{42, 43, 44, 45, 46, 47, 48, 49}));
     build(1, 4);
-    EXPECT_EQ(paletteactive_id[3][0], -1);
+    EXPECT_EQ(tim.paletteactive_id[3][0], -1);
 }
 
 TEST_F(TimingTables, FixedSlotsShowOnlyInLayout0) {
     for (int record = 0; record < kModeCount; ++record) {
         build(record, 0);
-        const bool layout0 = mode->id == 0;
+        const bool layout0 = cfg.mode->id == 0;
         for (int slot : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "record " << record << " slot " << slot);
             EXPECT_EQ(start_of(slot), layout0 ? 1 : -1);
             EXPECT_EQ(length_of(slot), layout0 ? 320 : 0);
-            EXPECT_EQ(paletteFinale[slot], 0);
+            EXPECT_EQ(tim.paletteFinale[slot], 0);
         }
     }
 }
@@ -157,51 +147,34 @@ TEST_F(TimingTables, EveryLayoutKeepsItsRules) {
         for (int shift : {-5, 0, 4}) {
             build(record, shift);
             SCOPED_TRACE(testing::Message() << "record " << record << " shift " << shift);
-            const int whole_line = limit + 2;
+            const int whole_line = tim.limit + 2;
             EXPECT_EQ(start_of(whole_line), 1);
-            EXPECT_EQ(length_of(whole_line), largeur);
+            EXPECT_EQ(length_of(whole_line), tim.largeur);
             for (int x = 0; x < kSlotArray; ++x) {
-                if (x < debutlimit || x > limit + 1) {
-                    EXPECT_EQ(paletteFinale[x], 0) << "slot " << x;
+                if (x < tim.debutlimit || x > tim.limit + 1) {
+                    EXPECT_EQ(tim.paletteFinale[x], 0) << "slot " << x;
                 }
             }
 
-            for (int x = 1; x <= largeur; ++x) {
+            for (int x = 1; x <= tim.largeur; ++x) {
                 std::set<int> registers;
                 std::vector<int> visible;
-                for (int s = debutlimit; s <= limit + 1; ++s) {
-                    if (paletteactive[x][s] != 1) continue;
+                for (int s = tim.debutlimit; s <= tim.limit + 1; ++s) {
+                    if (tim.paletteactive[x][s] != 1) continue;
                     visible.push_back(s);
-                    EXPECT_TRUE(registers.insert(paletteFinale[s]).second) << "column " << x << " slot " << s;
+                    EXPECT_TRUE(registers.insert(tim.paletteFinale[s]).second) << "column " << x << " slot " << s;
                 }
                 EXPECT_EQ(visible_list(x), visible) << "column " << x;
-                EXPECT_EQ(paletteactive_idnb[x], static_cast<int>(visible.size())) << "column " << x;
+                EXPECT_EQ(tim.paletteactive_idnb[x], static_cast<int>(visible.size())) << "column " << x;
             }
 
-            for (int s = debutlimit; s <= limit + 1; ++s) {
-                EXPECT_GE(paletteFinale[s], 0);
-                EXPECT_LT(paletteFinale[s], kRegisters);
+            for (int s = tim.debutlimit; s <= tim.limit + 1; ++s) {
+                EXPECT_GE(tim.paletteFinale[s], 0);
+                EXPECT_LT(tim.paletteFinale[s], kRegisters);
                 ASSERT_GE(start_of(s), 1) << "slot " << s << " is visible nowhere";
-                for (int x = 1; x <= largeur; ++x)
-                    EXPECT_EQ(paletteactive[x][s], x >= start_of(s) && x <= end_of(s) ? 1 : 0)
+                for (int x = 1; x <= tim.largeur; ++x)
+                    EXPECT_EQ(tim.paletteactive[x][s], x >= start_of(s) && x <= end_of(s) ? 1 : 0)
                         << "slot " << s << " column " << x;
-
-                std::vector<int> expected(largeur + 1, 0);
-                for (int x = 1; x <= largeur; ++x) {
-                    if (paletteactive[x][s] != 1) continue;
-                    for (int t = debutlimit; t <= limit + 1; ++t)
-                        if (paletteactive[x][t] == 1)
-                            for (int x2 = 1; x2 <= largeur; ++x2)
-                                if (paletteactive[x2][t] == 1) expected[x2] = 1;
-                }
-                int lowest = -1, highest = -1;
-                for (int x = 1; x <= largeur; ++x) {
-                    EXPECT_EQ(paletteactiveoverride[x][s], expected[x]) << "slot " << s << " column " << x;
-                    if (expected[x] == 1 && lowest == -1) lowest = x;
-                    if (expected[x] == 1) highest = x;
-                }
-                EXPECT_EQ(paletteactiveoverride_deb[s], lowest) << "slot " << s;
-                EXPECT_EQ(paletteactiveoverride_fin[s], highest) << "slot " << s;
             }
         }
     }

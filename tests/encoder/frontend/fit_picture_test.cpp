@@ -146,6 +146,18 @@ void expect_quadrants(const Fitted& f, const std::array<Pixel, 4>& want, int tol
     EXPECT_TRUE(near(f.at(right, bottom), want[3], tolerance)) << "bottom right";
 }
 
+// A BMP file whose header gives `size` as the file's length.
+Bytes with_file_size_field(Bytes file, unsigned size) {
+    for (int i = 0; i < 4; ++i) file[2 + i] = static_cast<unsigned char>(size >> (8 * i));
+    return file;
+}
+
+// A BMP file with two bytes after its pixels that its file-size field leaves out.
+Bytes padded(Bytes file) {
+    file.resize(file.size() + 2, 0);
+    return file;
+}
+
 class FitPicture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("fit_picture_test"), 0); }
@@ -182,6 +194,11 @@ TEST_F(FitPicture, EveryFormatGivesTheQuadrantsInPlace) {
         {"32-bit BMP", picture_file(64, 40, {4}, ".bmp", quadrants_of(64, 40)), 0},
         {"8-bit BMP", testfiles::bmp8(64, 40, palette, index), 0},
         {"4-bit BMP", testfiles::bmp4(64, 40, {palette[0], palette[1], palette[2], palette[3]}, index), 0},
+        // Writers that get the header's file-size field wrong.
+        {"8-bit BMP with a file size of 0", with_file_size_field(testfiles::bmp8(64, 40, palette, index), 0), 0},
+        {"8-bit BMP with padding after its pixels", padded(testfiles::bmp8(64, 40, palette, index)), 0},
+        {"32-bit BMP with padding after its pixels", padded(picture_file(64, 40, {4}, ".bmp", quadrants_of(64, 40))),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,18 +9,16 @@
 
 namespace {
 
-class LineBlocks : public ::testing::Test {
+class LineBlocks : public testsupport::EncoderTest {
 protected:
-    void SetUp() override { testsupport::reset_encoder_state(); }
-
     // Runs the set-up and returns its exit code; the printed text goes to `out`.
     int set_up(int blockoflines, int lines) {
-        ligneX3 = blockoflines;
-        height = lines;
-        arg = "photo.bmp";
+        cfg.ligneX3 = blockoflines;
+        tgt.height = lines;
+        cfg.arg = "photo.bmp";
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        int rc = setup_line_blocks("tavrim");
+        int rc = setup_line_blocks(cfg, tgt, blk, ln, "tavrim");
         std::fflush(stdout);
         out = testing::internal::GetCapturedStdout();
         err = testing::internal::GetCapturedStderr();
@@ -43,19 +41,19 @@ TEST_F(LineBlocks, GeometryOf200Lines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ligneX3 " << c.ligneX3);
         ASSERT_EQ(set_up(c.ligneX3, 200), 0);
-        EXPECT_EQ(hauteurdebut, c.first_reference);
-        EXPECT_EQ(hhh_minus, c.minus);
-        EXPECT_EQ(hhh_maxus, c.maxus);
-        EXPECT_EQ(hauteursegment, c.lines);
-        EXPECT_EQ(hauteurfinale, 200);
+        EXPECT_EQ(blk.hauteurdebut, c.first_reference);
+        EXPECT_EQ(blk.hhh_minus, c.minus);
+        EXPECT_EQ(blk.hhh_maxus, c.maxus);
+        EXPECT_EQ(blk.hauteursegment, c.lines);
+        EXPECT_EQ(blk.hauteurfinale, 200);
         int blocks = 0, last = 0;
-        for (int ref = hauteurdebut; ref < hauteurfinale + hauteursegment; ref += hauteursegment) {
+        for (int ref = blk.hauteurdebut; ref < blk.hauteurfinale + blk.hauteursegment; ref += blk.hauteursegment) {
             ++blocks;
             last = ref;
         }
         EXPECT_EQ(blocks, c.blocks);
         EXPECT_EQ(last, c.last_reference);
-        EXPECT_GE(last + hhh_maxus, 200) << "the last block must reach the last line";
+        EXPECT_GE(last + blk.hhh_maxus, 200) << "the last block must reach the last line";
         const std::string line = "ligneX3=" + std::to_string(c.ligneX3) + " hhh_minus=" + std::to_string(c.minus) +
                                  " hhh_maxus=" + std::to_string(c.maxus) +
                                  " hauteursegment=" + std::to_string(c.lines) + " \n";
@@ -81,7 +79,7 @@ TEST_F(LineBlocks, LastBlockMustStayWithinLine285) {
             continue;
         }
         EXPECT_EQ(rc, 1);
-        EXPECT_EQ(err, "tavrim: photo.bmp: picture too tall for blocks of " + std::to_string(hauteursegment) +
+        EXPECT_EQ(err, "tavrim: photo.bmp: picture too tall for blocks of " + std::to_string(blk.hauteursegment) +
                            " lines: its last block reaches line " + std::to_string(c.last_line) + ", above 285\n");
         EXPECT_NE(out.find("ligneX3="), std::string::npos) << "the block line comes first";
     }

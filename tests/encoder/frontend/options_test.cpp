@@ -56,6 +56,8 @@ const char kExpectedHelp[] =
     "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
     "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and fit it "
     "to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
+    "  --batch FILE...\tafter the other options: encode every FILE with them, several at once when threads are "
+    "free\n"
     "\n";
 
 std::string expected_help() {
@@ -65,7 +67,9 @@ std::string expected_help() {
 }
 
 // Every command line of the table runs in a folder holding a two-line picture.
-TEST(CommandLine, HelpTextAndExitCodes) {
+using CommandLine = testsupport::EncoderTest;
+
+TEST_F(CommandLine, HelpTextAndExitCodes) {
     struct Case {
         const char* args;
         bool help;
@@ -147,7 +151,7 @@ TEST(CommandLine, HelpTextAndExitCodes) {
         {"--fit=crop --fit=fill pic.bmp", true, ""},
     };
     const std::string dir = testsupport::make_temp_dir();
-    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) {
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [&](int x, int y) {
         return testsupport::Rgb{x % 256, y * 100, 255 - x % 256};
     });
     const std::string help = expected_help();
@@ -170,7 +174,7 @@ TEST(CommandLine, HelpTextAndExitCodes) {
 // --help and --version answer on the standard output with exit code 0 and do
 // nothing else; an unknown option before them still gets the help on the standard
 // error; "--" ends the options, so a name that starts with "-" is a file name.
-TEST(CommandLine, HelpVersionAndTheEndOfTheOptions) {
+TEST_F(CommandLine, HelpVersionAndTheEndOfTheOptions) {
     struct Case {
         const char* args;
         int exit_code;
@@ -218,7 +222,7 @@ TEST(CommandLine, HelpVersionAndTheEndOfTheOptions) {
 // The argument the command line allows after the file name, and ignores, gets a
 // line on the standard error naming it; the run and its files are those of the
 // command line without it.
-TEST(CommandLine, AnIgnoredArgumentIsNamed) {
+TEST_F(CommandLine, AnIgnoredArgumentIsNamed) {
     struct Case {
         const char *args, *err;
     } cases[] = {
@@ -250,7 +254,7 @@ TEST(CommandLine, AnIgnoredArgumentIsNamed) {
 // The refinement is refused where it would measure the wrong thing: one line on
 // the standard error naming the reason, exit code 1, and no file written. Values
 // outside 0..3 are no refinement level at all and print the help text.
-TEST(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
+TEST_F(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
     struct Case {
         const char* args;
         int exit_code;
@@ -273,7 +277,7 @@ TEST(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const std::string dir = testsupport::make_temp_dir();
-        testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) { return testsupport::Rgb{x % 256, y, 9}; });
+        testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [&](int x, int y) { return testsupport::Rgb{x % 256, y, 9}; });
         const testsupport::RunResult r = testsupport::run_tavrim(dir, std::string("-0 ") + c.args + " pic.bmp");
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
         int files = 0;
@@ -294,42 +298,40 @@ TEST(CommandLine, RefineOnlyWithOnePaletteAndTheDitherModesWithoutPhases) {
     }
 }
 
-// read_options called in the test process, on a list of arguments.
-int read(std::vector<std::string> args) {
-    static std::vector<std::string> keep;  // arg points into the list after the call
-    keep = std::move(args);
-    keep.insert(keep.begin(), "tavrim");
-    std::vector<char*> argv;
-    for (std::string& a : keep) argv.push_back(a.data());
-    testing::internal::CaptureStderr();
-    int rc = read_options(static_cast<int>(argv.size()), argv.data());
-    testing::internal::GetCapturedStderr();
-    return rc;
-}
-
-class ReadOptions : public ::testing::Test {
+// read_options called in the test process, on a list of arguments that the
+// fixture keeps: cfg.arg points into it after the call.
+class ReadOptions : public testsupport::EncoderTest {
 protected:
-    void SetUp() override { testsupport::reset_encoder_state(); }
+    int read(std::vector<std::string> args) {
+        arguments = std::move(args);
+        arguments.insert(arguments.begin(), "tavrim");
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        testing::internal::CaptureStderr();
+        int rc = read_options(cfg, tune, ln, static_cast<int>(argv.size()), argv.data());
+        testing::internal::GetCapturedStderr();
+        return rc;
+    }
+    std::vector<std::string> arguments;
 };
 
 TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {
     ASSERT_EQ(read({"photo.bmp"}), 0);
-    EXPECT_STREQ(arg, "photo.bmp");
-    EXPECT_EQ(opt, 3);
-    EXPECT_EQ(mode, &modes[0]);
-    EXPECT_EQ(dither, 0);
-    EXPECT_EQ(errordiffusion, 1);
-    EXPECT_EQ(pixpal, 1);
-    EXPECT_EQ(ispreview, 0);
-    EXPECT_EQ(shiftpixels, 0);
-    EXPECT_EQ(ligneX3, 1);
-    EXPECT_EQ(prg, 0);
-    EXPECT_EQ(verbose, 0);
-    EXPECT_EQ(seed, 42u);
-    EXPECT_EQ(dist_newcolor, 0);
-    EXPECT_EQ(refine, 0);
+    EXPECT_STREQ(cfg.arg, "photo.bmp");
+    EXPECT_EQ(cfg.opt, 3);
+    EXPECT_EQ(cfg.mode, &modes[0]);
+    EXPECT_EQ(cfg.dither, 0);
+    EXPECT_EQ(cfg.errordiffusion, 1);
+    EXPECT_EQ(cfg.pixpal, 1);
+    EXPECT_EQ(cfg.ispreview, 0);
+    EXPECT_EQ(cfg.shiftpixels, 0);
+    EXPECT_EQ(cfg.ligneX3, 1);
+    EXPECT_EQ(cfg.prg, 0);
+    EXPECT_EQ(cfg.verbose, 0);
+    EXPECT_EQ(cfg.seed, 42u);
+    EXPECT_EQ(cfg.refine, 0);
     const unsigned hardware = std::thread::hardware_concurrency();
-    EXPECT_EQ(threads, hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 256u)));
+    EXPECT_EQ(cfg.threads, hardware == 0 ? 1 : static_cast<int>(std::min(hardware, 256u)));
 }
 
 TEST_F(ReadOptions, ValuesReachTheirParameters) {
@@ -338,33 +340,33 @@ TEST_F(ReadOptions, ValuesReachTheirParameters) {
                     "--blockoflines=6", "--prg=2", "--seed=1234", "--threads=5", "--verbose", "--refine=0", "in.bmp", "ignored"}),
               0);
     testing::internal::GetCapturedStdout();
-    EXPECT_STREQ(arg, "in.bmp");
-    EXPECT_EQ(opt, 7);
-    EXPECT_EQ(mode, &modes[3]);
-    EXPECT_EQ(dither, 4);
-    EXPECT_EQ(errordiffusion, 2);
-    EXPECT_EQ(pixpal, 3);
-    EXPECT_EQ(ispreview, 1);
-    EXPECT_EQ(shiftpixels, 4);
-    EXPECT_EQ(ligneX3, 6);
-    EXPECT_EQ(prg, 2);
-    EXPECT_EQ(verbose, 1);
-    EXPECT_EQ(seed, 1234u);
-    EXPECT_EQ(threads, 5);
+    EXPECT_STREQ(cfg.arg, "in.bmp");
+    EXPECT_EQ(cfg.opt, 7);
+    EXPECT_EQ(cfg.mode, &modes[3]);
+    EXPECT_EQ(cfg.dither, 4);
+    EXPECT_EQ(cfg.errordiffusion, 2);
+    EXPECT_EQ(cfg.pixpal, 3);
+    EXPECT_EQ(cfg.ispreview, 1);
+    EXPECT_EQ(cfg.shiftpixels, 4);
+    EXPECT_EQ(cfg.ligneX3, 6);
+    EXPECT_EQ(cfg.prg, 2);
+    EXPECT_EQ(cfg.verbose, 1);
+    EXPECT_EQ(cfg.seed, 1234u);
+    EXPECT_EQ(cfg.threads, 5);
 }
 
 TEST_F(ReadOptions, DitheringModeUnderBothNames) {
     for (const char* option : {"--dith=", "--dither="}) {
         ASSERT_EQ(read({std::string(option) + "3", "p.bmp"}), 0) << option;
-        EXPECT_EQ(dither, 3) << option;
-        EXPECT_EQ(dithoutA, 1) << option;
+        EXPECT_EQ(cfg.dither, 3) << option;
+        EXPECT_EQ(tune.dithoutA, 1) << option;
     }
 }
 
 TEST_F(ReadOptions, ShiftIsTheValueLessFive) {
     for (int value = 0; value <= 9; ++value) {
         ASSERT_EQ(read({"--shiftpixels=" + std::to_string(value), "p.bmp"}), 0);
-        EXPECT_EQ(shiftpixels, value - 5);
+        EXPECT_EQ(cfg.shiftpixels, value - 5);
     }
 }
 
@@ -377,14 +379,14 @@ TEST_F(ReadOptions, SeedIsCutToUnsigned32Bits) {
                  {"--seed= +8", 8u}};
     for (const Case& c : cases) {
         ASSERT_EQ(read({c.option, "p.bmp"}), 0);
-        EXPECT_EQ(seed, c.seed) << c.option;
+        EXPECT_EQ(cfg.seed, c.seed) << c.option;
     }
 }
 
 TEST_F(ReadOptions, LaterOptionsOverrideEarlierOnes) {
     ASSERT_EQ(read({"-1", "-9", "--mode=2", "--mode=1", "p.bmp"}), 0);
-    EXPECT_EQ(opt, 9);
-    EXPECT_EQ(mode, &modes[1]);
+    EXPECT_EQ(cfg.opt, 9);
+    EXPECT_EQ(cfg.mode, &modes[1]);
 }
 
 TEST_F(ReadOptions, AnnealingConstantsByLevel) {
@@ -404,10 +406,10 @@ TEST_F(ReadOptions, AnnealingConstantsByLevel) {
         std::string level = "-0";
         level[1] = static_cast<char>('0' + c.opt);
         ASSERT_EQ(read({level, "p.bmp"}), 0);
-        EXPECT_EQ(power_temperature, c.temperature);
-        EXPECT_NEAR(power_temperature_mini, c.temperature_mini, c.temperature_mini * 1e-4);
-        EXPECT_NEAR(power_quality, c.quality, 1e-12);
-        EXPECT_EQ(nb_loop_fast_init, c.loops);
+        EXPECT_EQ(tune.power_temperature, c.temperature);
+        EXPECT_NEAR(tune.power_temperature_mini, c.temperature_mini, c.temperature_mini * 1e-4);
+        EXPECT_NEAR(tune.power_quality, c.quality, 1e-12);
+        EXPECT_EQ(tune.nb_loop_fast_init, c.loops);
     }
 }
 
@@ -415,8 +417,8 @@ TEST_F(ReadOptions, DitherPhaseFactorsByMode) {
     const int expected[6][2] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}};
     for (int d = 0; d <= 5; ++d) {
         ASSERT_EQ(read({"--dith=" + std::to_string(d), "p.bmp"}), 0);
-        EXPECT_EQ(dithoutA, expected[d][0]) << "dither " << d;
-        EXPECT_EQ(dithoutB, expected[d][1]) << "dither " << d;
+        EXPECT_EQ(tune.dithoutA, expected[d][0]) << "dither " << d;
+        EXPECT_EQ(tune.dithoutB, expected[d][1]) << "dither " << d;
     }
 }
 

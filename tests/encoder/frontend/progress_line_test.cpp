@@ -15,10 +15,12 @@
 
 namespace {
 
-TEST(ProgressLine, OnlyOnATerminal) {
+using ProgressLine = testsupport::EncoderTest;
+
+TEST_F(ProgressLine, OnlyOnATerminal) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
     const std::string dir = testsupport::make_temp_dir();
-    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) { return testsupport::Rgb{x % 256, 90 * y, 40}; });
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [&](int x, int y) { return testsupport::Rgb{x % 256, 90 * y, 40}; });
 
     const testsupport::RunResult to_file = testsupport::run_tavrim(dir, "-0 pic.bmp");
     ASSERT_EQ(to_file.exit_code, 0) << to_file.err;

@@ -35,7 +35,7 @@ std::set<int> neighbours(int w) {
     static const int offsets[7][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}};
     std::set<int> out;
     for (const auto& o : offsets) {
-        auto move = [](int level, int by) { return std::clamp(level + by, 0, 15); };
+        auto move = [&](int level, int by) { return std::clamp(level + by, 0, 15); };
         int f = w & 4095, s = w >> 12;
         int first = code3(move(f >> 8, o[0]), move((f >> 4) & 15, o[0]), move(f & 15, o[0]));
         int second = code3(move(s >> 8, o[1]), move((s >> 4) & 15, o[1]), move(s & 15, o[1]));
@@ -55,60 +55,59 @@ constexpr int kMostFrequentLevels[3] = {3, 9, 12};
 const int kMostFrequent = code3(3, 9, 12);
 
 // A block of lines with `slots` optimised slots splitting `width` columns evenly.
-class CandidatePairsTest : public ::testing::Test {
+class CandidatePairsTest : public testsupport::EncoderTest {
 protected:
     void SetUp() override {
-        testsupport::reset_encoder_state();
-        vecteurglobalbest[3] = kMostFrequentLevels[0];
-        vecteurglobalbest[6] = kMostFrequentLevels[1];
-        vecteurglobalbest[9] = kMostFrequentLevels[2];
+        stats.vecteurglobalbest[3] = kMostFrequentLevels[0];
+        stats.vecteurglobalbest[6] = kMostFrequentLevels[1];
+        stats.vecteurglobalbest[9] = kMostFrequentLevels[2];
     }
 
     void layout(int width, int slots) {
-        largeur = width;
-        limit = slots;
+        tim.largeur = width;
+        tim.limit = slots;
         const int span = width / slots;
         for (int s = 2; s <= slots + 1; ++s) {
-            paletteactive[width + 1][s] = 1 + (s - 2) * span;
-            paletteactive[width + 2][s] = s == slots + 1 ? width - (s - 2) * span : span;
+            tim.paletteactive[width + 1][s] = 1 + (s - 2) * span;
+            tim.paletteactive[width + 2][s] = s == slots + 1 ? width - (s - 2) * span : span;
         }
-        paletteactive[width + 1][slots + 2] = 1;
-        paletteactive[width + 2][slots + 2] = width;
+        tim.paletteactive[width + 1][slots + 2] = 1;
+        tim.paletteactive[width + 2][slots + 2] = width;
     }
 
     // Lines `first` .. `last`, as load_pictures leaves them; the channel arrays
     // hold the first colour (columns 0-based).
     void paint(int first, int last, const std::function<Pixel(int x, int y)>& pixel) {
         for (int y = first; y <= last; ++y) {
-            for (int x = 1; x <= largeur; ++x) {
+            for (int x = 1; x <= tim.largeur; ++x) {
                 Pixel p = pixel(x, y);
                 const int v[6] = {p.r, p.g, p.b, p.r2, p.g2, p.b2};
-                for (int c = 0; c < 6; ++c) vecteurinit[x][y][1 + c] = v[c];
-                paletteOriginaleR[x - 1][y] = static_cast<uint16_t>(p.r);
-                paletteOriginaleV[x - 1][y] = static_cast<uint16_t>(p.g);
-                paletteOriginaleB[x - 1][y] = static_cast<uint16_t>(p.b);
+                for (int c = 0; c < 6; ++c) tgt.vecteurinit[x][y][1 + c] = v[c];
+                tgt.paletteOriginaleR[x - 1][y] = static_cast<uint16_t>(p.r);
+                tgt.paletteOriginaleV[x - 1][y] = static_cast<uint16_t>(p.g);
+                tgt.paletteOriginaleB[x - 1][y] = static_cast<uint16_t>(p.b);
             }
         }
     }
 
     // Builds the block around line `reference`; returns the standard output.
     std::string build(int reference, int minus = 0, int maxus = 0) {
-        hhh_minus = minus;
-        hhh_maxus = maxus;
-        st->hhhh = reference;
+        blk.hhh_minus = minus;
+        blk.hhh_maxus = maxus;
+        o.hhhh = reference;
         testing::internal::CaptureStdout();
-        build_candidate_pairs();
+        build_candidate_pairs(in, o);
         return testing::internal::GetCapturedStdout();
     }
 
-    static int count(int s) { return st->unik_colors_segment_nb[s]; }
-    static int code(int s, int k) { return st->unik_colors_global_id[s][k]; }
-    static int global(int s, int k) { return st->unik_colors_id_segmenttotal[s][k]; }
-    static int global_segment() { return limit + 2; }
-    static int first_column(int s) { return paletteactive[largeur + 1][s]; }
-    static int columns(int s) { return paletteactive[largeur + 2][s]; }
+    int count(int s) { return o.unik_colors_segment_nb[s]; }
+    int code(int s, int k) { return o.unik_colors_global_id[s][k]; }
+    int global(int s, int k) { return o.unik_colors_id_segmenttotal[s][k]; }
+    int global_segment() { return tim.limit + 2; }
+    int first_column(int s) { return tim.paletteactive[tim.largeur + 1][s]; }
+    int columns(int s) { return tim.paletteactive[tim.largeur + 2][s]; }
 
-    static std::set<int> entries(int s) {
+    std::set<int> entries(int s) {
         std::set<int> out;
         for (int k = 1; k <= count(s); ++k) out.insert(code(s, k));
         return out;
@@ -116,9 +115,9 @@ protected:
 
     // Every entry of segment s points at the first global entry with its code,
     // and the three views of the list agree.
-    static void expect_global_indices(int s) {
-        const int g = global_segment();
-        EXPECT_EQ(st->tab_colors_unique[s][0].code, count(s)) << "segment " << s;
+    void expect_global_indices(int s) {
+        const int g = tim.global_segment();
+        EXPECT_EQ(o.tab_colors_unique[s][0].code, count(s)) << "segment " << s;
         for (int k = 1; k <= count(s); ++k) {
             const int w = code(s, k);
             int first = 0;
@@ -126,13 +125,13 @@ protected:
                 if (code(g, n) == w) first = n;
             ASSERT_GE(first, 1) << "segment " << s << " entry " << k << " is not in the global list";
             ASSERT_EQ(global(s, k), first) << "segment " << s << " entry " << k;
-            ASSERT_EQ(st->tab_colors_unique[s][k].code, w);
-            ASSERT_EQ(st->tab_colors_unique[s][k].index, first);
+            ASSERT_EQ(o.tab_colors_unique[s][k].code, w);
+            ASSERT_EQ(o.tab_colors_unique[s][k].index, first);
         }
     }
     // Entries past the first `pixels` were added as new codes: each once, none
     // repeating a pixel entry.
-    static void expect_grown_entries_new(int s, int pixels) {
+    void expect_grown_entries_new(int s, int pixels) {
         std::set<int> seen;
         for (int k = 1; k <= pixels; ++k) seen.insert(code(s, k));
         for (int k = pixels + 1; k <= count(s); ++k)
@@ -144,12 +143,12 @@ protected:
 
 TEST_F(CandidatePairsTest, EveryPixelGetsAnEntryAndTheFirstSameCodeAsGlobalIndex) {
     layout(6, 2);
-    dither = 1;  // no neighbours, no second levels
-    paint(1, 1, [](int x, int) { return x % 2 ? grey(136) : Pixel{255, 0, 17, 0, 0, 0}; });
+    cfg.dither = 1;  // no neighbours, no second levels
+    paint(1, 1, [&](int x, int) { return x % 2 ? grey(136) : Pixel{255, 0, 17, 0, 0, 0}; });
     const std::string out = build(1);
     EXPECT_NE(out.find("bE y=1 paletteFinale[8]="), std::string::npos);
 
-    const int g = global_segment();
+    const int g = tim.global_segment();
     ASSERT_EQ(count(g), 6 + 2);
     for (int x = 1; x <= 6; ++x) {
         EXPECT_EQ(code(g, x), x % 2 ? pixel_code(grey(136)) : pair_of(code3(15, 0, 1), 0));
@@ -166,10 +165,10 @@ TEST_F(CandidatePairsTest, EveryPixelGetsAnEntryAndTheFirstSameCodeAsGlobalIndex
 
 TEST_F(CandidatePairsTest, BlocksOfSeveralLinesTakeEveryLine) {
     layout(4, 1);
-    dither = 4;
-    paint(1, 3, [](int x, int y) { return grey(17 * (x + 4 * y)); });
+    cfg.dither = 4;
+    paint(1, 3, [&](int x, int y) { return grey(17 * (x + 4 * y)); });
     build(2, -1, 1);
-    const int g = global_segment();
+    const int g = tim.global_segment();
     ASSERT_EQ(count(g), 3 * (4 + 2));
     ASSERT_EQ(count(2), 3 * 4);
     for (int line = 0; line < 3; ++line)
@@ -190,11 +189,11 @@ TEST_F(CandidatePairsTest, NeighboursAndSecondLevelsOnlyForDitherModesThatMixLev
     for (const Case& c : cases) {
         SCOPED_TRACE("dither " + std::to_string(c.dither) + " bis_method " + std::to_string(c.bis));
         layout(4, 1);
-        dither = c.dither;
-        bis_method = c.bis;
-        paint(1, 1, [](int, int) { return grey(141); });
+        cfg.dither = c.dither;
+        tgt.bis_method = c.bis;
+        paint(1, 1, [&](int, int) { return grey(141); });
         build(1);
-        EXPECT_EQ(count(global_segment()) > 4 + 2, c.grows);
+        EXPECT_EQ(count(tim.global_segment()) > 4 + 2, c.grows);
         EXPECT_EQ(count(2) > 4, c.grows);
     }
 }
@@ -203,7 +202,7 @@ TEST_F(CandidatePairsTest, NeighboursAndSecondLevelsOnlyForDitherModesThatMixLev
 // nearest and second levels of 136 coincide with the entry's own pair.
 TEST_F(CandidatePairsTest, NeighboursAddSixPairsAroundALevel) {
     layout(4, 1);
-    paint(1, 1, [](int, int) { return grey(136); });
+    paint(1, 1, [&](int, int) { return grey(136); });
     build(1);
     const int c = pixel_code(grey(136));
     ASSERT_EQ(count(2), 4 + 6);
@@ -214,7 +213,7 @@ TEST_F(CandidatePairsTest, NeighboursAddSixPairsAroundALevel) {
     EXPECT_EQ(added, expected);
     // Global: 4 pixels, black, the most frequent colour, then six around the grey,
     // three around black (clamped at 0) and four around (3, 9, 12 | black).
-    EXPECT_EQ(count(global_segment()), 4 + 2 + 6 + 3 + 4);
+    EXPECT_EQ(count(tim.global_segment()), 4 + 2 + 6 + 3 + 4);
     expect_global_indices(2);
 }
 
@@ -245,9 +244,9 @@ TEST_F(CandidatePairsTest, SecondLevelsAddBothOrdersOnceEach) {
 
 TEST_F(CandidatePairsTest, LevelsStayInRangeAtTheEnds) {
     layout(4, 1);
-    paint(1, 1, [](int x, int) { return x <= 2 ? grey(255) : grey(0); });
+    paint(1, 1, [&](int x, int) { return x <= 2 ? grey(255) : grey(0); });
     build(1);
-    for (int s : {2, global_segment()})
+    for (int s : {2, tim.global_segment()})
         for (int k = 1; k <= count(s); ++k) {
             const int w = code(s, k);
             ASSERT_GE(w, 0);
@@ -280,10 +279,10 @@ TEST_F(CandidatePairsTest, ConsecutiveBlocksNeverSeeEarlierBlocksRows) {
     for (int reference : {2, 5, 8}) {
         SCOPED_TRACE("block around line " + std::to_string(reference));
         build(reference, -1, 1);
-        const int g = global_segment();
+        const int g = tim.global_segment();
         std::set<int> all_pixels = {0, kMostFrequent};
         for (int y = reference - 1; y <= reference + 1; ++y)
-            for (int x = 1; x <= largeur; ++x) all_pixels.insert(pixel_code(at(x, y)));
+            for (int x = 1; x <= tim.largeur; ++x) all_pixels.insert(pixel_code(at(x, y)));
         std::set<int> global_expected = all_pixels;
         auto second_level_pairs = [&](int s, std::set<int>& into) {
             for (int y = reference - 1; y <= reference + 1; ++y)
@@ -304,7 +303,7 @@ TEST_F(CandidatePairsTest, ConsecutiveBlocksNeverSeeEarlierBlocksRows) {
         EXPECT_EQ(entries(g), global_expected);
         expect_grown_entries_new(g, 3 * (18 + 2));
 
-        for (int s = 2; s <= limit + 1; ++s) {
+        for (int s = 2; s <= tim.limit + 1; ++s) {
             SCOPED_TRACE("slot " + std::to_string(s));
             const int pixels = 3 * columns(s);
             std::set<int> expected;
@@ -326,7 +325,7 @@ TEST_F(CandidatePairsTest, ConsecutiveBlocksNeverSeeEarlierBlocksRows) {
             ASSERT_EQ(count(s), 1) << "segment " << s;
             EXPECT_EQ(code(s, 1), s == 0 ? 0 : kMostFrequent);
             expect_global_indices(s);
-            EXPECT_EQ(st->vecteurfinal[s][12], global(s, 1));
+            EXPECT_EQ(o.vecteurfinal[s][12], global(s, 1));
         }
     }
 }
@@ -348,10 +347,10 @@ TEST_F(CandidatePairsTest, ListsStopAt2000AndMissingPairsAreDroppedAndReportedOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         layout(c.width, 2);
-        paint(1, 5, [](int, int) { return grey(136); });
+        paint(1, 5, [&](int, int) { return grey(136); });
         for (int block = 0; block < 2; ++block) {
             const std::string out = build(3, -2, 2);
-            EXPECT_EQ(count(global_segment()), c.global_count);
+            EXPECT_EQ(count(tim.global_segment()), c.global_count);
             int reports = 0;
             for (size_t at = out.find("f color not found on limit+2 dist_color="); at != std::string::npos;
                  at = out.find("f color not found on limit+2 dist_color=", at + 1))
@@ -365,28 +364,10 @@ TEST_F(CandidatePairsTest, ListsStopAt2000AndMissingPairsAreDroppedAndReportedOn
     }
 }
 
-// ---------------------------------------------------------------- midpoints
-
-TEST_F(CandidatePairsTest, MidpointsOfClosePairsWhenAsked) {
-    layout(2, 1);
-    dither = 4;  // only the pixel entries and the midpoints
-    dist_newcolor = 6;
-    // (8,8,8 | 8,8,8) and (10,10,10 | 8,8,8): distance 6, midpoint (9,9,9 | 8,8,8).
-    paint(1, 1, [](int x, int) { return x == 1 ? grey(136) : Pixel{170, 170, 170, 136, 136, 136}; });
-    build(1);
-    const int mid = pair_of(code3(9, 9, 9), code3(8, 8, 8));
-    EXPECT_TRUE(entries(global_segment()).count(mid));
-    EXPECT_TRUE(entries(2).count(mid));
-    expect_global_indices(2);
-    dist_newcolor = 5;
-    build(1);
-    EXPECT_FALSE(entries(2).count(mid));
-}
-
 // ---------------------------------------------------------------- whole runs
 
 // Runs of the encoder on the top lines of the sample photos (320 x 40, mode 0).
-class PairRunTest : public ::testing::Test {
+class PairRunTest : public testsupport::EncoderTest {
 protected:
     static constexpr int kWidth = 320;
     static constexpr int kLines = 40;
@@ -395,7 +376,6 @@ protected:
     static constexpr int kHeader = 54;
 
     void SetUp() override {
-        testsupport::reset_encoder_state();
         dir_ = testsupport::make_temp_dir();
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -447,7 +427,7 @@ int register_at(const std::vector<uint8_t>& bitmap, int x, int y) {
 // Colour on the 0..255 scale of a palette word (step 17).
 testsupport::Rgb word_colour(const std::vector<uint8_t>& f, size_t word) {
     const int w = f[2 * word] << 8 | f[2 * word + 1];
-    auto level = [](int nibble) { return ((nibble & 7) << 1 | nibble >> 3) * 17; };
+    auto level = [&](int nibble) { return ((nibble & 7) << 1 | nibble >> 3) * 17; };
     return {level(w >> 8 & 15), level(w >> 4 & 15), level(w & 15)};
 }
 
@@ -463,9 +443,9 @@ TEST_F(PairRunTest, FilesDecodeToTheirFourPreviews) {
         if (c.companion) crop("chelsea.bmp", "p_bis.bmp");
         run("-1 --pixpal=3 --preview=1 --blockoflines=" + std::to_string(c.block_lines) + " p.bmp");
 
-        mode = &modes[0];
-        shiftpixels = 0;
-        build_timing_tables();
+        cfg.mode = &modes[0];
+        cfg.shiftpixels = 0;
+        build_timing_tables(cfg, tim);
         const int blocks = c.block_lines == 1 ? kLines : (kLines + 1) / 3 + 1;  // reference lines 2, 5, .. 41
         const std::vector<uint8_t> tvr = file("p.TVR"), ftvr = file("Fp.TVR"), f2 = file("pF2.tVR");
         const size_t bitmap = kLines * kLineBytes;
@@ -489,8 +469,8 @@ TEST_F(PairRunTest, FilesDecodeToTheirFourPreviews) {
                 for (int v = 0; v < 4; ++v) {
                     const int r = register_at(*sources[v].bitmap, x, y);
                     testsupport::Rgb shown{0, 0, 0};  // a register without a slot here shows black
-                    for (int s = debutlimit; s <= limit + 1; ++s) {
-                        if (paletteFinale[s] != r || paletteactive[x + 1][s] != 1) continue;
+                    for (int s = tim.debutlimit; s <= tim.limit + 1; ++s) {
+                        if (tim.paletteFinale[s] != r || tim.paletteactive[x + 1][s] != 1) continue;
                         const size_t row = sources[v].second ? second_words + y * kWords : first_words + block * kWords;
                         shown = word_colour(tvr, row + s - 2);
                     }

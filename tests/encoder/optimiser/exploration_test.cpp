@@ -13,53 +13,53 @@ constexpr int kLine = 5;
 constexpr int kBad = 1;   // global index of a candidate costing 5 per pixel
 constexpr int kGood = 2;  // costs 0
 
-class ExplorationTest : public ::testing::Test {
+class ExplorationTest : public testsupport::EncoderTest {
 protected:
     void SetUp() override {
-        tiny::default_parameters();
-        tiny::set_layout(kWidth, {{1, kWidth}});
-        tiny::set_block(kLine);
-        set_entry_rows(2);
+        tiny::default_parameters(tune);
+        tiny::set_layout(tim, kWidth, {{1, kWidth}});
+        tiny::set_block(blk, o, kLine);
+        set_entry_rows(in, o, 2);
         for (int x = 1; x <= kWidth; ++x) {
-            st->hl2(0, kBad, x) = 5;
-            st->hl2(0, kGood, x) = 0;
+            o.hl2(0, kBad, x) = 5;
+            o.hl2(0, kGood, x) = 0;
         }
-        st->unik_colors_segment_nb[limit + 2] = 2;
-        st->unik_colors_global_id[limit + 2][kBad] = tiny::code(1, 2, 3);
-        st->unik_colors_global_id[limit + 2][kGood] = tiny::code(4, 5, 6);
-        for (int x = 0; x <= kWidth; ++x) palettesaved[x][kLine] = {-7, -7};
-        vecteurfinalsaved[2][kLine][12] = -7;
+        o.unik_colors_segment_nb[tim.limit + 2] = 2;
+        o.unik_colors_global_id[tim.limit + 2][kBad] = tiny::code(1, 2, 3);
+        o.unik_colors_global_id[tim.limit + 2][kGood] = tiny::code(4, 5, 6);
+        for (int x = 0; x <= kWidth; ++x) rec.palettesaved[x][kLine] = {-7, -7};
+        rec.vecteurfinalsaved[2][kLine][12] = -7;
     }
 
     // Slot 2 draws from `entries` entries, the last one of them the good candidate
     // when `with_good`; it starts on the bad one, its record costing 4 x 5.
     void start(int entries, bool with_good, int planned_moves, unsigned seed) {
-        st->unik_colors_segment_nb[2] = entries;
-        for (int k = 1; k <= entries; ++k) st->unik_colors_id_segmenttotal[2][k] = kBad;
-        if (with_good) st->unik_colors_id_segmenttotal[2][entries] = kGood;
-        st->vecteurfinal[2][12] = kBad;
-        st->bestdistancemoyenne = 4 * 5;
-        st->nb_loop_fast = planned_moves;
-        st->nbtry_init = 1;
-        st->nbiteration_moindrescarres = 3;
-        st->temperature_ratio = power_temperature;
-        st->temperaturedec = power_quality;
-        tavrim_srand(seed);
+        o.unik_colors_segment_nb[2] = entries;
+        for (int k = 1; k <= entries; ++k) o.unik_colors_id_segmenttotal[2][k] = kBad;
+        if (with_good) o.unik_colors_id_segmenttotal[2][entries] = kGood;
+        o.vecteurfinal[2][12] = kBad;
+        o.bestdistancemoyenne = 4 * 5;
+        o.nb_loop_fast = planned_moves;
+        o.nbtry_init = 1;
+        o.nbiteration_moindrescarres = 3;
+        o.temperature_ratio = tune.power_temperature;
+        o.temperaturedec = tune.power_quality;
+        o.rand.seed(seed);
     }
 
     // The move at which the good entry is first drawn from `seed`: every move
     // draws a slot and an entry, and a move that does not improve an acceptance number.
-    static int first_good_move(unsigned seed, int entries) {
-        tavrim_srand(seed);
+    int first_good_move(unsigned seed, int entries) {
+        o.rand.seed(seed);
         for (int move = 1; move <= 10000; ++move) {
-            tavrim_rand();
-            if (1 + tavrim_rand() % entries == entries) return move;
-            tavrim_rand();
+            o.rand.next();
+            if (1 + o.rand.next() % entries == entries) return move;
+            o.rand.next();
         }
         return -1;
     }
 
-    static unsigned seed_with_first_good_move(int move, int entries) {
+    unsigned seed_with_first_good_move(int move, int entries) {
         for (unsigned seed = 1;; ++seed)
             if (first_good_move(seed, entries) == move) return seed;
     }
@@ -72,13 +72,13 @@ TEST_F(ExplorationTest, WithoutImprovementMakesPlannedMovesPlusOneAtMost10000) {
     for (const Case& c : cases) {
         SCOPED_TRACE("planned " + std::to_string(c.planned));
         start(3, false, c.planned, 77);
-        exploration_locale_fast();
-        EXPECT_EQ(tiny::draws_since(77, 40000), 3L * c.moves);
-        EXPECT_EQ(st->bestdistancemoyenne, 20);
-        EXPECT_EQ(st->nbiteration_moindrescarres, 3);
-        EXPECT_EQ(st->vecteurfinal[2][12], kBad);
-        EXPECT_EQ(palettesaved[1][kLine].segment, -7);  // no record written
-        EXPECT_EQ(vecteurfinalsaved[2][kLine][12], -7);
+        exploration_locale_fast(in, rec, o);
+        EXPECT_EQ(tiny::draws_since(o, 77, 40000), 3L * c.moves);
+        EXPECT_EQ(o.bestdistancemoyenne, 20);
+        EXPECT_EQ(o.nbiteration_moindrescarres, 3);
+        EXPECT_EQ(o.vecteurfinal[2][12], kBad);
+        EXPECT_EQ(rec.palettesaved[1][kLine].segment, -7);  // no record written
+        EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][12], -7);
     }
 }
 
@@ -92,16 +92,16 @@ TEST_F(ExplorationTest, AnImprovementStretchesThePlannedMoves) {
         SCOPED_TRACE("improvement at move " + std::to_string(c.improving_move));
         const int entries = 40;
         unsigned seed = seed_with_first_good_move(c.improving_move, entries);
-        int rescued = st->secouru_nb;
+        int rescued = o.secouru_nb;
         start(entries, true, c.planned, seed);
-        exploration_locale_fast();
-        EXPECT_EQ(st->nb_loop_fast, c.stretched);
+        exploration_locale_fast(in, rec, o);
+        EXPECT_EQ(o.nb_loop_fast, c.stretched);
         // Every move after the improvement draws three numbers: no other one improves.
-        EXPECT_EQ(tiny::draws_since(seed, 40000), 3L * (c.stretched + 1) - 1);
-        EXPECT_EQ(st->secouru_nb, rescued + 1);
-        EXPECT_EQ(st->secouru_nb0, st->secouru_nb);
-        EXPECT_EQ(st->bestdistancemoyenne, 0);
-        EXPECT_EQ(st->nbiteration_moindrescarres, 2);  // 2 x nbtry_init after an improvement
+        EXPECT_EQ(tiny::draws_since(o, seed, 40000), 3L * (c.stretched + 1) - 1);
+        EXPECT_EQ(o.secouru_nb, rescued + 1);
+        EXPECT_EQ(o.secouru_nb0, o.secouru_nb);
+        EXPECT_EQ(o.bestdistancemoyenne, 0);
+        EXPECT_EQ(o.nbiteration_moindrescarres, 2);  // 2 x nbtry_init after an improvement
     }
 }
 
@@ -111,23 +111,23 @@ TEST_F(ExplorationTest, RecordsTheBestPaletteEvenWhenAWorseMoveWasAcceptedLast) 
     const int entries = 40;
     unsigned seed = seed_with_first_good_move(3, entries);
     start(entries, true, 50, seed);
-    st->temperature_ratio = 1e-9;
-    exploration_locale_fast();
-    ASSERT_EQ(st->vecteurfinal12[2], 2 * kBad);  // the current palette at the end
-    EXPECT_EQ(st->bestdistancemoyenne, 0);
-    EXPECT_EQ(st->vecteurfinal[2][12], kGood);
-    EXPECT_EQ(vecteurfinalsaved[2][kLine][12], kGood);
+    o.temperature_ratio = 1e-9;
+    exploration_locale_fast(in, rec, o);
+    ASSERT_EQ(o.vecteurfinal12[2], 2 * kBad);  // the current palette at the end
+    EXPECT_EQ(o.bestdistancemoyenne, 0);
+    EXPECT_EQ(o.vecteurfinal[2][12], kGood);
+    EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][12], kGood);
     // The good candidate's colour, levels times the step.
-    EXPECT_EQ(vecteurfinalsaved[2][kLine][1], 4 * 17);
-    EXPECT_EQ(vecteurfinalsaved[2][kLine][2], 5 * 17);
-    EXPECT_EQ(vecteurfinalsaved[2][kLine][3], 6 * 17);
+    EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][1], 4 * 17);
+    EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][2], 5 * 17);
+    EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][3], 6 * 17);
     long long saved = 0;
     for (int x = 1; x <= kWidth; ++x) {
-        EXPECT_EQ(palettesaved[x][kLine].segment, 2);
-        saved += palettesaved[x][kLine].distance;
+        EXPECT_EQ(rec.palettesaved[x][kLine].segment, 2);
+        saved += rec.palettesaved[x][kLine].distance;
     }
-    EXPECT_EQ(saved, st->bestdistancemoyenne);
-    EXPECT_EQ(st->distancemoyenne, 0);
+    EXPECT_EQ(saved, o.bestdistancemoyenne);
+    EXPECT_EQ(o.distancemoyenne, 0);
 }
 
 }  // namespace

@@ -27,11 +27,11 @@ long long true_distance(const int* colour, const int* target) {
 }
 
 // True total of lines first .. last as the record shows them.
-long long record_total(int first, int last) {
+long long record_total(Targets& tgt, Timing& tim, Record& rec, int first, int last) {
     long long total = 0;
     for (int y = first; y <= last; ++y)
-        for (int x = 1; x <= largeur; ++x)
-            total += true_distance(&vecteurfinalsaved[palettesaved[x][y].segment][y][1], vecteurinit[x][y]);
+        for (int x = 1; x <= tim.largeur; ++x)
+            total += true_distance(&rec.vecteurfinalsaved[rec.palettesaved[x][y].segment][y][1], tgt.vecteurinit[x][y]);
     return total;
 }
 
@@ -51,36 +51,36 @@ struct TinyCase {
     std::vector<int> start_slot;  // each column's slot in that record
 };
 
-void set_record(const TinyCase& c) {
+void set_record(Targets& tgt, Record& rec, const TinyCase& c) {
     for (size_t k = 0; k < c.start.size(); ++k) {
-        int* f = vecteurfinalsaved[k + 2][kLine];
+        int* f = rec.vecteurfinalsaved[k + 2][kLine];
         f[1] = c.start[k].r * c.step;
         f[2] = c.start[k].g * c.step;
         f[3] = c.start[k].b * c.step;
     }
     for (size_t i = 0; i < c.columns.size(); ++i) {
         const Colour& t = c.columns[i];
-        tiny::set_pixel(static_cast<int>(i) + 1, kLine, t.r * c.step, t.g * c.step, t.b * c.step);
-        palettesaved[i + 1][kLine] = {c.start_slot[i], 0};
+        tiny::set_pixel(tgt, static_cast<int>(i) + 1, kLine, t.r * c.step, t.g * c.step, t.b * c.step);
+        rec.palettesaved[i + 1][kLine] = {c.start_slot[i], 0};
     }
 }
 
-class TinyRefineTest : public ::testing::TestWithParam<TinyCase> {
+class TinyRefineTest : public testsupport::EncoderTestWithParam<TinyCase> {
 protected:
     void SetUp() override {
-        tiny::default_parameters();
-        height = 10;
+        tiny::default_parameters(tune);
+        tgt.height = 10;
     }
 
     // Lays the case out, sets its record and refines it at `level`.
-    static void refine_case(const TinyCase& c, int level) {
-        tiny::set_layout(static_cast<int>(c.columns.size()), c.spans);
-        tiny::set_block(kLine);
-        nbbitsroundint = c.step;
-        nbbitsround = c.step;
-        refine = level;
-        set_record(c);
-        refine_block_record();
+    void refine_case(const TinyCase& c, int level) {
+        tiny::set_layout(tim, static_cast<int>(c.columns.size()), c.spans);
+        tiny::set_block(blk, o, kLine);
+        tgt.nbbitsroundint = c.step;
+        tgt.nbbitsround = c.step;
+        cfg.refine = level;
+        set_record(tgt, rec, c);
+        refine_block_record(in, rec, o);
     }
 };
 
@@ -89,14 +89,14 @@ protected:
 TEST_P(TinyRefineTest, FewColoursThatTheSlotsCanHoldEndWithoutError) {
     const TinyCase& c = GetParam();
     refine_case(c, c.refine_level);
-    EXPECT_GT(refine_error_before[kLine], 0);
-    EXPECT_EQ(record_total(kLine, kLine), 0);
-    EXPECT_EQ(st->bestdistancemoyenne, 0);
-    for (int x = 1; x <= largeur; ++x) {
-        EXPECT_EQ(palettesaved[x][kLine].distance, 0) << "column " << x;
-        EXPECT_EQ(paletteactive[x][palettesaved[x][kLine].segment], 1) << "column " << x;
+    EXPECT_GT(rec.refine_error_before[kLine], 0);
+    EXPECT_EQ(record_total(tgt, tim, rec, kLine, kLine), 0);
+    EXPECT_EQ(o.bestdistancemoyenne, 0);
+    for (int x = 1; x <= tim.largeur; ++x) {
+        EXPECT_EQ(rec.palettesaved[x][kLine].distance, 0) << "column " << x;
+        EXPECT_EQ(tim.paletteactive[x][rec.palettesaved[x][kLine].segment], 1) << "column " << x;
     }
-    EXPECT_EQ(refine_error_after[kLine], 0);
+    EXPECT_EQ(rec.refine_error_after[kLine], 0);
 }
 
 const TinyCase kTinyCases[] = {
@@ -133,7 +133,7 @@ const TinyCase kTinyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, TinyRefineTest, testing::ValuesIn(kTinyCases),
-                         [](const testing::TestParamInfo<TinyCase>& info) { return info.param.name; });
+                         [&](const testing::TestParamInfo<TinyCase>& info) { return info.param.name; });
 
 const TinyCase& tiny_case(const std::string& name) {
     return *std::find_if(std::begin(kTinyCases), std::end(kTinyCases), [&](const TinyCase& c) { return c.name == name; });
@@ -142,10 +142,10 @@ const TinyCase& tiny_case(const std::string& name) {
 TEST_F(TinyRefineTest, RoundsAloneStopAtTheMeanWhereTheSweepIsNeeded) {
     refine_case(tiny_case("SweepSplitsTwoColoursFromOneSlot"), 1);
     // The fixture only shows the sweep at work if the rounds cannot split the colours.
-    EXPECT_GT(record_total(kLine, kLine), 0);
-    for (int x = 1; x <= 6; ++x) EXPECT_EQ(palettesaved[x][kLine].segment, 2);
-    EXPECT_EQ(vecteurfinalsaved[2][kLine][1], 6 * 17);  // the mean 6 * 17 = 102
-    EXPECT_EQ(vecteurfinalsaved[3][kLine][1], 6 * 17);  // no pixels: kept
+    EXPECT_GT(record_total(tgt, tim, rec, kLine, kLine), 0);
+    for (int x = 1; x <= 6; ++x) EXPECT_EQ(rec.palettesaved[x][kLine].segment, 2);
+    EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][1], 6 * 17);  // the mean 6 * 17 = 102
+    EXPECT_EQ(rec.vecteurfinalsaved[3][kLine][1], 6 * 17);  // no pixels: kept
 }
 
 // One slot over a line of pixels of the same green and blue: its red becomes the
@@ -165,46 +165,46 @@ TEST_F(TinyRefineTest, ASlotTakesTheLevelNearestToItsPixelsMean) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << c.step << ", level " << c.level);
-        tiny::default_parameters();
-        height = 10;
+        tiny::default_parameters(tune);
+        tgt.height = 10;
         const int width = static_cast<int>(c.reds.size());
-        tiny::set_layout(width, {{1, width}});
-        tiny::set_block(kLine);
-        nbbitsroundint = c.step;
-        nbbitsround = c.step;
-        refine = 1;
+        tiny::set_layout(tim, width, {{1, width}});
+        tiny::set_block(blk, o, kLine);
+        tgt.nbbitsroundint = c.step;
+        tgt.nbbitsround = c.step;
+        cfg.refine = 1;
         for (int x = 1; x <= width; ++x) {
-            tiny::set_pixel(x, kLine, c.reds[x - 1], 5 * c.step, 5 * c.step);
-            palettesaved[x][kLine] = {2, 0};
+            tiny::set_pixel(tgt, x, kLine, c.reds[x - 1], 5 * c.step, 5 * c.step);
+            rec.palettesaved[x][kLine] = {2, 0};
         }
-        vecteurfinalsaved[2][kLine][1] = 7 * c.step;
-        refine_block_record();
-        EXPECT_EQ(vecteurfinalsaved[2][kLine][1], c.level * c.step);
-        EXPECT_EQ(vecteurfinalsaved[2][kLine][2], 5 * c.step);
-        EXPECT_EQ(vecteurfinalsaved[2][kLine][3], 5 * c.step);
+        rec.vecteurfinalsaved[2][kLine][1] = 7 * c.step;
+        refine_block_record(in, rec, o);
+        EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][1], c.level * c.step);
+        EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][2], 5 * c.step);
+        EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][3], 5 * c.step);
     }
 }
 
 TEST_F(TinyRefineTest, FieldTwelveNamesTheColoursEntryInTheGlobalList) {
-    tiny::set_layout(4, {{1, 4}, {1, 4}});
-    tiny::set_block(kLine);
-    refine = 1;
+    tiny::set_layout(tim, 4, {{1, 4}, {1, 4}});
+    tiny::set_block(blk, o, kLine);
+    cfg.refine = 1;
     for (int x = 1; x <= 4; ++x) {
-        tiny::set_pixel(x, kLine, x <= 2 ? 34 : 170, 0, 0);
-        palettesaved[x][kLine] = {x <= 2 ? 2 : 3, 0};
+        tiny::set_pixel(tgt, x, kLine, x <= 2 ? 34 : 170, 0, 0);
+        rec.palettesaved[x][kLine] = {x <= 2 ? 2 : 3, 0};
     }
-    vecteurfinalsaved[2][kLine][1] = 17;
-    vecteurfinalsaved[3][kLine][1] = 153;
+    rec.vecteurfinalsaved[2][kLine][1] = 17;
+    rec.vecteurfinalsaved[3][kLine][1] = 153;
     // The global list holds red level 10 twice and not red level 2.
-    st->unik_colors_segment_nb[limit + 2] = 3;
-    st->unik_colors_global_id[limit + 2][1] = tiny::code(1, 0, 0);
-    st->unik_colors_global_id[limit + 2][2] = tiny::code(10, 0, 0);
-    st->unik_colors_global_id[limit + 2][3] = tiny::code(10, 0, 0);
-    refine_block_record();
-    EXPECT_EQ(vecteurfinalsaved[2][kLine][1], 34);
-    EXPECT_EQ(vecteurfinalsaved[2][kLine][12], 0);
-    EXPECT_EQ(vecteurfinalsaved[3][kLine][1], 170);
-    EXPECT_EQ(vecteurfinalsaved[3][kLine][12], 2);
+    o.unik_colors_segment_nb[tim.limit + 2] = 3;
+    o.unik_colors_global_id[tim.limit + 2][1] = tiny::code(1, 0, 0);
+    o.unik_colors_global_id[tim.limit + 2][2] = tiny::code(10, 0, 0);
+    o.unik_colors_global_id[tim.limit + 2][3] = tiny::code(10, 0, 0);
+    refine_block_record(in, rec, o);
+    EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][1], 34);
+    EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][12], 0);
+    EXPECT_EQ(rec.vecteurfinalsaved[3][kLine][1], 170);
+    EXPECT_EQ(rec.vecteurfinalsaved[3][kLine][12], 2);
 }
 
 // ---------------------------------------------------------------- whole blocks of small runs
@@ -235,18 +235,18 @@ testsupport::Rgb busy_colour(int x, int y, bool grid16) {
 
 // After --refine=2 no single slot can lower the total by taking any other colour,
 // every pixel of its span taking the cheaper of it and its best other visible slot.
-void expect_no_better_colour(int first_line, int last_line) {
+void expect_no_better_colour(Targets& tgt, Timing& tim, Record& rec, int first_line, int last_line) {
     struct Pixel {
         const int* target;
         long long other;  // the best other visible slot's distance
     };
-    for (int s = debutlimit; s <= limit + 1; ++s) {
+    for (int s = tim.debutlimit; s <= tim.limit + 1; ++s) {
         std::vector<Pixel> span;
         for (int y = first_line; y <= last_line; ++y)
-            for (int x = span_first(s); x < span_end(s); ++x) {
-                Pixel p{vecteurinit[x][y], 1LL << 40};
-                for (const int* t = paletteactive_id[x]; *t >= 0; ++t)
-                    if (*t != s) p.other = std::min(p.other, true_distance(&vecteurfinalsaved[*t][y][1], p.target));
+            for (int x = tim.span_first(s); x < tim.span_end(s); ++x) {
+                Pixel p{tgt.vecteurinit[x][y], 1LL << 40};
+                for (const int* t = tim.paletteactive_id[x]; *t >= 0; ++t)
+                    if (*t != s) p.other = std::min(p.other, true_distance(&rec.vecteurfinalsaved[*t][y][1], p.target));
                 span.push_back(p);
             }
         auto cost = [&](const int* rgb) {
@@ -254,10 +254,10 @@ void expect_no_better_colour(int first_line, int last_line) {
             for (const Pixel& p : span) total += std::min(p.other, true_distance(rgb, p.target));
             return total;
         };
-        const long long now = cost(&vecteurfinalsaved[s][first_line][1]);
+        const long long now = cost(&rec.vecteurfinalsaved[s][first_line][1]);
         for (int code = 0; code < kCodes; ++code) {
-            const int rgb[3] = {code_level(code, 0) * nbbitsroundint, code_level(code, 1) * nbbitsroundint,
-                                code_level(code, 2) * nbbitsroundint};
+            const int rgb[3] = {code_level(code, 0) * tgt.nbbitsroundint, code_level(code, 1) * tgt.nbbitsroundint,
+                                code_level(code, 2) * tgt.nbbitsroundint};
             ASSERT_GE(cost(rgb), now) << "slot " << s << " is better off with code " << code;
         }
     }
@@ -270,44 +270,43 @@ TEST_F(TinyRefineTest, OnlyTheExchangeMendsTwoColoursOnTheWrongSlots) {
     const TinyCase& c = tiny_case("ExchangeOfTwoSlotsColours");
     refine_case(c, 1);
     // Columns 1 and 6 stay a level of red off: 3 * 17^2 each.
-    EXPECT_EQ(record_total(kLine, kLine), 2 * 3 * 17 * 17);
-    EXPECT_EQ(vecteurfinalsaved[2][kLine][1], 6 * 17);
-    EXPECT_EQ(vecteurfinalsaved[3][kLine][1], 5 * 17);
-    expect_no_better_colour(kLine, kLine);
+    EXPECT_EQ(record_total(tgt, tim, rec, kLine, kLine), 2 * 3 * 17 * 17);
+    EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][1], 6 * 17);
+    EXPECT_EQ(rec.vecteurfinalsaved[3][kLine][1], 5 * 17);
+    expect_no_better_colour(tgt, tim, rec, kLine, kLine);
     refine_case(c, 2);
-    EXPECT_EQ(record_total(kLine, kLine), 0);
+    EXPECT_EQ(record_total(tgt, tim, rec, kLine, kLine), 0);
 }
 
 // After --refine=3 no two slots whose spans share columns lower the total by
 // exchanging their colours, every pixel taking its nearest visible slot.
-void expect_no_better_exchange(int first_line, int last_line) {
-    std::vector<const int*> colour(limit + 2);
-    for (int s = debutlimit; s <= limit + 1; ++s) colour[s] = &vecteurfinalsaved[s][first_line][1];
+void expect_no_better_exchange(const Targets& tgt, const Timing& tim, const Record& rec, int first_line, int last_line) {
+    std::vector<const int*> colour(tim.limit + 2);
+    for (int s = tim.debutlimit; s <= tim.limit + 1; ++s) colour[s] = &rec.vecteurfinalsaved[s][first_line][1];
     auto total = [&] {
         long long sum = 0;
         for (int y = first_line; y <= last_line; ++y)
-            for (int x = 1; x <= largeur; ++x) {
+            for (int x = 1; x <= tim.largeur; ++x) {
                 long long best = 1LL << 40;
-                for (const int* t = paletteactive_id[x]; *t >= 0; ++t)
-                    best = std::min(best, true_distance(colour[*t], vecteurinit[x][y]));
-                if (paletteactive_idnb[x] > 0) sum += best;
+                for (const int* t = tim.paletteactive_id[x]; *t >= 0; ++t)
+                    best = std::min(best, true_distance(colour[*t], tgt.vecteurinit[x][y]));
+                if (tim.paletteactive_idnb[x] > 0) sum += best;
             }
         return sum;
     };
     const long long now = total();
-    for (int a = debutlimit; a <= limit + 1; ++a)
-        for (int b = a + 1; b <= limit + 1; ++b) {
-            if (span_first(a) >= span_end(b) || span_first(b) >= span_end(a)) continue;
+    for (int a = tim.debutlimit; a <= tim.limit + 1; ++a)
+        for (int b = a + 1; b <= tim.limit + 1; ++b) {
+            if (tim.span_first(a) >= tim.span_end(b) || tim.span_first(b) >= tim.span_end(a)) continue;
             std::swap(colour[a], colour[b]);
             ASSERT_GE(total(), now) << "slots " << a << " and " << b << " are better off exchanged";
             std::swap(colour[a], colour[b]);
         }
 }
 
-class RefinedBlocks : public ::testing::TestWithParam<RunCase> {
+class RefinedBlocks : public testsupport::EncoderTestWithParam<RunCase> {
 protected:
     void SetUp() override {
-        testsupport::reset_encoder_state();
         const RunCase& c = GetParam();
         std::vector<std::string> words = {"tavrim"};
         for (const char* at = c.options; *at;) {
@@ -320,11 +319,11 @@ protected:
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         args = std::move(words);
-        ASSERT_EQ(read_options(static_cast<int>(argv.size()), argv.data()), 0);
-        height = kRunLines;
-        build_timing_tables();
+        ASSERT_EQ(read_options(cfg, tune, ln, static_cast<int>(argv.size()), argv.data()), 0);
+        tgt.height = kRunLines;
+        build_timing_tables(cfg, tim);
         testing::internal::CaptureStdout();  // the block line
-        ASSERT_EQ(setup_line_blocks("tavrim"), 0);
+        ASSERT_EQ(setup_line_blocks(cfg, tgt, blk, ln, "tavrim"), 0);
         testing::internal::GetCapturedStdout();
         std::vector<unsigned char> bmp(c.width * kRunLines * 3), bmp2(bmp.size(), 0);
         for (int y = 1; y <= kRunLines; ++y)
@@ -335,18 +334,17 @@ protected:
                 p[1] = static_cast<unsigned char>(colour.g);
                 p[2] = static_cast<unsigned char>(colour.r);
             }
-        load_pictures(bmp.data(), bmp2.data());
-        predither();
-        tavrim_srand(seed);
-        detect_colour_step();
-        count_colours();
-        ASSERT_EQ(nbbitsroundint, c.grid16 ? 16 : 17);
+        load_pictures(cfg, tgt, tim, ln, bmp.data(), bmp2.data());
+        predither(cfg, tgt, tim, ln);
+        detect_colour_step(cfg, tgt, tim);
+        count_colours(cfg, tgt, tim, stats, ln);
+        ASSERT_EQ(tgt.nbbitsroundint, c.grid16 ? 16 : 17);
     }
 
     void run_block(int line) {
-        st->hhh3 = st->hhhh = line;
-        tavrim_srand(2394);
-        annealVek();
+        o.hhh3 = o.hhhh = line;
+        o.rand.seed(2394);
+        annealVek(in, rec, o);
     }
 
     std::vector<std::string> args;  // read_options keeps pointers into them
@@ -356,90 +354,109 @@ protected:
 // record keeps to the block's own lines, is a true record of its choices, never
 // costs more and got there by steps that each lowered the true total.
 TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
-    const int wanted = refine;
+    const int wanted = cfg.refine;
     constexpr int kMarker = -7;
-    for (int c = hauteurdebut; c < hauteurfinale + hauteursegment; c += hauteursegment) {
+    for (int c = blk.hauteurdebut; c < blk.hauteurfinale + blk.hauteursegment; c += blk.hauteursegment) {
         SCOPED_TRACE("block at line " + std::to_string(c));
-        const int first = c + hhh_minus, last = c + hhh_maxus;
-        const int shown_last = std::min(last, height);
+        const int first = c + blk.hhh_minus, last = c + blk.hhh_maxus;
+        const int shown_last = std::min(last, tgt.height);
         // Dithering mode 1 runs the same search under the plain distance as the
         // refinement does, and refines nothing.
-        const int options_dither = dither;
-        refine = 0;
-        dither = 1;
+        const int options_dither = cfg.dither;
+        cfg.refine = 0;
+        cfg.dither = 1;
         run_block(c);
-        dither = options_dither;
-        const long long unrefined = record_total(first, shown_last);
+        cfg.dither = options_dither;
+        const long long unrefined = record_total(tgt, tim, rec, first, shown_last);
         std::vector<long long> before;
         for (int y = first; y <= shown_last; ++y) before.push_back(0);
         for (int y = first; y <= shown_last; ++y)
-            for (int x = 1; x <= largeur; ++x)
+            for (int x = 1; x <= tim.largeur; ++x)
                 for (int ch = 0; ch < 3; ++ch) {
-                    long long d = vecteurfinalsaved[palettesaved[x][y].segment][y][1 + ch] - vecteurinit[x][y][1 + ch];
+                    long long d = rec.vecteurfinalsaved[rec.palettesaved[x][y].segment][y][1 + ch] - tgt.vecteurinit[x][y][1 + ch];
                     before[y - first] += d * d;
                 }
         // Rows of other lines carry a marker the refinement must leave alone.
         for (int y = 0; y < kLines; ++y)
-            if (y < first || y > last) palettesaved[1][y].distance = vecteurfinalsaved[2][y][1] = kMarker;
+            if (y < first || y > last) rec.palettesaved[1][y].distance = rec.vecteurfinalsaved[2][y][1] = kMarker;
 
-        refine = wanted;
+        cfg.refine = wanted;
         run_block(c);
         for (int y = 0; y < kLines; ++y)
             if (y < first || y > last) {
-                ASSERT_EQ(palettesaved[1][y].distance, kMarker) << "line " << y;
-                ASSERT_EQ(vecteurfinalsaved[2][y][1], kMarker) << "line " << y;
+                ASSERT_EQ(rec.palettesaved[1][y].distance, kMarker) << "line " << y;
+                ASSERT_EQ(rec.vecteurfinalsaved[2][y][1], kMarker) << "line " << y;
             }
 
-        const int n = st->refine_trail_nb;
+        const int n = o.refine_trail_nb;
         ASSERT_GE(n, 1);
-        EXPECT_EQ(st->refine_trail[0], unrefined);
-        for (int i = 1; i < n; ++i) EXPECT_LT(st->refine_trail[i], st->refine_trail[i - 1]) << "step " << i;
+        EXPECT_EQ(o.refine_trail[0], unrefined);
+        for (int i = 1; i < n; ++i) EXPECT_LT(o.refine_trail[i], o.refine_trail[i - 1]) << "step " << i;
         if (wanted == 1) {
             EXPECT_LE(n, 1 + kRefineRounds);
         }
         // The sweeps end when one changes nothing; the first block is enough to see it.
-        if (wanted >= 2 && c == hauteurdebut) expect_no_better_colour(first, shown_last);
-        if (wanted == 3 && c == hauteurdebut) expect_no_better_exchange(first, shown_last);
-        EXPECT_EQ(record_total(first, shown_last), st->refine_trail[n - 1]);
-        EXPECT_LE(st->refine_trail[n - 1], unrefined);
+        if (wanted >= 2 && c == blk.hauteurdebut) expect_no_better_colour(tgt, tim, rec, first, shown_last);
+        if (wanted == 3 && c == blk.hauteurdebut) expect_no_better_exchange(tgt, tim, rec, first, shown_last);
+        EXPECT_EQ(record_total(tgt, tim, rec, first, shown_last), o.refine_trail[n - 1]);
+        EXPECT_LE(o.refine_trail[n - 1], unrefined);
 
         long long record_sum = 0;
         for (int y = first; y <= last; ++y) {
-            for (int s = debutlimit; s <= limit + 1; ++s) {
-                const int* f = vecteurfinalsaved[s][y];
+            for (int s = tim.debutlimit; s <= tim.limit + 1; ++s) {
+                const int* f = rec.vecteurfinalsaved[s][y];
                 for (int ch = 1; ch <= 3; ++ch) {
-                    EXPECT_EQ(f[ch] % nbbitsroundint, 0) << "slot " << s;
-                    EXPECT_LE(f[ch], 15 * nbbitsroundint) << "slot " << s;
-                    EXPECT_EQ(f[ch], vecteurfinalsaved[s][c][ch]) << "slot " << s << " line " << y;
+                    EXPECT_EQ(f[ch] % tgt.nbbitsroundint, 0) << "slot " << s;
+                    EXPECT_LE(f[ch], 15 * tgt.nbbitsroundint) << "slot " << s;
+                    EXPECT_EQ(f[ch], rec.vecteurfinalsaved[s][c][ch]) << "slot " << s << " line " << y;
                 }
                 for (int ch = 4; ch <= 6; ++ch) EXPECT_EQ(f[ch], 0);
                 if (f[12] > 0) {
-                    const int m = nbbitsroundint;
+                    const int m = tgt.nbbitsroundint;
                     const int code = code_of(f[1] / m, f[2] / m, f[3] / m);
-                    EXPECT_EQ(st->unik_colors_global_id[limit + 2][f[12]], code) << "slot " << s;
+                    EXPECT_EQ(o.unik_colors_global_id[tim.limit + 2][f[12]], code) << "slot " << s;
                 }
             }
-            for (int x = 1; x <= largeur; ++x) {
-                const SlotDistance p = palettesaved[x][y];
-                if (paletteactive_idnb[x] > 0) {
-                    ASSERT_EQ(paletteactive[x][p.segment], 1) << "column " << x;
-                    ASSERT_GE(p.segment, debutlimit);
+            for (int x = 1; x <= tim.largeur; ++x) {
+                const SlotDistance p = rec.palettesaved[x][y];
+                if (tim.paletteactive_idnb[x] > 0) {
+                    ASSERT_EQ(tim.paletteactive[x][p.segment], 1) << "column " << x;
+                    ASSERT_GE(p.segment, tim.debutlimit);
                 }
-                EXPECT_EQ(p.distance, true_distance(&vecteurfinalsaved[p.segment][y][1], vecteurinit[x][y]))
+                EXPECT_EQ(p.distance, true_distance(&rec.vecteurfinalsaved[p.segment][y][1], tgt.vecteurinit[x][y]))
                     << "column " << x << " line " << y;
                 record_sum += p.distance;
             }
         }
-        EXPECT_EQ(st->bestdistancemoyenne, record_sum);
+        EXPECT_EQ(o.bestdistancemoyenne, record_sum);
         for (int y = first; y <= shown_last; ++y) {
-            EXPECT_EQ(refine_error_before[y], before[y - first]) << "line " << y;
+            EXPECT_EQ(rec.refine_error_before[y], before[y - first]) << "line " << y;
             long long after = 0;
-            for (int x = 1; x <= largeur; ++x)
+            for (int x = 1; x <= tim.largeur; ++x)
                 for (int ch = 0; ch < 3; ++ch) {
-                    long long d = vecteurfinalsaved[palettesaved[x][y].segment][y][1 + ch] - vecteurinit[x][y][1 + ch];
+                    long long d = rec.vecteurfinalsaved[rec.palettesaved[x][y].segment][y][1 + ch] - tgt.vecteurinit[x][y][1 + ch];
                     after += d * d;
                 }
-            EXPECT_EQ(refine_error_after[y], after) << "line " << y;
+            EXPECT_EQ(rec.refine_error_after[y], after) << "line " << y;
+        }
+    }
+}
+
+// The levels build on one search: each goes on from where the level below stops,
+// by steps that never raise the total, so no block ends higher at a higher level.
+TEST_P(RefinedBlocks, NoLevelEndsAboveTheLevelBelow) {
+    for (int c = blk.hauteurdebut; c < blk.hauteurfinale + blk.hauteursegment; c += blk.hauteursegment) {
+        SCOPED_TRACE("block at line " + std::to_string(c));
+        const int first = c + blk.hhh_minus, shown_last = std::min(c + blk.hhh_maxus, tgt.height);
+        long long below = 0;
+        for (int level = 1; level <= 3; ++level) {
+            cfg.refine = level;
+            run_block(c);
+            const long long total = record_total(tgt, tim, rec, first, shown_last);
+            if (level > 1) {
+                EXPECT_LE(total, below) << "--refine=" << level;
+            }
+            below = total;
         }
     }
 }
@@ -469,9 +486,11 @@ double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     return 10 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(a.size() - 54)));
 }
 
-TEST(RefineRun, TheReportEndsWithTheFirstPassPsnrBeforeAndAfter) {
+using RefineRun = testsupport::EncoderTest;
+
+TEST_F(RefineRun, TheReportEndsWithTheFirstPassPsnrBeforeAndAfter) {
     const std::string dir = testsupport::make_temp_dir();
-    testsupport::write_bmp24(dir + "/pic.bmp", 320, kRunLines, [](int x, int y) { return busy_colour(x, y, false); });
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, kRunLines, [&](int x, int y) { return busy_colour(x, y, false); });
     const std::vector<uint8_t> picture = testsupport::read_file(dir + "/pic.bmp");
     for (int level : {1, 2, 3}) {
         SCOPED_TRACE("--refine=" + std::to_string(level));

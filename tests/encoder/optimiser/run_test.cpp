@@ -32,13 +32,13 @@ long long pixel_cost(const int* colour, const testsupport::Rgb& target) {
     return -(dr + dg + db) > 0 ? d / 4 : d;
 }
 
-class RunDriverTest : public ::testing::Test {
+class RunDriverTest : public testsupport::EncoderTest {
 protected:
     void SetUp() override {
-        tiny::default_parameters();
-        height = kHeight;
-        build_timing_tables();
-        ASSERT_EQ(setup_line_blocks("tavrim"), 0);
+        tiny::default_parameters(tune);
+        tgt.height = kHeight;
+        build_timing_tables(cfg, tim);
+        ASSERT_EQ(setup_line_blocks(cfg, tgt, blk, ln, "tavrim"), 0);
         bmp.assign(kWidth * kHeight * 3, 0);
         bmp2.assign(kWidth * kHeight * 3, 0);
         for (int y = 1; y <= kHeight; ++y)
@@ -51,9 +51,9 @@ protected:
             }
         dir = testsupport::make_temp_dir();
         testsupport::write_bmp24(dir + "/small.bmp", kWidth, kHeight,
-                                 [](int x, int y) { return picture_colour(x + 1, y + 1); });
+                                 [&](int x, int y) { return picture_colour(x + 1, y + 1); });
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        arg = "small.bmp";
+        cfg.arg = "small.bmp";
     }
     void TearDown() override {
         ASSERT_EQ(chdir("/"), 0);
@@ -65,48 +65,47 @@ protected:
 };
 
 TEST_F(RunDriverTest, TheTotalIsTheSumOfTheSavedChoicesAndEachIsTheCheapestVisibleSlot) {
-    tavrim_srand(42);
-    convert(bmp.data(), bmp2.data());
-    EXPECT_EQ(nbbitsroundint, 17);
+    convert(run, outs, bmp.data(), bmp2.data());
+    EXPECT_EQ(tgt.nbbitsroundint, 17);
     long long total = 0;
     for (int y = 1; y <= kHeight; ++y) {
         for (int x = 1; x <= kWidth; ++x) {
             SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
             const testsupport::Rgb target = picture_colour(x, y);
-            const SlotDistance saved = palettesaved[x][y];
-            ASSERT_EQ(paletteactive[x][saved.segment], 1);
-            ASSERT_GE(saved.segment, debutlimit);
-            const long long own = pixel_cost(&vecteurfinalsaved[saved.segment][y][1], target);
+            const SlotDistance saved = rec.palettesaved[x][y];
+            ASSERT_EQ(tim.paletteactive[x][saved.segment], 1);
+            ASSERT_GE(saved.segment, tim.debutlimit);
+            const long long own = pixel_cost(&rec.vecteurfinalsaved[saved.segment][y][1], target);
             EXPECT_EQ(saved.distance, own);
-            for (const int* t = paletteactive_id[x]; *t >= 0; ++t)
-                EXPECT_LE(own, pixel_cost(&vecteurfinalsaved[*t][y][1], target)) << "slot " << *t;
+            for (const int* t = tim.paletteactive_id[x]; *t >= 0; ++t)
+                EXPECT_LE(own, pixel_cost(&rec.vecteurfinalsaved[*t][y][1], target)) << "slot " << *t;
             // The first-pass table shows the saved slot's colour in its register.
             for (int ch = 0; ch < 3; ++ch)
-                EXPECT_EQ(palette1ereOptimisation[x - 1][y][ch][paletteFinale[saved.segment]],
-                          vecteurfinalsaved[saved.segment][y][1 + ch]);
+                EXPECT_EQ(dif.palette1ereOptimisation[x - 1][y][ch][tim.paletteFinale[saved.segment]],
+                          rec.vecteurfinalsaved[saved.segment][y][1 + ch]);
             total += own;
         }
     }
-    EXPECT_EQ(bestdistancemoyenneall, static_cast<double>(total));
+    EXPECT_EQ(rep.bestdistancemoyenneall, static_cast<double>(total));
     EXPECT_TRUE(testsupport::file_exists(dir + "/small.TVR"));
 }
 
-// The colour-step samples come from the seed option: the driver seeds the
-// generator after reading the pictures and before preparing them. One column
+// The colour-step samples come from the seed option: the detection draws from a
+// generator of its own, seeded with it. One column
 // lies off the grid of 16; whether a run keeps step 17 depends on whether the
 // seed's 49 samples reach it.
 TEST_F(RunDriverTest, TheSeedOptionDecidesWhichPixelsTheColourStepSamples) {
     constexpr int kOffGridColumn = 100;  // 0-based picture column
-    testsupport::write_bmp24(dir + "/grid.bmp", kWidth, 2, [](int x, int) {
+    testsupport::write_bmp24(dir + "/grid.bmp", kWidth, 2, [&](int x, int) {
         return testsupport::Rgb{x == kOffGridColumn ? 33 : 32, 48, 64};
     });
     // Samples of a two-line picture: column 1 + rand() % 319 (1-based), then a line draw.
-    auto samples_column = [](unsigned seed) {
-        tavrim_srand(seed);
+    auto samples_column = [&](unsigned seed) {
+        o.rand.seed(seed);
         bool hit = false;
         for (int i = 0; i < 49; ++i) {
-            hit = hit || tavrim_rand() % (kWidth - 1) + 1 == kOffGridColumn + 1;
-            tavrim_rand();
+            hit = hit || o.rand.next() % (kWidth - 1) + 1 == kOffGridColumn + 1;
+            o.rand.next();
         }
         return hit;
     };
@@ -115,12 +114,13 @@ TEST_F(RunDriverTest, TheSeedOptionDecidesWhichPixelsTheColourStepSamples) {
     while (samples_column(missing)) ++missing;
     for (auto [seed_value, step] : {std::pair{hitting, 17}, std::pair{missing, 16}}) {
         SCOPED_TRACE("seed " + std::to_string(seed_value));
-        tiny::default_parameters();
+        tiny::default_parameters(tune);
         std::string seed_option = "--seed=" + std::to_string(seed_value);
         char program[] = "tavrim", quality[] = "-1", name[] = "grid.bmp";
         char* argv[] = {program, quality, seed_option.data(), name};
-        ASSERT_EQ(run_encoder(4, argv), 0);
-        EXPECT_EQ(nbbitsroundint, step);
+        EncoderState fresh;
+        ASSERT_EQ(encode_run(fresh.run, fresh.outs, 4, argv), 0);
+        EXPECT_EQ(fresh.tgt.nbbitsroundint, step);
     }
 }
 
@@ -151,35 +151,35 @@ TEST_F(RunDriverTest, BlockOrderAndThreadCountChangeNeitherTheFilesNorTheOutput)
     struct Case {
         int pixpal, ligneX3, refine;
     } cases[] = {{1, 1, 0}, {3, 1, 0}, {1, 3, 0}, {3, 2, 0}, {2, 2, 0}, {1, 1, 2}, {1, 3, 1}, {1, 2, 3}};
-    struct Run {
+    struct Way {
         const char* name;
         int threads;
         bool reversed;
-    } runs[] = {{"in order, one thread", 1, false}, {"reversed, one thread", 1, true}, {"in order, three threads", 3, false}};
+    } ways[] = {{"in order, one thread", 1, false}, {"reversed, one thread", 1, true}, {"in order, three threads", 3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pixpal " << c.pixpal << ", blocks of " << c.ligneX3 << " lines, refine "
                                         << c.refine);
         std::vector<std::vector<uint8_t>> first_files;
         std::string first_out;
-        for (const Run& r : runs) {
-            SCOPED_TRACE(r.name);
-            tiny::default_parameters();
-            height = kHeight;
-            pixpal = c.pixpal;
-            ligneX3 = c.ligneX3;
-            refine = c.refine;
-            verbose = 1;
-            arg = "small.bmp";
-            build_timing_tables();
+        for (const Way& w : ways) {
+            SCOPED_TRACE(w.name);
+            testsupport::EncoderState s;  // each run on a state of its own
+            tiny::default_parameters(s.tune);
+            s.tgt.height = kHeight;
+            s.cfg.pixpal = c.pixpal;
+            s.cfg.ligneX3 = c.ligneX3;
+            s.cfg.refine = c.refine;
+            s.cfg.verbose = 1;
+            s.cfg.arg = "small.bmp";
+            build_timing_tables(s.cfg, s.tim);
             testing::internal::CaptureStdout();
-            ASSERT_EQ(setup_line_blocks("tavrim"), 0);
-            threads = r.threads;
-            std::vector<int> order(block_count());
-            for (int n = 0; n < block_count(); ++n) order[n] = n;
+            ASSERT_EQ(setup_line_blocks(s.cfg, s.tgt, s.blk, s.ln, "tavrim"), 0);
+            s.cfg.threads = w.threads;
+            std::vector<int> order(s.blk.count());
+            for (int n = 0; n < s.blk.count(); ++n) order[n] = n;
             ASSERT_GE(order.size(), 2u);
-            if (r.reversed) std::reverse(order.begin(), order.end());
-            tavrim_srand(42);
-            convert_in_order(bmp.data(), bmp2.data(), order);
+            if (w.reversed) std::reverse(order.begin(), order.end());
+            convert_in_order(s.run, s.outs, bmp.data(), bmp2.data(), order);
             const std::string out = without_times(testing::internal::GetCapturedStdout());
             const auto files = take_written_files(dir);
             if (first_out.empty()) {
@@ -208,11 +208,11 @@ std::string report_values(const std::string& out) {
     return kept;
 }
 
-class TavrimRunTest : public ::testing::Test {
+class TavrimRunTest : public testsupport::EncoderTest {
 protected:
     void SetUp() override {
         dir = testsupport::make_temp_dir();
-        testsupport::write_bmp24(dir + "/small.bmp", kWidth, 8, [](int x, int y) { return picture_colour(x + 1, y + 1); });
+        testsupport::write_bmp24(dir + "/small.bmp", kWidth, 8, [&](int x, int y) { return picture_colour(x + 1, y + 1); });
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string dir;

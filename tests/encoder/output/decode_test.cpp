@@ -95,7 +95,7 @@ int level_of(int nibble) { return ((nibble & 7) << 1) | (nibble >> 3); }
 
 // Decodes every pixel of `bitmap_file` with the palette words of `palette_file`
 // (first or second set) and compares it with the preview.
-Decoded decode(const Case& c, const Bytes& bitmap_file, const FileLayout& bitmap_layout, const Bytes& palette_file,
+Decoded decode(const Timing& tim, const Case& c, const Bytes& bitmap_file, const FileLayout& bitmap_layout, const Bytes& palette_file,
                const FileLayout& palette_layout, bool second_set, const Bytes& preview, int step, int colours) {
     Decoded d;
     int w = width_of(c.mode_record);
@@ -104,8 +104,8 @@ Decoded decode(const Case& c, const Bytes& bitmap_file, const FileLayout& bitmap
         for (int x = 1; x <= w; ++x) {
             int reg = register_at(bitmap_file, bitmap_layout.bitmap_at, w, x, y);
             int slot = -1;
-            for (int s = debutlimit; s <= limit + 1; ++s)
-                if (paletteactive[x][s] == 1 && paletteFinale[s] == reg) slot = s;
+            for (int s = tim.debutlimit; s <= tim.limit + 1; ++s)
+                if (tim.paletteactive[x][s] == 1 && tim.paletteFinale[s] == reg) slot = s;
             int rgb[3] = {0, 0, 0};  // a register without a slot here stays black
             if (slot >= 0) {
                 int block = block_of(c, y);
@@ -131,9 +131,7 @@ Decoded decode(const Case& c, const Bytes& bitmap_file, const FileLayout& bitmap
     return d;
 }
 
-class AtariDecode : public testing::TestWithParam<Case> {
-protected:
-    void SetUp() override { testsupport::reset_encoder_state(); }
+class AtariDecode : public testsupport::EncoderTestWithParam<Case> {
 };
 
 TEST_P(AtariDecode, FilesShowWhatThePreviewsShow) {
@@ -162,9 +160,9 @@ TEST_P(AtariDecode, FilesShowWhatThePreviewsShow) {
     }
     int colours = kColours[palette_case.mode_record];
 
-    mode = &modes[c.mode_record];
-    shiftpixels = c.shift_option - 5;
-    build_timing_tables();
+    cfg.mode = &modes[c.mode_record];
+    cfg.shiftpixels = c.shift_option - 5;
+    build_timing_tables(cfg, tim);
     int step = c.grid16 ? 16 : 17;
 
     struct Pairing {
@@ -188,7 +186,7 @@ TEST_P(AtariDecode, FilesShowWhatThePreviewsShow) {
         ASSERT_EQ(bitmap_file.size(), bitmap_size) << p.bitmap;
         ASSERT_EQ(palette_file.size(), palette_layout.size) << p.palette;
         ASSERT_EQ(preview.size(), kHeader + kPictureLines * width_of(c.mode_record) * 3u) << p.preview;
-        Decoded d = decode(c, bitmap_file, bitmap_layout, palette_file, palette_layout, p.second_set, preview, step,
+        Decoded d = decode(tim, c, bitmap_file, bitmap_layout, palette_file, palette_layout, p.second_set, preview, step,
                            colours);
         EXPECT_EQ(d.mismatches, 0) << p.bitmap << " against " << p.preview << ", first at column "
                                    << d.first_mismatch_x << " line " << d.first_mismatch_y;

@@ -37,7 +37,9 @@ std::map<std::string, long> files_in(const std::string& dir) {
     return files;
 }
 
-TEST(FailedOutputs, ReportedExitCode1AndNothingCutShortOrTouched) {
+using FailedOutputs = testsupport::EncoderTest;
+
+TEST_F(FailedOutputs, ReportedExitCode1AndNothingCutShortOrTouched) {
     struct Case {
         const char* what;
         std::function<void(const std::string& dir)> make;
@@ -47,7 +49,7 @@ TEST(FailedOutputs, ReportedExitCode1AndNothingCutShortOrTouched) {
         bool needs_permissions;             // the superuser writes into read-only folders
     } cases[] = {
         {"files larger than the size limit, over files of an earlier run",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              picture(d + "/pic.bmp");
              testsupport::write_file(d + "/pic.TVR", kOld);
              testsupport::write_file(d + "/Fpic_preview.bmp", kOld);
@@ -59,7 +61,7 @@ TEST(FailedOutputs, ReportedExitCode1AndNothingCutShortOrTouched) {
          {{"pic.bmp", kPicture}, {"pic.TVR", 3}, {"Fpic_preview.bmp", 3}},
          false},
         {"the error-diffused file's name is taken by a folder",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              fs::create_directories(d + "/d/Fpic.TVR");
              picture(d + "/d/pic.bmp");
          },
@@ -70,7 +72,7 @@ TEST(FailedOutputs, ReportedExitCode1AndNothingCutShortOrTouched) {
           {"d/Fpic_preview.bmp", kPreview}},
          false},
         {"an output name links to a full device",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              picture(d + "/pic.bmp");
              fs::create_symlink("/dev/full", d + "/Fpic.TVR");
          },
@@ -80,7 +82,7 @@ TEST(FailedOutputs, ReportedExitCode1AndNothingCutShortOrTouched) {
          {{"pic.bmp", kPicture}, {"pic.TVR", kTvr}, {"Fpic.TVR", -2}},
          false},
         {"a read-only folder",
-         [](const std::string& d) {
+         [&](const std::string& d) {
              fs::create_directory(d + "/ro");
              picture(d + "/ro/pic.bmp");
              testsupport::write_file(d + "/ro/pic.TVR", kOld);

@@ -12,14 +12,13 @@
 #include "prep/prep.h"
 #include "test_support.h"
 
-class SyntheticRun : public ::testing::Test {
+class SyntheticRun : public testsupport::EncoderTest {
 protected:
     void SetUp() override {
         dir_ = testsupport::make_temp_dir();
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
-        testsupport::reset_encoder_state();
-        arg = "pic.bmp";
+        cfg.arg = "pic.bmp";
         set_mode(0, 200);
     }
     void TearDown() override {
@@ -29,38 +28,38 @@ protected:
 
     // Mode record, picture lines and lines per block (1 or 3). Slot s sits on
     // register (s - 2) mod 16, which is all the output stage needs to know.
-    static void set_mode(int record, int lines, int block_lines = 1) {
+    void set_mode(int record, int lines, int block_lines = 1) {
         static const int kLimit[] = {54, 80, 48, 48};
-        mode = &modes[record];
-        largeur = mode->width;
-        height = lines;
-        debutlimit = 2;
-        limit = kLimit[mode->id];
-        std::memset(paletteFinale, 0, sizeof paletteFinale);
-        for (int s = debutlimit; s <= limit + 1; ++s) paletteFinale[s] = (s - debutlimit) % kRegisters;
+        cfg.mode = &modes[record];
+        tim.largeur = cfg.mode->width;
+        tgt.height = lines;
+        tim.debutlimit = 2;
+        tim.limit = kLimit[cfg.mode->id];
+        std::memset(tim.paletteFinale, 0, sizeof tim.paletteFinale);
+        for (int s = tim.debutlimit; s <= tim.limit + 1; ++s) tim.paletteFinale[s] = (s - tim.debutlimit) % kRegisters;
         bool three = block_lines == 3;
-        hauteurdebut = three ? 2 : 1;
-        hhh_minus = three ? -1 : 0;
-        hhh_maxus = three ? 1 : 0;
-        hauteursegment = block_lines;
-        hauteurfinale = height;
+        blk.hauteurdebut = three ? 2 : 1;
+        blk.hhh_minus = three ? -1 : 0;
+        blk.hhh_maxus = three ? 1 : 0;
+        blk.hauteursegment = block_lines;
+        blk.hauteurfinale = tgt.height;
     }
 
     // Writes the header source pic.bmp as a BMP of the run's size.
-    static void write_header_source() {
-        testsupport::write_bmp24("pic.bmp", largeur, height, [](int, int) { return testsupport::Rgb{0, 0, 0}; });
+    void write_header_source() {
+        testsupport::write_bmp24("pic.bmp", tim.largeur, tgt.height, [&](int, int) { return testsupport::Rgb{0, 0, 0}; });
     }
 
     // Allocates the buffers, diffuses and builds the bitmaps as the line loop does
     // and runs the output stage; returns its exit code.
-    static int run_output() {
-        allocate_output_buffers();
-        post_error_diffusion();
-        build_bitmaps(1, height);
-        return write_output();
+    int run_output() {
+        allocate_output_buffers(cfg, tgt, tim, outs);
+        post_error_diffusion(cfg, tgt, tim, dif);
+        build_bitmaps(cfg, tim, rec, dif, outs, 1, tgt.height);
+        return write_output(cfg, tgt, tim, blk, rec, dif, rep, outs, ln);
     }
 
-    static long size_of(const std::string& name) {
+    long size_of(const std::string& name) {
         std::error_code ec;
         auto size = std::filesystem::file_size(name, ec);
         return ec ? -1 : static_cast<long>(size);

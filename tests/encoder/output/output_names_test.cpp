@@ -28,7 +28,9 @@ testsupport::Rgb pattern(int x, int y) { return {x % 256, 60 * y, 255 - x % 200}
 // The "F" goes before the input's own name and every name stays in the input's
 // folder (the prefix before the whole name, "Fdir/photo.TVR", would name a folder
 // that does not exist); only the last extension of the input's own name goes.
-TEST(OutputNames, InTheInputsFolderFromItsOwnName) {
+using OutputNames = testsupport::EncoderTest;
+
+TEST_F(OutputNames, InTheInputsFolderFromItsOwnName) {
     struct Case {
         const char *input, *prefix, *suffix, *name;
     } cases[] = {
@@ -48,51 +50,51 @@ TEST(OutputNames, InTheInputsFolderFromItsOwnName) {
         {"dir.v2/photo.bmp", "F", "_preview.bmp", "dir.v2/Fphoto_preview.bmp"},
         {"dir/.bmp", "F", ".TVR", "dir/F.TVR"},
     };
-    outdir = nullptr;
+    cfg.outdir = nullptr;
     for (const Case& c : cases) {
-        arg = c.input;
+        cfg.arg = c.input;
         char out[kNameBuffer];
-        output_name(out, c.prefix, c.suffix);
+        output_name(cfg, out, c.prefix, c.suffix);
         EXPECT_STREQ(out, c.name) << c.prefix << " + " << c.input << " + " << c.suffix;
     }
 }
 
-TEST(OutputNames, EveryFileOfARun) {
+TEST_F(OutputNames, EveryFileOfARun) {
     struct Case {
         const char *input, *folder;  // folder: where the outputs go, with its separator
     } cases[] = {{"photo.bmp", ""}, {"pics/photo.bmp", "pics/"}, {"/tmp/p.q/photo.bmp", "/tmp/p.q/"}};
-    outdir = nullptr;
+    cfg.outdir = nullptr;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        arg = c.input;
-        build_output_names();
+        cfg.arg = c.input;
+        build_output_names(cfg, outs);
         const std::string f = c.folder;
-        EXPECT_EQ(std::string(nameTVR), f + "photo.TVR");
-        EXPECT_EQ(std::string(nameFTVR), f + "Fphoto.TVR");
-        EXPECT_EQ(std::string(nameF2), f + "photoF2.tVR");
-        EXPECT_EQ(std::string(namePreview), f + "photo_preview.bmp");
-        EXPECT_EQ(std::string(namePreview2), f + "photo_preview2.bmp");
-        EXPECT_EQ(std::string(nameFPreview), f + "Fphoto_preview.bmp");
-        EXPECT_EQ(std::string(namePreviewF2), f + "photo_previewF2.bmp");
-        EXPECT_EQ(std::string(namePRG), f + "photo.PRG");
-        EXPECT_EQ(std::string(nameHeader), f + "photo.bmp");
+        EXPECT_EQ(std::string(outs.nameTVR), f + "photo.TVR");
+        EXPECT_EQ(std::string(outs.nameFTVR), f + "Fphoto.TVR");
+        EXPECT_EQ(std::string(outs.nameF2), f + "photoF2.tVR");
+        EXPECT_EQ(std::string(outs.namePreview), f + "photo_preview.bmp");
+        EXPECT_EQ(std::string(outs.namePreview2), f + "photo_preview2.bmp");
+        EXPECT_EQ(std::string(outs.nameFPreview), f + "Fphoto_preview.bmp");
+        EXPECT_EQ(std::string(outs.namePreviewF2), f + "photo_previewF2.bmp");
+        EXPECT_EQ(std::string(outs.namePRG), f + "photo.PRG");
+        EXPECT_EQ(std::string(outs.nameHeader), f + "photo.bmp");
     }
 }
 
-TEST(OutputNames, TooLongANameStaysInsideTheBuffer) {
+TEST_F(OutputNames, TooLongANameStaysInsideTheBuffer) {
     std::string long_name(700, 'x');
-    outdir = nullptr;
-    arg = long_name.c_str();
+    cfg.outdir = nullptr;
+    cfg.arg = long_name.c_str();
     char out[kNameBuffer + 16];
     std::memset(out, '#', sizeof out);
-    output_name(out, "F", "_previewF2.bmp");
+    output_name(cfg, out, "F", "_previewF2.bmp");
     EXPECT_EQ(std::strlen(out), static_cast<size_t>(kNameBuffer - 1));
     EXPECT_EQ(out[kNameBuffer], '#');
 }
 
 // An input named with a folder, however it is written, gets every file of a run on
 // the bare name in its folder, with the same bytes, and nothing is written elsewhere.
-TEST(OutputNames, WholeRunsOnAnInputInAFolder) {
+TEST_F(OutputNames, WholeRunsOnAnInputInAFolder) {
     const std::string options = "-0 --preview=1 --pixpal=3 --prg=1 ";
     const std::string reference = testsupport::make_temp_dir();
     testsupport::write_bmp24(reference + "/p.bmp", 320, 4, pattern);
@@ -123,9 +125,9 @@ TEST(OutputNames, WholeRunsOnAnInputInAFolder) {
 // With --outdir every file goes into that folder (made when missing), under the
 // names and with the bytes of a run on the bare name; the companion picture and
 // the previews' header are still read beside the input.
-TEST(OutputNames, WholeRunsIntoAnOutputFolder) {
+TEST_F(OutputNames, WholeRunsIntoAnOutputFolder) {
     const std::string options = "-0 --preview=1 --pixpal=3 --prg=1 ";
-    auto companion = [](int x, int y) { return testsupport::Rgb{y * 50, 255 - x % 256, x % 128}; };
+    auto companion = [&](int x, int y) { return testsupport::Rgb{y * 50, 255 - x % 256, x % 128}; };
     const std::string reference = testsupport::make_temp_dir();
     testsupport::write_bmp24(reference + "/p.bmp", 320, 4, pattern);
     testsupport::write_bmp24(reference + "/p_bis.bmp", 320, 4, companion);

@@ -15,12 +15,12 @@ uint32_t be16(const Bytes& b, size_t at) { return (b[at] << 8) | b[at + 1]; }
 uint32_t be32(const Bytes& b, size_t at) { return (be16(b, at) << 16) | be16(b, at + 2); }
 
 // A first-pass bitmap and palette rows that are not all zero: slot 2 + (x + y) mod 48.
-void fill_block_record() {
-    for (int y = 1; y <= height; ++y)
-        for (int x = 1; x <= largeur; ++x) palettesaved[x][y].segment = 2 + (x + y) % 48;
-    for (int s = 2; s <= limit + 1; ++s)
-        for (int y = 1; y <= height; ++y)
-            for (int c = 1; c <= 3; ++c) vecteurfinalsaved[s][y][c] = 17 * ((s + y + c) % 16);
+void fill_block_record(Targets& tgt, Timing& tim, Record& rec) {
+    for (int y = 1; y <= tgt.height; ++y)
+        for (int x = 1; x <= tim.largeur; ++x) rec.palettesaved[x][y].segment = 2 + (x + y) % 48;
+    for (int s = 2; s <= tim.limit + 1; ++s)
+        for (int y = 1; y <= tgt.height; ++y)
+            for (int c = 1; c <= 3; ++c) rec.vecteurfinalsaved[s][y][c] = 17 * ((s + y + c) % 16);
 }
 
 TEST_F(SyntheticRun, ViewerProgramHoldsTheViewerAndTheTvrBytes) {
@@ -50,10 +50,10 @@ TEST_F(SyntheticRun, ViewerProgramHoldsTheViewerAndTheTvrBytes) {
                                         << " lines " << c.lines);
         for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
         set_mode(c.record, c.lines, c.block_lines);
-        shiftpixels = c.shift;
-        prg = c.prg_value;
-        pixpal = c.pixpal_value;
-        fill_block_record();
+        cfg.shiftpixels = c.shift;
+        cfg.prg = c.prg_value;
+        cfg.pixpal = c.pixpal_value;
+        fill_block_record(tgt, tim, rec);
         write_header_source();
         run_output();
         const Bytes program = testsupport::read_file("pic.PRG");
@@ -74,10 +74,10 @@ TEST_F(SyntheticRun, ViewerProgramHoldsTheViewerAndTheTvrBytes) {
 
         Bytes expected_text(kViewerCode, kViewerCode + kViewerCodeBytes);
         expected_text.resize(text);
-        const int words[][2] = {{kViewerLayoutAt, mode->id},
+        const int words[][2] = {{kViewerLayoutAt, cfg.mode->id},
                                 {kViewerFirstBlockAt, c.first_block},
                                 {kViewerBlockLinesAt, c.block_lines},
-                                {kViewerShiftAt, mode->id == 2 ? c.shift : 0},
+                                {kViewerShiftAt, cfg.mode->id == 2 ? c.shift : 0},
                                 {kViewerPalettesAt, c.sets},
                                 {kViewerFirstRowsAt, c.first_rows},
                                 {kViewerLinesAt, c.lines}};
@@ -128,11 +128,11 @@ TEST_F(SyntheticRun, ViewerRequestsItCannotShowAreRefused) {
         SCOPED_TRACE(testing::Message() << "mode " << c.record << " pixpal " << c.pixpal_value << " shift "
                                         << c.shift << " lines " << c.lines << " prg " << c.prg_value);
         set_mode(c.record, c.lines);
-        pixpal = c.pixpal_value;
-        shiftpixels = c.shift;
-        prg = c.prg_value;
+        cfg.pixpal = c.pixpal_value;
+        cfg.shiftpixels = c.shift;
+        cfg.prg = c.prg_value;
         testing::internal::CaptureStderr();
-        const int rc = check_viewer_request("tavrim");
+        const int rc = check_viewer_request(cfg, tgt, "tavrim");
         const std::string err = testing::internal::GetCapturedStderr();
         if (!c.refusal) {
             EXPECT_EQ(rc, 0);
@@ -143,15 +143,17 @@ TEST_F(SyntheticRun, ViewerRequestsItCannotShowAreRefused) {
         EXPECT_EQ(err.rfind("tavrim: pic.bmp: --prg: ", 0), 0u) << err;
         EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line";
-        prg = 0;
-        EXPECT_EQ(check_viewer_request("tavrim"), 0) << "without --prg nothing is refused";
+        cfg.prg = 0;
+        EXPECT_EQ(check_viewer_request(cfg, tgt, "tavrim"), 0) << "without --prg nothing is refused";
     }
 }
 
 // The whole program: a refused run ends before anything is written.
-TEST(ViewerCommandLine, RefusedRunsWriteNothing) {
+using ViewerCommandLine = testsupport::EncoderTest;
+
+TEST_F(ViewerCommandLine, RefusedRunsWriteNothing) {
     const std::string dir = testsupport::make_temp_dir();
-    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [](int x, int y) {
+    testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [&](int x, int y) {
         return testsupport::Rgb{x % 256, y * 100, 255 - x % 256};
     });
     for (const char* args :

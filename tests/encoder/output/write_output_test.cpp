@@ -53,8 +53,8 @@ TEST_F(SyntheticRun, FilesAndSizesFollowTheModeAndPaletteCount) {
     for (const Case& c : cases) {
         for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
         set_mode(c.record, c.lines, c.block_lines);
-        pixpal = c.pixpal_value;
-        ispreview = 1;
+        cfg.pixpal = c.pixpal_value;
+        cfg.ispreview = 1;
         write_header_source();
         std::string what = "mode " + std::to_string(c.record) + " pixpal " + std::to_string(c.pixpal_value) +
                            " blocks of " + std::to_string(c.block_lines);
@@ -73,7 +73,7 @@ TEST_F(SyntheticRun, FilesAndSizesFollowTheModeAndPaletteCount) {
 }
 
 TEST_F(SyntheticRun, WithoutPreviewOnlyTheAtariFilesAreWritten) {
-    pixpal = 3;
+    cfg.pixpal = 3;
     write_header_source();
     run_output();
     EXPECT_EQ(files_here(), (std::set<std::string>{"pic.bmp", "pic.TVR", "Fpic.TVR", "picF2.tVR"}));
@@ -81,16 +81,16 @@ TEST_F(SyntheticRun, WithoutPreviewOnlyTheAtariFilesAreWritten) {
 
 TEST_F(SyntheticRun, PreviewRowsRunFromTheBottomLineAndCapAt255) {
     set_mode(0, 3);
-    ispreview = 1;
+    cfg.ispreview = 1;
     write_header_source();
     // Top-right pixel: slot 9; bottom-left pixel: slot 2 with a red above 255.
-    palettesaved[320][1].segment = 9;
-    vecteurfinalsaved[9][1][1] = 17;
-    vecteurfinalsaved[9][1][2] = 34;
-    vecteurfinalsaved[9][1][3] = 51;
-    palettesaved[1][3].segment = 2;
-    vecteurfinalsaved[2][3][1] = 300;
-    vecteurfinalsaved[2][3][3] = 68;
+    rec.palettesaved[320][1].segment = 9;
+    rec.vecteurfinalsaved[9][1][1] = 17;
+    rec.vecteurfinalsaved[9][1][2] = 34;
+    rec.vecteurfinalsaved[9][1][3] = 51;
+    rec.palettesaved[1][3].segment = 2;
+    rec.vecteurfinalsaved[2][3][1] = 300;
+    rec.vecteurfinalsaved[2][3][3] = 68;
     run_output();
     Bytes p = testsupport::read_file("pic_preview.bmp");
     ASSERT_EQ(p.size(), 54u + 320 * 3 * 3);
@@ -100,14 +100,14 @@ TEST_F(SyntheticRun, PreviewRowsRunFromTheBottomLineAndCapAt255) {
 
 TEST_F(SyntheticRun, DiffusedPreviewShowsTheChosenRegistersColour) {
     set_mode(0, 2);
-    ispreview = 1;
+    cfg.ispreview = 1;
     write_header_source();
     // Every pixel of the top line reads register 4 as its own target; the bottom
     // line is black on black.
     for (int x = 0; x < 320; ++x) {
-        for (int c = 0; c < 3; ++c) paletteOriginale[x][1][c] = 17 * (x % 14 + c);
+        for (int c = 0; c < 3; ++c) tgt.paletteOriginale[x][1][c] = 17 * (x % 14 + c);
         for (int r = 0; r < kRegisters; ++r)
-            for (int c = 0; c < 3; ++c) palette1ereOptimisation[x][1][c][r] = r == 4 ? 17 * (x % 14 + c) : 255;
+            for (int c = 0; c < 3; ++c) dif.palette1ereOptimisation[x][1][c][r] = r == 4 ? 17 * (x % 14 + c) : 255;
     }
     run_output();
     Bytes p = testsupport::read_file("Fpic_preview.bmp");
@@ -126,11 +126,11 @@ TEST_F(SyntheticRun, DiffusedPreviewShowsTheChosenRegistersColour) {
 }
 
 TEST_F(SyntheticRun, TwoPalettesWithoutPairsGiveZeroDiffusedBitmaps) {
-    pixpal = 2;
+    cfg.pixpal = 2;
     for (int x = 0; x < 320; ++x)
         for (int y = 1; y <= 200; ++y)
-            for (int r = 0; r < kRegisters; ++r) palette1ereOptimisation[x][y][0][r] = 17 * r;
-    for (int x = 1; x <= 320; ++x) palettesaved[x][1].segment = 7;
+            for (int r = 0; r < kRegisters; ++r) dif.palette1ereOptimisation[x][y][0][r] = 17 * r;
+    for (int x = 1; x <= 320; ++x) rec.palettesaved[x][1].segment = 7;
     run_output();
     Bytes f = testsupport::read_file("Fpic.TVR");
     Bytes f2 = testsupport::read_file("picF2.tVR");
@@ -159,7 +159,7 @@ TEST_F(SyntheticRun, PreviewHeaderIsCopiedOnlyWhenItFitsTheRows) {
     };
     for (const Case& c : cases) {
         set_mode(0, 200);
-        ispreview = 1;
+        cfg.ispreview = 1;
         write_header_source();
         Bytes source = testsupport::read_file("pic.bmp");
         source[38] = 0xC4;  // 3780 pixels per metre: tells a copy from a formed header
@@ -183,9 +183,9 @@ TEST_F(SyntheticRun, PreviewHeaderIsCopiedOnlyWhenItFitsTheRows) {
 // nothing is reported.
 TEST_F(SyntheticRun, InputNotNamedBmpGivesItsOwnHeaderSilently) {
     for (const char* name : {"photo.BMP", "photo"}) {
-        arg = name;
-        ispreview = 1;
-        testsupport::write_bmp24(name, largeur, height, [](int, int) { return testsupport::Rgb{0, 0, 0}; });
+        cfg.arg = name;
+        cfg.ispreview = 1;
+        testsupport::write_bmp24(name, tim.largeur, tgt.height, [&](int, int) { return testsupport::Rgb{0, 0, 0}; });
         Bytes source = testsupport::read_file(name);
         source[38] = 0xC4;  // 3780 pixels per metre: tells a copy from a formed header
         source[39] = 0x0E;
@@ -202,7 +202,7 @@ TEST_F(SyntheticRun, InputNotNamedBmpGivesItsOwnHeaderSilently) {
 
 TEST_F(SyntheticRun, FormedHeaderDescribesA24BitBottomUpPicture) {
     set_mode(3, 229);
-    ispreview = 1;
+    cfg.ispreview = 1;
     testing::internal::CaptureStderr();
     run_output();  // no pic.bmp at all
     std::string err = testing::internal::GetCapturedStderr();
@@ -222,8 +222,8 @@ TEST_F(SyntheticRun, FormedHeaderDescribesA24BitBottomUpPicture) {
 }
 
 TEST_F(SyntheticRun, FileThatCannotBeCreatedIsReportedAndTheOthersWritten) {
-    pixpal = 3;
-    ispreview = 1;
+    cfg.pixpal = 3;
+    cfg.ispreview = 1;
     write_header_source();
     fs::create_directory("Fpic.TVR");
     fs::create_directory("pic_preview.bmp");
@@ -242,8 +242,8 @@ TEST_F(SyntheticRun, FileThatCannotBeCreatedIsReportedAndTheOthersWritten) {
 }
 
 TEST_F(SyntheticRun, VerboseRunNamesEachStepInOrder) {
-    pixpal = 3;
-    verbose = 1;
+    cfg.pixpal = 3;
+    cfg.verbose = 1;
     write_header_source();
     testing::internal::CaptureStdout();
     run_output();

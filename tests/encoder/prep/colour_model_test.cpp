@@ -7,13 +7,11 @@
 namespace {
 
 // The state as a run starts, on the grid of 17 unless a test sets another step.
-class ColourModel : public ::testing::Test {
+class ColourModel : public testsupport::EncoderTest {
 protected:
-    void SetUp() override { testsupport::reset_encoder_state(); }
-
-    static void set_step(int step) {
-        nbbitsround = step;
-        nbbitsroundint = step;
+    void set_step(int step) {
+        tgt.nbbitsround = step;
+        tgt.nbbitsroundint = step;
     }
 };
 
@@ -26,13 +24,13 @@ TEST_F(ColourModel, LevelsTakeTheLowerLevelHalfWayAndCapAt15) {
     };
     for (const Case& c : cases) {
         set_step(c.step);
-        EXPECT_EQ(colour_level(c.value), c.level) << "step " << c.step << " value " << c.value;
+        EXPECT_EQ(colour_level(tgt, c.value), c.level) << "step " << c.step << " value " << c.value;
     }
 }
 
 TEST_F(ColourModel, CodePacksRedGreenBlueLevels) {
-    EXPECT_EQ(colour_code(255, 0, 17), 15 * 256 + 0 * 16 + 1);
-    EXPECT_EQ(colour_code(255, 255, 255), 4095);
+    EXPECT_EQ(colour_code(tgt, 255, 0, 17), 15 * 256 + 0 * 16 + 1);
+    EXPECT_EQ(colour_code(tgt, 255, 255, 255), 4095);
 }
 
 TEST_F(ColourModel, ColourAndPairCodesSplitBackIntoTheirLevels) {
@@ -53,19 +51,19 @@ TEST_F(ColourModel, ColourAndPairCodesSplitBackIntoTheirLevels) {
 
 TEST_F(ColourModel, OnTheGridOf16EveryChannelCapsAt15) {
     set_step(16);
-    EXPECT_EQ(colour_code(249, 0, 0), 15 * 256);
-    EXPECT_EQ(colour_code(0, 252, 0), 15 * 16);
-    EXPECT_EQ(colour_code(0, 0, 255), 15);
-    EXPECT_EQ(colour_code(24, 8, 40), 1 * 256 + 0 * 16 + 2);  // half-way values take the lower level
-    EXPECT_EQ(atari_colour_word(240, 255, 16), 0x0FF8);
+    EXPECT_EQ(colour_code(tgt, 249, 0, 0), 15 * 256);
+    EXPECT_EQ(colour_code(tgt, 0, 252, 0), 15 * 16);
+    EXPECT_EQ(colour_code(tgt, 0, 0, 255), 15);
+    EXPECT_EQ(colour_code(tgt, 24, 8, 40), 1 * 256 + 0 * 16 + 2);  // half-way values take the lower level
+    EXPECT_EQ(atari_colour_word(tgt, 240, 255, 16), 0x0FF8);
 }
 
 TEST_F(ColourModel, AtariWordStoresTheLowestLevelBitInBit3) {
-    EXPECT_EQ(atari_colour_word(255, 255, 255), 0x0FFF);
-    EXPECT_EQ(atari_colour_word(255, 0, 0), 0x0F00);
-    EXPECT_EQ(atari_colour_word(0, 0, 17), 0x0008);
-    EXPECT_EQ(atari_colour_word(255, 0, 17), 0x0F08);    // levels 15, 0, 1
-    EXPECT_EQ(atari_colour_word(14 * 17, 8 * 17, 0), 0x0740);
+    EXPECT_EQ(atari_colour_word(tgt, 255, 255, 255), 0x0FFF);
+    EXPECT_EQ(atari_colour_word(tgt, 255, 0, 0), 0x0F00);
+    EXPECT_EQ(atari_colour_word(tgt, 0, 0, 17), 0x0008);
+    EXPECT_EQ(atari_colour_word(tgt, 255, 0, 17), 0x0F08);    // levels 15, 0, 1
+    EXPECT_EQ(atari_colour_word(tgt, 14 * 17, 8 * 17, 0), 0x0740);
 }
 
 }  // namespace

@@ -14,24 +14,22 @@ constexpr int kWidth = 320;
 
 int code(int r, int g, int b) { return r * 256 + g * 16 + b; }
 
-class ColourStats : public ::testing::Test {
-protected:
-    void SetUp() override { testsupport::reset_encoder_state(); }
+class ColourStatsTest : public testsupport::EncoderTest {
 };
 
-void paint(int lines, const std::function<int(int x, int y)>& level_code) {
-    largeur = kWidth;
-    height = lines;
+void paint(Targets& tgt, Timing& tim, int lines, const std::function<int(int x, int y)>& level_code) {
+    tim.largeur = kWidth;
+    tgt.height = lines;
     for (int y = 1; y <= lines; ++y)
         for (int x = 1; x <= kWidth; ++x) {
             int c = level_code(x, y);
-            vecteurinit[x][y][1] = 17 * ((c >> 8) & 15);
-            vecteurinit[x][y][2] = 17 * ((c >> 4) & 15);
-            vecteurinit[x][y][3] = 17 * (c & 15);
+            tgt.vecteurinit[x][y][1] = 17 * ((c >> 8) & 15);
+            tgt.vecteurinit[x][y][2] = 17 * ((c >> 4) & 15);
+            tgt.vecteurinit[x][y][3] = 17 * (c & 15);
         }
 }
 
-TEST_F(ColourStats, MostFrequentColourScoresPixelsTimesLines) {
+TEST_F(ColourStatsTest, MostFrequentColourScoresPixelsTimesLines) {
     const int a = code(1, 2, 3), b = code(4, 5, 6), back = code(0, 0, 0), grey = code(8, 8, 8);
     struct Case {
         const char* name;
@@ -51,56 +49,56 @@ TEST_F(ColourStats, MostFrequentColourScoresPixelsTimesLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        paint(c.lines, c.picture);
-        count_colours();
-        EXPECT_EQ(max1_id, c.first);
-        EXPECT_EQ(max1_nb, c.first_pixels);
-        EXPECT_EQ(max2_id, c.second);
-        EXPECT_EQ(vecteurglobalbest[3], (c.first >> 8) & 15);
-        EXPECT_EQ(vecteurglobalbest[6], (c.first >> 4) & 15);
-        EXPECT_EQ(vecteurglobalbest[9], c.first & 15);
+        paint(tgt, tim, c.lines, c.picture);
+        count_colours(cfg, tgt, tim, stats, ln);
+        EXPECT_EQ(stats.max1_id, c.first);
+        EXPECT_EQ(stats.max1_nb, c.first_pixels);
+        EXPECT_EQ(stats.max2_id, c.second);
+        EXPECT_EQ(stats.vecteurglobalbest[3], (c.first >> 8) & 15);
+        EXPECT_EQ(stats.vecteurglobalbest[6], (c.first >> 4) & 15);
+        EXPECT_EQ(stats.vecteurglobalbest[9], c.first & 15);
     }
     // The counts behind the last case.
-    EXPECT_EQ(vecteur12bcount[a], 600);
-    EXPECT_EQ(vecteur12bbligne[a], 20);
-    EXPECT_EQ(vecteur12bbligne[grey], 1);
+    EXPECT_EQ(stats.vecteur12bcount[a], 600);
+    EXPECT_EQ(stats.vecteur12bbligne[a], 20);
+    EXPECT_EQ(stats.vecteur12bbligne[grey], 1);
 }
 
-TEST_F(ColourStats, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryPictureLine) {
+TEST_F(ColourStatsTest, FirstPassTableFillsTheRegistersOfVisibleSlotsOnEveryPictureLine) {
     // Three columns; slot 2 (register 5) on columns 1..2, slot 3 (register 7) on
     // 2..3; records on lines 0 .. 2 of a picture of one line.
-    tiny::set_layout(3, {{1, 2}, {2, 3}});
-    height = 1;
-    paletteFinale[2] = 5;
-    paletteFinale[3] = 7;
+    tiny::set_layout(tim, 3, {{1, 2}, {2, 3}});
+    tgt.height = 1;
+    tim.paletteFinale[2] = 5;
+    tim.paletteFinale[3] = 7;
     for (int y = 0; y <= 2; ++y)
         for (int s = 2; s <= 3; ++s)
-            for (int f = 1; f <= 6; ++f) vecteurfinalsaved[s][y][f] = 100 * y + 10 * s + f;
+            for (int f = 1; f <= 6; ++f) rec.vecteurfinalsaved[s][y][f] = 100 * y + 10 * s + f;
     for (int y = 0; y <= 2; ++y)
         for (int x = 0; x < 3; ++x)
             for (int ch = 0; ch < 6; ++ch)
-                for (int r = 0; r < 16; ++r) palette1ereOptimisation[x][y][ch][r] = -1;
-    fill_first_pass_lines(0, 2);
+                for (int r = 0; r < 16; ++r) dif.palette1ereOptimisation[x][y][ch][r] = -1;
+    fill_first_pass_lines(tgt, tim, rec, dif, 0, 2);
     for (int ch = 0; ch < 6; ++ch) {
-        EXPECT_EQ(palette1ereOptimisation[0][1][ch][5], 100 + 20 + 1 + ch);
-        EXPECT_EQ(palette1ereOptimisation[1][1][ch][5], 100 + 20 + 1 + ch);
-        EXPECT_EQ(palette1ereOptimisation[1][1][ch][7], 100 + 30 + 1 + ch);
-        EXPECT_EQ(palette1ereOptimisation[2][1][ch][7], 100 + 30 + 1 + ch);
-        EXPECT_EQ(palette1ereOptimisation[0][1][ch][7], -1);  // slot 3 is not visible at column 1
-        EXPECT_EQ(palette1ereOptimisation[2][1][ch][5], -1);
+        EXPECT_EQ(dif.palette1ereOptimisation[0][1][ch][5], 100 + 20 + 1 + ch);
+        EXPECT_EQ(dif.palette1ereOptimisation[1][1][ch][5], 100 + 20 + 1 + ch);
+        EXPECT_EQ(dif.palette1ereOptimisation[1][1][ch][7], 100 + 30 + 1 + ch);
+        EXPECT_EQ(dif.palette1ereOptimisation[2][1][ch][7], 100 + 30 + 1 + ch);
+        EXPECT_EQ(dif.palette1ereOptimisation[0][1][ch][7], -1);  // slot 3 is not visible at column 1
+        EXPECT_EQ(dif.palette1ereOptimisation[2][1][ch][5], -1);
         // Lines 0 and 2 lie outside the picture.
-        EXPECT_EQ(palette1ereOptimisation[0][0][ch][5], -1);
-        EXPECT_EQ(palette1ereOptimisation[0][2][ch][5], -1);
+        EXPECT_EQ(dif.palette1ereOptimisation[0][0][ch][5], -1);
+        EXPECT_EQ(dif.palette1ereOptimisation[0][2][ch][5], -1);
     }
 }
 
-TEST_F(ColourStats, FirstPassTableTakesEachLineFromItsOwnRecord) {
-    tiny::set_layout(1, {{1, 1}});
-    height = 3;
-    paletteFinale[2] = 4;
-    for (int y = 1; y <= 3; ++y) vecteurfinalsaved[2][y][1] = 17 * y;
-    fill_first_pass_lines(1, 3);
-    for (int y = 1; y <= 3; ++y) EXPECT_EQ(palette1ereOptimisation[0][y][0][4], 17 * y) << "line " << y;
+TEST_F(ColourStatsTest, FirstPassTableTakesEachLineFromItsOwnRecord) {
+    tiny::set_layout(tim, 1, {{1, 1}});
+    tgt.height = 3;
+    tim.paletteFinale[2] = 4;
+    for (int y = 1; y <= 3; ++y) rec.vecteurfinalsaved[2][y][1] = 17 * y;
+    fill_first_pass_lines(tgt, tim, rec, dif, 1, 3);
+    for (int y = 1; y <= 3; ++y) EXPECT_EQ(dif.palette1ereOptimisation[0][y][0][4], 17 * y) << "line " << y;
 }
 
 }  // namespace

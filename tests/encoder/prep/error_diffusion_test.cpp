@@ -13,50 +13,49 @@ struct Colour6 {
 };
 
 // A small picture whose every register reads as black unless a test sets it.
-class ErrorDiffusion : public ::testing::Test {
+class ErrorDiffusion : public testsupport::EncoderTest {
 protected:
     void SetUp() override { reset(5, 3); }
 
     // The state as a run starts, on a w x h picture.
     void reset(int w, int h) {
-        testsupport::reset_encoder_state();
-        largeur = w;
-        height = h;
+        tim.largeur = w;
+        tgt.height = h;
     }
 
-    static void target(int x, int y, int r, int g, int b) {
-        paletteOriginale[x][y][0] = r;
-        paletteOriginale[x][y][1] = g;
-        paletteOriginale[x][y][2] = b;
+    void target(int x, int y, int r, int g, int b) {
+        tgt.paletteOriginale[x][y][0] = r;
+        tgt.paletteOriginale[x][y][1] = g;
+        tgt.paletteOriginale[x][y][2] = b;
     }
-    static void every_target(int r, int g, int b) {
-        for (int y = 1; y <= height; ++y)
-            for (int x = 0; x < largeur; ++x) target(x, y, r, g, b);
+    void every_target(int r, int g, int b) {
+        for (int y = 1; y <= tgt.height; ++y)
+            for (int x = 0; x < tim.largeur; ++x) target(x, y, r, g, b);
     }
-    static void reg(int x, int y, int r, Colour6 c) {
-        for (int ch = 0; ch < 6; ++ch) palette1ereOptimisation[x][y][ch][r] = c.v[ch];
+    void reg(int x, int y, int r, Colour6 c) {
+        for (int ch = 0; ch < 6; ++ch) dif.palette1ereOptimisation[x][y][ch][r] = c.v[ch];
     }
-    static void all_regs(int x, int y, Colour6 c) {
+    void all_regs(int x, int y, Colour6 c) {
         for (int r = 0; r < kRegisters; ++r) reg(x, y, r, c);
     }
     // Red received by every pixel, line by line, relative to `base`.
-    static std::vector<int> red_received(int base) {
+    std::vector<int> red_received(int base) {
         std::vector<int> grid;
-        for (int y = 1; y <= height; ++y)
-            for (int x = 0; x < largeur; ++x) grid.push_back(paletteOriginale[x][y][0] - base);
+        for (int y = 1; y <= tgt.height; ++y)
+            for (int x = 0; x < tim.largeur; ++x) grid.push_back(tgt.paletteOriginale[x][y][0] - base);
         return grid;
     }
 };
 
 // Every pixel but the source sits far from the black palette, so the error limit
 // stops it from passing anything on: what it holds afterwards is the source's share.
-void far_neighbours_and_source(int sx, int sy, int r, int g, int b) {
-    for (int y = 1; y <= height; ++y)
-        for (int x = 0; x < largeur; ++x)
-            for (int c = 0; c < 3; ++c) paletteOriginale[x][y][c] = 100;
-    paletteOriginale[sx][sy][0] = r;
-    paletteOriginale[sx][sy][1] = g;
-    paletteOriginale[sx][sy][2] = b;
+void far_neighbours_and_source(Targets& tgt, Timing& tim, int sx, int sy, int r, int g, int b) {
+    for (int y = 1; y <= tgt.height; ++y)
+        for (int x = 0; x < tim.largeur; ++x)
+            for (int c = 0; c < 3; ++c) tgt.paletteOriginale[x][y][c] = 100;
+    tgt.paletteOriginale[sx][sy][0] = r;
+    tgt.paletteOriginale[sx][sy][1] = g;
+    tgt.paletteOriginale[sx][sy][2] = b;
 }
 
 TEST_F(ErrorDiffusion, EachKernelSpreadsItsWeightsTruncatedTowardZero) {
@@ -81,17 +80,17 @@ TEST_F(ErrorDiffusion, EachKernelSpreadsItsWeightsTruncatedTowardZero) {
     };
     for (const Case& c : cases) {
         reset(5, 3);
-        errordiffusion = c.method;
-        far_neighbours_and_source(1, 1, 16, 8, 0);
+        cfg.errordiffusion = c.method;
+        far_neighbours_and_source(tgt, tim, 1, 1, 16, 8, 0);
         all_regs(1, 1, {{0, 0, 4, 0, 0, 0}});
-        post_error_diffusion();
+        post_error_diffusion(cfg, tgt, tim, dif);
         std::vector<int> red, green, blue;
-        for (int y = 1; y <= height; ++y)
-            for (int x = 0; x < largeur; ++x) {
+        for (int y = 1; y <= tgt.height; ++y)
+            for (int x = 0; x < tim.largeur; ++x) {
                 bool source = x == 1 && y == 1;
-                red.push_back(paletteOriginale[x][y][0] - (source ? 16 : 100));
-                green.push_back(paletteOriginale[x][y][1] - (source ? 8 : 100));
-                blue.push_back(paletteOriginale[x][y][2] - (source ? 0 : 100));
+                red.push_back(tgt.paletteOriginale[x][y][0] - (source ? 16 : 100));
+                green.push_back(tgt.paletteOriginale[x][y][1] - (source ? 8 : 100));
+                blue.push_back(tgt.paletteOriginale[x][y][2] - (source ? 0 : 100));
             }
         EXPECT_EQ(red, std::vector<int>(c.red, c.red + 15)) << "method " << c.method;
         EXPECT_EQ(green, std::vector<int>(c.green, c.green + 15)) << "method " << c.method;
@@ -113,11 +112,11 @@ TEST_F(ErrorDiffusion, SharesLeavingThePictureAreLost) {
     };
     for (const Case& c : cases) {
         reset(5, 3);
-        errordiffusion = c.method;
-        far_neighbours_and_source(c.sx, c.sy, 16, 0, 0);
+        cfg.errordiffusion = c.method;
+        far_neighbours_and_source(tgt, tim, c.sx, c.sy, 16, 0, 0);
         all_regs(c.sx, c.sy, {{0, 0, 0, 0, 0, 0}});
-        post_error_diffusion();
-        paletteOriginale[c.sx][c.sy][0] += 100 - 16;  // the source itself reads 0
+        post_error_diffusion(cfg, tgt, tim, dif);
+        tgt.paletteOriginale[c.sx][c.sy][0] += 100 - 16;  // the source itself reads 0
         EXPECT_EQ(red_received(100), std::vector<int>(c.red, c.red + 15))
             << "method " << c.method << " source " << c.sx << "," << c.sy;
     }
@@ -125,22 +124,22 @@ TEST_F(ErrorDiffusion, SharesLeavingThePictureAreLost) {
 
 TEST_F(ErrorDiffusion, ExactMatchTakesThatRegisterAndSpreadsNothing) {
     every_target(51, 102, 153);
-    for (int x = 0; x < largeur; ++x)
-        for (int y = 1; y <= height; ++y) {
-            paletteOriginale[x][y][3] = 17;  // the second picture matches the second palette
-            paletteOriginale[x][y][4] = 34;
-            paletteOriginale[x][y][5] = 51;
+    for (int x = 0; x < tim.largeur; ++x)
+        for (int y = 1; y <= tgt.height; ++y) {
+            tgt.paletteOriginale[x][y][3] = 17;  // the second picture matches the second palette
+            tgt.paletteOriginale[x][y][4] = 34;
+            tgt.paletteOriginale[x][y][5] = 51;
             all_regs(x, y, {{0, 0, 0, 0, 0, 0}});
             reg(x, y, 9, {{51, 102, 153, 17, 34, 51}});
         }
-    post_error_diffusion();
-    for (int x = 0; x < largeur; ++x)
-        for (int y = 1; y <= height; ++y) {
-            EXPECT_EQ(paletteFloyd[x][y][3], 9);
-            EXPECT_EQ(paletteOriginale[x][y][0], 51);
+    post_error_diffusion(cfg, tgt, tim, dif);
+    for (int x = 0; x < tim.largeur; ++x)
+        for (int y = 1; y <= tgt.height; ++y) {
+            EXPECT_EQ(dif.paletteFloyd[x][y][3], 9);
+            EXPECT_EQ(tgt.paletteOriginale[x][y][0], 51);
             // The second palette's colour of the register goes to fields 4..6.
-            EXPECT_EQ(paletteFloyd[x][y][4], 17);
-            EXPECT_EQ(paletteFloyd[x][y][6], 51);
+            EXPECT_EQ(dif.paletteFloyd[x][y][4], 17);
+            EXPECT_EQ(dif.paletteFloyd[x][y][6], 51);
         }
 }
 
@@ -150,8 +149,8 @@ TEST_F(ErrorDiffusion, TiesGoToTheLowerRegister) {
     all_regs(0, 1, {{200, 200, 200, 0, 0, 0}});
     reg(0, 1, 5, {{51, 0, 0, 0, 0, 0}});
     reg(0, 1, 3, {{17, 0, 0, 0, 0, 0}});
-    post_error_diffusion();
-    EXPECT_EQ(paletteFloyd[0][1][3], 3);
+    post_error_diffusion(cfg, tgt, tim, dif);
+    EXPECT_EQ(dif.paletteFloyd[0][1][3], 3);
 }
 
 TEST_F(ErrorDiffusion, SmallErrorSumsAreDroppedAndFarColoursPassNothingOn) {
@@ -174,13 +173,13 @@ TEST_F(ErrorDiffusion, SmallErrorSumsAreDroppedAndFarColoursPassNothingOn) {
         target(0, 1, c.r, c.g, c.b);
         target(1, 1, 17, 17, 17);
         all_regs(0, 1, {{17, 17, 17, 0, 0, 0}});
-        post_error_diffusion();
-        int received = paletteOriginale[1][1][0] - 17;
+        post_error_diffusion(cfg, tgt, tim, dif);
+        int received = tgt.paletteOriginale[1][1][0] - 17;
         EXPECT_EQ(received != 0, c.spreads) << c.r << "," << c.g << "," << c.b;
         EXPECT_EQ(received, c.spreads ? static_cast<int>((7 * (c.r - 17)) * 0.0625) : 0);
         // Whatever happens to the error, the pixel shows its register's colour.
-        EXPECT_EQ(paletteFloyd[0][1][0], 17);
-        EXPECT_EQ(paletteFloyd[0][1][3], 0);
+        EXPECT_EQ(dif.paletteFloyd[0][1][0], 17);
+        EXPECT_EQ(dif.paletteFloyd[0][1][3], 0);
     }
 }
 
@@ -189,12 +188,12 @@ TEST_F(ErrorDiffusion, FarColourKeepsTheRegistersColourInThePreviewFields) {
     target(0, 1, 100, 50, 50);
     all_regs(0, 1, {{255, 255, 255, 0, 0, 0}});
     reg(0, 1, 7, {{68, 51, 51, 0, 0, 0}});  // red 32 below the target
-    pixpal = 3;                              // error limit 96, so only the far test acts
-    post_error_diffusion();
-    EXPECT_EQ(paletteFloyd[0][1][3], 7);
-    EXPECT_EQ(paletteFloyd[0][1][0], 68);
-    EXPECT_EQ(paletteFloyd[0][1][1], 51);
-    EXPECT_EQ(paletteFloyd[0][1][2], 51);
+    cfg.pixpal = 3;                              // error limit 96, so only the far test acts
+    post_error_diffusion(cfg, tgt, tim, dif);
+    EXPECT_EQ(dif.paletteFloyd[0][1][3], 7);
+    EXPECT_EQ(dif.paletteFloyd[0][1][0], 68);
+    EXPECT_EQ(dif.paletteFloyd[0][1][1], 51);
+    EXPECT_EQ(dif.paletteFloyd[0][1][2], 51);
 }
 
 // Column 0 pushes 7 of red into column 1, whose undiffused red 100 lies nearer to
@@ -209,17 +208,17 @@ TEST_F(ErrorDiffusion, ErrorLimitMatchesTheUndiffusedTargetAndPassesNothingOn) {
     };
     for (const Case& c : cases) {
         reset(3, 1);
-        pixpal = c.pixpal_value;
+        cfg.pixpal = c.pixpal_value;
         target(0, 1, 16, 0, 0);
         target(1, 1, 100, 0, 0);
         target(2, 1, 0, 0, 0);
         all_regs(1, 1, {{148, 0, 0, 0, 0, 0}});
         reg(1, 1, 0, {{60, 0, 0, 0, 0, 0}});
-        post_error_diffusion();
-        EXPECT_EQ(paletteOriginale[1][1][0], 107);
-        EXPECT_EQ(paletteOriginaleOld[1][1][0], 100);
-        EXPECT_EQ(paletteFloyd[1][1][3], c.chosen) << "pixpal " << c.pixpal_value;
-        EXPECT_EQ(paletteOriginale[2][1][0], 0) << "pixpal " << c.pixpal_value;
+        post_error_diffusion(cfg, tgt, tim, dif);
+        EXPECT_EQ(tgt.paletteOriginale[1][1][0], 107);
+        EXPECT_EQ(dif.paletteOriginaleOld[1][1][0], 100);
+        EXPECT_EQ(dif.paletteFloyd[1][1][3], c.chosen) << "pixpal " << c.pixpal_value;
+        EXPECT_EQ(tgt.paletteOriginale[2][1][0], 0) << "pixpal " << c.pixpal_value;
     }
 }
 
@@ -233,12 +232,12 @@ TEST_F(ErrorDiffusion, ErrorLimitDependsOnThePaletteCount) {
     } cases[] = {{1, false}, {3, true}};
     for (const Case& c : cases) {
         reset(2, 1);
-        pixpal = c.pixpal_value;
-        for (int ch = 0; ch < 6; ++ch) paletteOriginale[0][1][ch] = 20;
+        cfg.pixpal = c.pixpal_value;
+        for (int ch = 0; ch < 6; ++ch) tgt.paletteOriginale[0][1][ch] = 20;
         all_regs(0, 1, {{17, 17, 17, 0, 0, 0}});
-        post_error_diffusion();
-        EXPECT_EQ(paletteOriginale[1][1][0] != 0, c.spreads) << "pixpal " << c.pixpal_value;
-        EXPECT_EQ(paletteOriginale[1][1][3], 0);  // the second picture is never changed
+        post_error_diffusion(cfg, tgt, tim, dif);
+        EXPECT_EQ(tgt.paletteOriginale[1][1][0] != 0, c.spreads) << "pixpal " << c.pixpal_value;
+        EXPECT_EQ(tgt.paletteOriginale[1][1][3], 0);  // the second picture is never changed
     }
 }
 
@@ -250,27 +249,27 @@ TEST_F(ErrorDiffusion, CompanionPictureIsComparedChannelByChannel) {
     } cases[] = {{0, 0}, {1, 1}};
     for (const Case& c : cases) {
         reset(1, 1);
-        bis_method = c.bis;
-        paletteOriginale[0][1][3] = 17;
+        tgt.bis_method = c.bis;
+        tgt.paletteOriginale[0][1][3] = 17;
         all_regs(0, 1, {{255, 255, 255, 255, 255, 255}});
         reg(0, 1, 0, {{17, 0, 0, 0, 0, 0}});
         reg(0, 1, 1, {{0, 0, 0, 17, 0, 0}});
-        post_error_diffusion();
-        EXPECT_EQ(paletteFloyd[0][1][3], c.chosen) << "bis_method " << c.bis;
-        EXPECT_EQ(paletteFloyd[0][1][4], c.chosen ? 17 : 0);
+        post_error_diffusion(cfg, tgt, tim, dif);
+        EXPECT_EQ(dif.paletteFloyd[0][1][3], c.chosen) << "bis_method " << c.bis;
+        EXPECT_EQ(dif.paletteFloyd[0][1][4], c.chosen ? 17 : 0);
     }
 }
 
 TEST_F(ErrorDiffusion, TwoPalettesWithoutPairsLeaveTheResultZero) {
-    pixpal = 2;
+    cfg.pixpal = 2;
     every_target(99, 98, 97);
-    for (int x = 0; x < largeur; ++x)
-        for (int y = 1; y <= height; ++y) all_regs(x, y, {{17, 17, 17, 17, 17, 17}});
-    post_error_diffusion();
-    for (int x = 0; x < largeur; ++x)
-        for (int y = 1; y <= height; ++y) {
-            for (int f = 0; f < kFields; ++f) EXPECT_EQ(paletteFloyd[x][y][f], 0);
-            EXPECT_EQ(paletteOriginaleOld[x][y][0], 99);  // the copy is still taken
+    for (int x = 0; x < tim.largeur; ++x)
+        for (int y = 1; y <= tgt.height; ++y) all_regs(x, y, {{17, 17, 17, 17, 17, 17}});
+    post_error_diffusion(cfg, tgt, tim, dif);
+    for (int x = 0; x < tim.largeur; ++x)
+        for (int y = 1; y <= tgt.height; ++y) {
+            for (int f = 0; f < kFields; ++f) EXPECT_EQ(dif.paletteFloyd[x][y][f], 0);
+            EXPECT_EQ(dif.paletteOriginaleOld[x][y][0], 99);  // the copy is still taken
         }
 }
 
@@ -283,33 +282,32 @@ TEST_F(ErrorDiffusion, SeveralThreadsGiveTheOneThreadResult) {
     struct Result {
         std::vector<int> floyd, targets;
     };
-    auto diffuse = [](int kernel, int bis, int thread_count) {
-        testsupport::reset_encoder_state();
-        largeur = 64;
-        height = 40;
-        pixpal = 1;
-        errordiffusion = kernel;
-        bis_method = bis;
-        threads = thread_count;
+    auto diffuse = [&](int kernel, int bis, int thread_count) {
+        tim.largeur = 64;
+        tgt.height = 40;
+        cfg.pixpal = 1;
+        cfg.errordiffusion = kernel;
+        tgt.bis_method = bis;
+        cfg.threads = thread_count;
         unsigned seed_value = 12345;
         auto next = [&seed_value] {
             seed_value = seed_value * 1103515245u + 12345u;
             return static_cast<int>((seed_value >> 16) % 256);
         };
         // Registers a few steps off the targets: the errors stay under every limit.
-        for (int y = 1; y <= height; ++y)
-            for (int x = 0; x < largeur; ++x) {
-                for (int c = 0; c < 6; ++c) paletteOriginale[x][y][c] = 20 + next() / 2;
+        for (int y = 1; y <= tgt.height; ++y)
+            for (int x = 0; x < tim.largeur; ++x) {
+                for (int c = 0; c < 6; ++c) tgt.paletteOriginale[x][y][c] = 20 + next() / 2;
                 for (int r = 0; r < kRegisters; ++r)
                     for (int ch = 0; ch < 6; ++ch)
-                        palette1ereOptimisation[x][y][ch][r] = paletteOriginale[x][y][ch] + next() % 9 - 4;
+                        dif.palette1ereOptimisation[x][y][ch][r] = tgt.paletteOriginale[x][y][ch] + next() % 9 - 4;
             }
-        post_error_diffusion();
+        post_error_diffusion(cfg, tgt, tim, dif);
         Result out;
-        for (int y = 1; y <= height; ++y)
-            for (int x = 0; x < largeur; ++x) {
-                for (int f = 0; f < 7; ++f) out.floyd.push_back(paletteFloyd[x][y][f]);
-                for (int c = 0; c < 3; ++c) out.targets.push_back(paletteOriginale[x][y][c]);
+        for (int y = 1; y <= tgt.height; ++y)
+            for (int x = 0; x < tim.largeur; ++x) {
+                for (int f = 0; f < 7; ++f) out.floyd.push_back(dif.paletteFloyd[x][y][f]);
+                for (int c = 0; c < 3; ++c) out.targets.push_back(tgt.paletteOriginale[x][y][c]);
             }
         return out;
     };

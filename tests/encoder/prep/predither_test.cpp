@@ -22,45 +22,43 @@ constexpr double kMarker = -12345.0;  // working value no error may reach
 
 // A picture loaded as load_pictures leaves it: channel arrays, paletteOriginale
 // fields 0..5 and vecteurinit fields 1..6.
-class PreditherTest : public ::testing::Test {
+class PreditherTest : public testsupport::EncoderTest {
 protected:
-    void SetUp() override { testsupport::reset_encoder_state(); }
-
     void load(int width, int lines, const std::function<Pixel(int x, int y)>& pixel) {
-        largeur = width;
-        height = lines;
+        tim.largeur = width;
+        tgt.height = lines;
         for (int y = 0; y <= lines + 1; ++y)
             for (int x = 0; x <= width; ++x)
-                for (int c = 0; c < kChannels; ++c) paletteOriginalePreDith[x][y][c] = kMarker;
+                for (int c = 0; c < kChannels; ++c) tgt.paletteOriginalePreDith[x][y][c] = kMarker;
         for (int y = 1; y <= lines; ++y) {
             for (int x = 0; x < width; ++x) {
                 Pixel p = pixel(x, y);
-                paletteOriginaleR[x][y] = static_cast<uint16_t>(p.r);
-                paletteOriginaleV[x][y] = static_cast<uint16_t>(p.g);
-                paletteOriginaleB[x][y] = static_cast<uint16_t>(p.b);
+                tgt.paletteOriginaleR[x][y] = static_cast<uint16_t>(p.r);
+                tgt.paletteOriginaleV[x][y] = static_cast<uint16_t>(p.g);
+                tgt.paletteOriginaleB[x][y] = static_cast<uint16_t>(p.b);
                 const int values[kChannels] = {p.r, p.g, p.b, p.r2, p.g2, p.b2};
                 for (int c = 0; c < kChannels; ++c) {
-                    paletteOriginale[x][y][c] = values[c];
-                    vecteurinit[x + 1][y][1 + c] = values[c];
+                    tgt.paletteOriginale[x][y][c] = values[c];
+                    tgt.vecteurinit[x + 1][y][1 + c] = values[c];
                 }
             }
         }
     }
 
     void run(int mode_value) {
-        dither = mode_value;
-        predither();
+        cfg.dither = mode_value;
+        predither(cfg, tgt, tim, ln);
     }
 
     // Target field 1..6 of 0-based column x on line y.
-    static int target(int x, int y, int field) { return vecteurinit[x + 1][y][field]; }
+    int target(int x, int y, int field) { return tgt.vecteurinit[x + 1][y][field]; }
 };
 
 // ---------------------------------------------------------------- mode 1
 
 TEST_F(PreditherTest, CheckerboardPrintsItsLineAlways) {
-    load(4, 2, [](int, int) { return grey(136); });
-    verbose = 0;
+    load(4, 2, [&](int, int) { return grey(136); });
+    cfg.verbose = 0;
     testing::internal::CaptureStdout();
     run(1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -103,7 +101,7 @@ TEST_F(PreditherTest, CheckerboardPutsTheBrightSetOnEvenPixels) {
                 }
             }
         }
-        EXPECT_EQ(paletteOriginale[0][3][3], 7) << "paletteOriginale keeps the second picture";
+        EXPECT_EQ(tgt.paletteOriginale[0][3][3], 7) << "paletteOriginale keeps the second picture";
     }
 }
 
@@ -111,7 +109,7 @@ TEST_F(PreditherTest, CheckerboardPutsTheBrightSetOnEvenPixels) {
 
 TEST_F(PreditherTest, ModesWithoutPreditheringKeepTheTargets) {
     for (int m : {0, 2, 3}) {
-        load(5, 2, [](int x, int y) { return Pixel{140 + x, 3 * y, 250, 1, 2, 3}; });
+        load(5, 2, [&](int x, int y) { return Pixel{140 + x, 3 * y, 250, 1, 2, 3}; });
         run(m);
         for (int y = 1; y <= 2; ++y)
             for (int x = 0; x < 5; ++x) {
@@ -124,7 +122,7 @@ TEST_F(PreditherTest, ModesWithoutPreditheringKeepTheTargets) {
 // ---------------------------------------------------------------- Sierra
 
 TEST_F(PreditherTest, SierraOnALevelStoresItEverywhere) {
-    load(9, 4, [](int, int) { return grey(136); });
+    load(9, 4, [&](int, int) { return grey(136); });
     run(4);
     for (int y = 1; y <= 4; ++y)
         for (int x = 0; x < 9; ++x)
@@ -194,7 +192,7 @@ TEST_F(PreditherTest, SierraFarTestAndDroppedErrorSums) {
 TEST_F(PreditherTest, SierraSecondPictureErrorsAreNeverDropped) {
     // The first picture's errors (4, -4, 0) are dropped; the same values in the
     // second picture are carried.
-    load(2, 1, [](int x, int) {
+    load(2, 1, [&](int x, int) {
         return x == 0 ? Pixel{140, 132, 0, 140, 132, 0} : Pixel{144, 128, 0, 144, 128, 0};
     });
     run(4);
@@ -208,7 +206,7 @@ TEST_F(PreditherTest, SierraUsesTheFirstPixelOfALineUnlimited) {
     // Line 1 leaves red errors of -8 at both pixels, so the first pixel of line 2
     // works on 0 - 2 - 2 = -4: stored as 0, but its error -4 is passed on and
     // brings the next pixel's 12 - 2 - 2 = 8 to level 0 (limited it would be 10 -> 17).
-    load(2, 2, [](int x, int y) {
+    load(2, 2, [&](int x, int y) {
         if (y == 1) return Pixel{x == 0 ? 9 : 13, 0, 0, 0, 0, 0};
         return Pixel{x == 0 ? 0 : 12, 0, 0, 0, 0, 0};
     });
@@ -220,14 +218,14 @@ TEST_F(PreditherTest, SierraUsesTheFirstPixelOfALineUnlimited) {
 }
 
 TEST_F(PreditherTest, SierraKeepsErrorInsideThePicture) {
-    load(5, 3, [](int x, int y) { return grey(8 + x + y); });
+    load(5, 3, [&](int x, int y) { return grey(8 + x + y); });
     run(4);
     for (int y = 0; y <= 4; ++y)
         for (int c = 0; c < kChannels; ++c)
-            EXPECT_EQ(paletteOriginalePreDith[5][y][c], kMarker) << "right of the last column, line " << y;
+            EXPECT_EQ(tgt.paletteOriginalePreDith[5][y][c], kMarker) << "right of the last column, line " << y;
     for (int x = 0; x < 5; ++x)
         for (int c = 0; c < kChannels; ++c)
-            EXPECT_EQ(paletteOriginalePreDith[x][4][c], kMarker) << "below the last line, column " << x;
+            EXPECT_EQ(tgt.paletteOriginalePreDith[x][4][c], kMarker) << "below the last line, column " << x;
 }
 
 // A noisy picture: every stored value lies on the grid, within the far limits of
@@ -253,7 +251,7 @@ TEST_F(PreditherTest, SierraStaysOnTheGridAndNearTheInput) {
                     ASSERT_GE(v, 0);
                     ASSERT_LE(v, 255);
                     if (f <= 3) {
-                        const int d = std::abs(v - paletteOriginale[x][y][f - 1]);
+                        const int d = std::abs(v - tgt.paletteOriginale[x][y][f - 1]);
                         ASSERT_LT(d, 18);
                         moved += d;
                     }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "cost/cost.h"
+#include "output/output.h"
 #include "test_files.h"
 
 namespace testsupport {
@@ -32,11 +36,35 @@ RunResult run_tavrim(const std::string& dir, const std::string& args, const std:
 // Path of a bundled sample picture.
 std::string sample(const std::string& name);
 
-// Puts every process-wide variable of the encoder (the lists of tavrim.h and
-// output.h) and the optimiser's state behind `st` back as they are when the
-// program starts, so that a test sees what a run sees, whatever ran before it in
-// the same process. The phase-cost table and the output buffers are given back;
-// their first users allocate them again.
-void reset_encoder_state();
+// The standard output with every reading of a clock ("0.272 sec", "2.048 seconds")
+// turned into "# sec" / "# seconds" and Windows line ends made plain: what is left
+// depends on the run alone.
+std::string mask_times(const std::string& out);
+
+// What a test of the encoder's stages works on: a fresh run, its outputs and one
+// optimiser state, under the names the stages give them, so that a test sees
+// what a run sees whatever ran before it in the same process.
+struct EncoderState {
+    Run run;
+    Outputs outs;
+    WorkerState state = new_worker_state();
+    Settings& cfg = run.settings;
+    Tuning& tune = run.tuning;
+    Targets& tgt = *run.targets;
+    Timing& tim = *run.timing;
+    Blocks& blk = run.blocks;
+    ColourStats& stats = *run.stats;
+    Record& rec = *run.record;
+    Diffusion& dif = *run.diffusion;
+    Report& rep = run.report;
+    Lines& ln = run.lines;
+    OptimiserState& o = *state;
+    BlockInputs in{cfg, tune, tgt, tim, blk, stats, 0};
+};
+
+// The fixtures of the encoder's tests: each test starts from its own EncoderState.
+class EncoderTest : public testing::Test, public EncoderState {};
+template <typename Param>
+class EncoderTestWithParam : public testing::TestWithParam<Param>, public EncoderState {};
 
 }  // namespace testsupport

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "best_parse.h"
+#include "crafted_inputs.h"
 #include "packer_state.h"
 #include "packer_test_support.h"
 #include "tree_matches.h"
@@ -246,20 +247,6 @@ TEST(LongestMatches, ChangingInputDefeatsEachWay) {
     EXPECT_FALSE(find_longest_by_tree(scan_c3_long, 128));
 }
 
-// Runs of 62 zero bytes between byte pairs that never repeat: every zero has
-// thousands of candidates in the long window that match it as far, so the exact
-// search would take about a minute per megabyte.
-Bytes zero_runs(std::size_t n) {
-    Bytes b;
-    for (std::uint32_t i = 0; b.size() < n; ++i) {
-        b.push_back(static_cast<std::uint8_t>(1 + i / 255 % 255));
-        b.push_back(static_cast<std::uint8_t>(1 + i % 255));
-        b.resize(b.size() + 62, 0);
-    }
-    b.resize(n);
-    return b;
-}
-
 // The exact search keeps to the work it is given on the inputs that make each way of
 // it work hardest, so their streams stay the shortest; on the zero runs it runs out,
 // and the stream, from the longest matches among a few candidates from there on or
@@ -273,6 +260,8 @@ TEST(BestParseBound, ExactWhereItKeepsToItsWorkBoundedElsewhere) {
         {"two_values", random_bytes(300000, 2, 33), true},
         {"counter", counter_words(300000), true},
         {"mixed", mixed_bytes(300000, 34), true},
+        // Of real input, text-like words need the most work, and more per byte at 1 MB.
+        {"mixed_1mb", mixed_bytes(1000000, 7), true},
         {"zero_runs", zero_runs(300000), false},
     };
     for (const auto& c : cases) {

@@ -1,17 +1,9 @@
-#include "worker_output.h"
-
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
+#include "run.h"
 
-thread_local std::string* kept = nullptr;
-
-}  // namespace
-
-void keep_worker_output(std::string* text) { kept = text; }
-
-void worker_printf(const char* format, ...) {
+void Lines::printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
     if (!kept) {
@@ -36,13 +28,22 @@ void worker_printf(const char* format, ...) {
     va_end(args);
 }
 
-std::string left_count_text(int own) { return kept ? std::string(1, kLeftCountMark) : std::to_string(own); }
-
-void worker_puts(const char* line) {
+void Lines::puts(const char* line) {
     if (!kept) {
         std::puts(line);
         return;
     }
     kept->append(line);
     kept->push_back('\n');
+}
+
+void Lines::write(const std::string& text) {
+    if (kept)
+        kept->append(text);
+    else
+        std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string Lines::left_count_text(int own) const {
+    return kept ? std::string(1, kLeftCountMark) : std::to_string(own);
 }

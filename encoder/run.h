@@ -1,0 +1,223 @@
+// The state of one run of the encoder, in parts named after the stage that writes
+// them. A stage receives what it reads as const& and what it writes as &, so a
+// signature shows where the data goes; two runs share nothing and can go on at once
+// in one process.
+//
+//   part         written by                           read by
+//   Settings     read_options (frontend)              every stage
+//   Tuning       read_options (frontend)              the optimiser, the cost model, the report
+//   Targets      read_pictures, load_pictures,        the optimiser, the cost model, the work
+//                predither, detect_colour_step         after the blocks, output
+//                (prep); post_error_diffusion turns
+//                fields 0..2 into its running targets
+//   Timing       build_timing_tables (frontend)       every stage after it
+//   Blocks       setup_line_blocks (frontend)         the line loop, the optimiser, output
+//   ColourStats  count_colours (prep)                 the optimiser
+//   Record       the optimiser, each block its own    the work after the blocks, output
+//                lines (save_block_line)
+//   Diffusion    fill_first_pass_lines and            output
+//                post_error_diffusion_lines, beside
+//                the line loop as its blocks end
+//   Report       the run driver                       the run report
+//
+// Arrays keep the working dimensions of tavrim.h and start at zero: loops that read
+// past the picture read zeros. The large parts live on the heap (make_zeroed), so
+// only the pages a run touches cost memory.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <type_traits>
+
+#include "tavrim.h"
+
+struct Settings {
+    const ModeRecord* mode = &modes[0];  // the selected record
+    int opt = 3;
+    int dither = 0;
+    int errordiffusion = 1;
+    int pixpal = 1;
+    int ispreview = 0;
+    int shiftpixels = 0;
+    int ligneX3 = 1;
+    int verbose = 0;
+    const char* arg = nullptr;     // input file name
+    const char* outdir = nullptr;  // --outdir=: folder of every output, null: the input's
+    unsigned seed = 42;         // seed option, converted to unsigned 32 bits
+    int refine = 0;             // --refine=: 0 none, 1 or 2 (refine_block_record)
+    int prg = 0;                // --prg=: 0 none, 1 viewer of base.TVR, 2 of Fbase.TVR
+    int threads = 1;            // pictures' parts worked on at once; the files never depend on it
+    int fit = 0;                // --fit=: a Fit of frontend.h, 0 none
+};
+
+// The annealing constants read_options derives from the quality and the dithering.
+struct Tuning {
+    int nb_loop_fast_init = 0;
+    int dithoutA = 0;
+    int dithoutB = 0;
+    int power_temperature = 0;
+    double power_temperature_mini = 0;
+    double power_quality = 0;
+};
+
+// The picture's working records: the input's lines and channels, the targets the
+// optimiser matches and the colour step.
+struct Targets {
+    int height = 0;      // picture lines 1..height (read_pictures)
+    int bis_method = 0;  // 1 when the companion picture was read (read_pictures)
+    double nbbitsround = 17.0;  // colour step: load_pictures sets 17, detect_colour_step may set 16
+    int nbbitsroundint = 17;
+    uint16_t paletteOriginaleR[kColumns][kLines];
+    uint16_t paletteOriginaleV[kColumns][kLines];
+    uint16_t paletteOriginaleB[kColumns][kLines];
+    uint16_t paletteOriginaleR2[kColumns][kLines];
+    uint16_t paletteOriginaleV2[kColumns][kLines];
+    uint16_t paletteOriginaleB2[kColumns][kLines];
+    // columns 0..largeur-1; post_error_diffusion turns fields 0..2 into its running targets
+    int paletteOriginale[kColumns][kLines][kFields];
+    // columns 1..largeur; predither rewrites fields 1..6
+    int vecteurinit[kColumns][kLines][kFields];
+    // predither's working values
+    double paletteOriginalePreDith[kColumns][kLines][kFields];
+};
+
+// The palette timing tables of the selected mode and shift.
+struct Timing {
+    int largeur = 0;
+    int debutlimit = 2;
+    int limit = 0;
+    int paletteactive[kTimingSize][kTimingSize];  // [column][slot]; rows largeur+1, +2: start, length
+    int paletteFinale[kSlotArray];                // slot -> register
+    int paletteactive_id[kColumns][kVisibleList]; // visible optimised slots, ended by -1
+    int paletteactive_idnb[kVisibleCount];
+
+    // Slot s shows over columns span_first(s) .. span_end(s) - 1 (rows largeur+1, +2).
+    int span_first(int s) const { return paletteactive[largeur + 1][s]; }
+    int span_end(int s) const { return paletteactive[largeur + 1][s] + paletteactive[largeur + 2][s]; }
+    // Segment limit + 2: the whole line, whose list is the block's global list.
+    int global_segment() const { return limit + 2; }
+};
+
+// The line blocks: consecutive lines around a reference line that share a palette set.
+struct Blocks {
+    int hauteurdebut = 1;
+    int hhh_minus = 0;
+    int hhh_maxus = 0;
+    int hauteursegment = 1;
+    int hauteurfinale = 0;
+
+    // Lines of every block: hhh_minus .. hhh_maxus around its reference line.
+    int lines() const { return hhh_maxus - hhh_minus + 1; }
+    // Reference line of block n (from 0); reference lines run while below
+    // hauteurfinale + hauteursegment, so the last block may reach past the picture.
+    int reference_line(int n) const { return hauteurdebut + n * hauteursegment; }
+    int count() const {
+        int blocks = 0;
+        while (reference_line(blocks) < hauteurfinale + hauteursegment) ++blocks;
+        return blocks;
+    }
+};
+
+struct ColourStats {
+    int max1_id = -1;
+    int max1_nb = 0;
+    int max2_id = -1;
+    int max2_nb = 0;
+    int vecteur12bcount[kCodes];
+    int vecteur12bbligne[kCodes];
+    int vecteurglobalbest[kFields];  // elements 3, 6, 9: levels of the most frequent colour
+};
+
+struct SlotDistance {
+    int segment;
+    int distance;
+};
+
+// The block record: the first record, the walk's and the refined one, each block
+// writing only its own lines.
+struct Record {
+    SlotDistance palettesaved[kSavedColumns][kLines];  // [x][y]
+    int vecteurfinalsaved[kSegments][kLines][kFields]; // [slot][y][1..12]
+    // with --refine, refine_block_record: each picture line's sum of squared channel
+    // errors of the first-pass choice against vecteurinit, before and after
+    long long refine_error_before[kLines];
+    long long refine_error_after[kLines];
+};
+
+// What the output stage writes from, once the blocks are done.
+struct Diffusion {
+    int16_t palette1ereOptimisation[kColumns][kLines][kChannels][kRegisters];  // first-pass palette table, 0..255
+    int paletteOriginaleOld[kColumns][kLines][kFields];  // post_error_diffusion: the undiffused targets
+    int paletteFloyd[kColumns][kLines][kFields];         // and the colours it shows
+};
+
+constexpr int kTimers = 11;
+
+// The run report's figures. The timers are the sums of the blocks' (timer1..5 in
+// clock ticks, the others in seconds; nothing adds to timer11); secouru_nb and
+// secouru_nb0 count the blocks' improving moves, the other eight counters are never
+// written and print 0.
+struct Report {
+    int start = 0;  // clock_ms at the start of the run
+    int finish = 0;
+    double duration = 0;
+    double timer[kTimers] = {};
+    double bestdistancemoyenneall = 0;
+    int secouru_nb = 0;
+    int secouru_nb0 = 0;
+    int secouru_nb1 = 0;
+    int secouru_nb2_9 = 0;
+    int secouru_nb10 = 0;
+    int secouru_nbf = 0;
+    int secouru_nb0f = 0;
+    int secouru_nb1f = 0;
+    int secouru_nb2_9f = 0;
+    int secouru_nb10f = 0;
+};
+
+// The standard-output lines of one piece of work (a run, a block, a range of
+// lines): printed straight away, or kept in `kept` when several pieces run at once
+// and their lines must come out in order.
+struct Lines {
+    std::string* kept = nullptr;
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void puts(const char* line);
+    void write(const std::string& text);
+    // The colour count that the block before (in block order) left behind, which the
+    // pair builder's first lines show: only the writer of the kept texts knows it, so
+    // a kept text holds kLeftCountMark in its place. Where nothing is kept, `own`
+    // (what the state's previous block left) is printed as it is.
+    std::string left_count_text(int own) const;
+};
+constexpr char kLeftCountMark = '\x01';
+
+// A heap object of a trivially destructible part, its bytes zero as a fresh
+// process's .bss, so that untouched pages cost no memory.
+struct FreeBytes {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Zeroed = std::unique_ptr<T, FreeBytes>;
+template <typename T>
+Zeroed<T> make_zeroed() {
+    static_assert(std::is_trivially_destructible_v<T>);
+    void* bytes = std::calloc(1, sizeof(T));
+    if (!bytes) throw std::bad_alloc();
+    return Zeroed<T>(new (bytes) T);
+}
+
+// Everything a run reads and writes, owned in one place.
+struct Run {
+    Settings settings;
+    Tuning tuning;
+    Zeroed<Targets> targets = make_zeroed<Targets>();
+    Zeroed<Timing> timing = make_zeroed<Timing>();
+    Blocks blocks;
+    Zeroed<ColourStats> stats = make_zeroed<ColourStats>();
+    Zeroed<Record> record = make_zeroed<Record>();
+    Zeroed<Diffusion> diffusion = make_zeroed<Diffusion>();
+    Report report;
+    Lines lines;
+};
