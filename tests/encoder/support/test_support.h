@@ -33,6 +33,11 @@ struct RunResult {
 // limit, say).
 RunResult run_tavrim(const std::string& dir, const std::string& args, const std::string& shell_setup = "");
 
+// The standard output with every reading of a clock ("0.272 sec", "2.048 seconds")
+// turned into "# sec" / "# seconds" and Windows line ends made plain: what is left
+// depends on the run alone.
+std::string mask_times(const std::string& out);
+
 // Path of a bundled sample picture.
 std::string sample(const std::string& name);
 
