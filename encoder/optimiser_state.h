@@ -11,6 +11,7 @@
 // (optimiser/) calls the cost model (cost/), and both include this header.
 #pragma once
 
+#include "cost/kernels.h"
 #include "run.h"
 
 constexpr int kFirstIterations = 1;  // nbiteration_moindrescarres of a state before its first block
@@ -52,7 +53,8 @@ struct PairCodeCell {
     int index;
 };
 
-// The parts of its run that a block reads, and the start of the run's clock.
+// The parts of its run that a block reads, the start of the run's clock, and the
+// cost model's kernels (those of the processor; a test may set either table).
 struct BlockInputs {
     const Settings& cfg;
     const Tuning& tune;
@@ -61,6 +63,7 @@ struct BlockInputs {
     const Blocks& blk;
     const ColourStats& stats;
     int start;
+    const Kernels* kernels = &run_kernels();
 };
 
 struct OptimiserState {

@@ -303,35 +303,45 @@ struct Exchange {
     int rgb_a[3], rgb_b[3];
 };
 
+// The part of an exchange's price from columns first .. end-1, where slot `alone`
+// lies without the other slot of the exchange and gives way to its colour
+// `shown`: each pixel takes that colour when it is nearer than its best other
+// visible slot, and then stays on `alone`, added to `kept`. Returns the change of
+// those pixels' costs.
+long long alone_change(const BlockInputs& in, const OptimiserState& o, int alone, const int* shown, int first, int end,
+                       SlotPixels& kept) {
+    long long change = 0;
+    for (int l = shown_first(in, o); l < shown_end(in, o); ++l)
+        for (int x = first; x < end; ++x) {
+            const int* target = o.refine_target[l][x];
+            const int d = weighted_error(shown[0] - target[0], shown[1] - target[1], shown[2] - target[2]);
+            const int without = cost_without(o, alone, l, x);
+            if (d < without) kept.add(target);
+            change += std::min(d, without) - o.paletteres12[l][x];
+        }
+    return change;
+}
+
 // Prices the exchange of the colours of slots a and b, whose spans share columns;
 // needs every pixel on its nearest slot. Where both spans lie the same two colours
 // stay visible and the pixels of a and b only change slot; where one slot lies
-// alone its colour gives way to the other's, which a pixel takes when it is
-// nearer than its best other visible slot. The pixels then left on a and b set
-// their means. The true total after the exchange, the pixels choosing again, is at
-// most the current one plus `change`.
+// alone its colour gives way to the other's (alone_change). The pixels then left
+// on a and b set their means. The true total after the exchange, the pixels
+// choosing again, is at most the current one plus `change`.
 Exchange price_exchange(const BlockInputs& in, const OptimiserState& o, int a, int b) {
     const int* rgb_a = o.refine_rgb[a];
     const int* rgb_b = o.refine_rgb[b];
     const int fa = in.tim.span_first(a), ea = in.tim.span_end(a), fb = in.tim.span_first(b), eb = in.tim.span_end(b);
+    const int both_first = std::max(fa, fb), both_end = std::min(ea, eb);
     SlotPixels on_a, on_b;  // a then shows b's colour, b a's colour
-    long long change = 0;
     for (int l = shown_first(in, o); l < shown_end(in, o); ++l)
-        for (int x = std::min(fa, fb); x < std::max(ea, eb); ++x) {
-            const int* target = o.refine_target[l][x];
+        for (int x = both_first; x < both_end; ++x) {
             const int slot = o.paletteres02[l][x];
-            const bool sees_a = fa <= x && x < ea, sees_b = fb <= x && x < eb;
-            if (sees_a && sees_b) {
-                if (slot == a) on_b.add(target);
-                if (slot == b) on_a.add(target);
-                continue;
-            }
-            const int* shown = sees_a ? rgb_b : rgb_a;
-            const int d = weighted_error(shown[0] - target[0], shown[1] - target[1], shown[2] - target[2]);
-            const int without = cost_without(o, sees_a ? a : b, l, x);
-            if (d < without) (sees_a ? on_a : on_b).add(target);
-            change += std::min(d, without) - o.paletteres12[l][x];
+            if (slot == a) on_b.add(o.refine_target[l][x]);
+            if (slot == b) on_a.add(o.refine_target[l][x]);
         }
+    long long change = fa < fb ? alone_change(in, o, a, rgb_b, fa, fb, on_a) : alone_change(in, o, b, rgb_a, fb, fa, on_b);
+    change += ea > eb ? alone_change(in, o, a, rgb_b, eb, ea, on_a) : alone_change(in, o, b, rgb_a, ea, eb, on_b);
     Exchange e;
     e.change = change + recolour_change(in, on_a, rgb_b, e.rgb_a) + recolour_change(in, on_b, rgb_a, e.rgb_b);
     return e;

@@ -12,7 +12,6 @@
 
 #include "frontend/frontend.h"
 #include "fuzz_support.h"
-#include "test_support.h"
 
 namespace {
 
@@ -27,34 +26,43 @@ constexpr int overscan_mode = 3;
     std::abort();
 }
 
+// The parts of a run that reading the options and the pictures writes.
+struct Reading {
+    Settings cfg;
+    Tuning tune;
+    Lines ln;
+    Zeroed<Targets> tgt = make_zeroed<Targets>();
+};
+
 // The run's command line; arg keeps pointing into it.
 std::vector<std::string> run_texts;
 std::vector<char*> run_argv;
 
-void read_options_for(int b) {
+void read_options_for(Reading& s, int b) {
     static const char* const fits[fit_count] = {"crop", "pad", "stretch"};
     run_texts = {"tavrim", std::string("--fit=") + fits[b % fit_count],
                  "--mode=" + std::to_string(b / fit_count % 2 ? overscan_mode : 0),
                  "--pixpal=" + std::to_string(1 + b / (2 * fit_count) % pixpal_count), input_name};
     run_argv.clear();
     for (std::string& t : run_texts) run_argv.push_back(t.data());
-    testsupport::reset_encoder_state();
-    if (read_options(static_cast<int>(run_argv.size()), run_argv.data()) != 0) fault("the options are refused");
+    if (read_options(s.cfg, s.tune, s.ln, static_cast<int>(run_argv.size()), run_argv.data()) != 0)
+        fault("the options are refused");
 }
 
-void fit_directly(const std::vector<unsigned char>& file) {
-    std::vector<unsigned char> rows(static_cast<size_t>(mode->width) * fit_lines() * 3);
-    const std::string why = fit_picture(file, static_cast<Fit>(fit), mode->width, fit_lines(), rows.data());
+void fit_directly(const Settings& cfg, const std::vector<unsigned char>& file) {
+    const int width = cfg.mode->width, lines = fit_lines(cfg);
+    std::vector<unsigned char> rows(static_cast<size_t>(width) * lines * 3);
+    const std::string why = fit_picture(file, static_cast<Fit>(cfg.fit), width, lines, rows.data());
     if (why.find('\n') != std::string::npos) fault("a reason of more than one line");
 }
 
-void read_as_input(const std::uint8_t* data, std::size_t size) {
+void read_as_input(Reading& s, const std::uint8_t* data, std::size_t size) {
     write_input(input_name, data, size);
     std::remove(companion_name);
     unsigned char* bmp = nullptr;
     unsigned char* bmp2 = nullptr;
-    const int rc = read_pictures("tavrim", &bmp, &bmp2);
-    if (rc == 0 && (!bmp || !bmp2 || height != fit_lines())) fault("a picture read at another size");
+    const int rc = read_pictures(s.cfg, *s.tgt, s.ln, "tavrim", &bmp, &bmp2);
+    if (rc == 0 && (!bmp || !bmp2 || s.tgt->height != fit_lines(s.cfg))) fault("a picture read at another size");
     if (rc != 0 && (bmp || bmp2)) fault("a refused picture's buffers kept");
     std::free(bmp);
     std::free(bmp2);
@@ -84,9 +92,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libMagickCor
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const InScratch here;
-    read_options_for(size > 0 ? data[size - 1] : 0);
-    fit_directly(std::vector<unsigned char>(data, data + size));
-    read_as_input(data, size);
+    Reading s;
+    read_options_for(s, size > 0 ? data[size - 1] : 0);
+    fit_directly(s.cfg, std::vector<unsigned char>(data, data + size));
+    read_as_input(s, data, size);
     if (live_library_objects() != 0) fault("a picture of the image library kept after the run");
     return 0;
 }

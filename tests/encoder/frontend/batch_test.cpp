@@ -36,7 +36,8 @@ struct BatchPicture {
 };
 
 // Pictures of a few lines, so that a batch takes little time: one in a folder, one
-// with a companion picture, one too narrow for the mode, one that is not there.
+// with a companion picture, one too narrow for the mode, one that is not there, one
+// whose name starts with "-".
 class Batch : public testing::Test {
 protected:
     void SetUp() override {
@@ -55,6 +56,9 @@ protected:
             return testsupport::Rgb{90, (x + y * 40) % 256, x % 128};
         });
         testsupport::write_bmp24(dir + "/narrow.bmp", 200, 5, [](int, int) { return testsupport::Rgb{1, 2, 3}; });
+        testsupport::write_bmp24(dir + "/-d.bmp", 320, 4, [](int x, int y) {
+            return testsupport::Rgb{y * 60, 255 - x % 256, (x * 3) % 256};
+        });
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -63,6 +67,7 @@ protected:
 
 const BatchPicture kPictures[] = {
     {"a.bmp", false}, {"sub/b.bmp", false}, {"narrow.bmp", true}, {"c.bmp", false}, {"missing.bmp", true},
+    {"-d.bmp", false},
 };
 
 TEST_F(Batch, EveryPictureAsASeparateRunWithOutdir) {
@@ -79,7 +84,7 @@ TEST_F(Batch, EveryPictureAsASeparateRunWithOutdir) {
         int number = 0;
         for (const BatchPicture& p : kPictures) {
             const testsupport::RunResult single =
-                testsupport::run_tavrim(dir, std::string(opts) + " --outdir=single " + p.file);
+                testsupport::run_tavrim(dir, std::string(opts) + " --outdir=single -- " + p.file);
             EXPECT_EQ(single.exit_code, p.fails ? 1 : 0) << p.file << ": " << single.err;
             expected_out += "picture " + std::to_string(++number) + " of " + std::to_string(std::size(kPictures)) +
                             ": " + p.file + "\n" + single.out;
@@ -126,6 +131,18 @@ TEST_F(Batch, PicturesThatWouldWriteTheSameFilesOrReadAnEarlierOnesOutput) {
         for (const char* name : c.written) EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
         fs::remove_all(dir + "/out");
         for (const char* name : {"a.TVR", "Fa.TVR", "c.TVR", "Fc.TVR", "Fc_preview.bmp"}) fs::remove(dir + "/" + name);
+    }
+}
+
+// An option in error, or no picture, shows the help text once, whatever the number
+// of pictures.
+TEST_F(Batch, WithoutPicturesOrWithAWrongOptionTheHelpOnce) {
+    for (const char* args : {"--batch", "--mode=9 --batch a.bmp c.bmp"}) {
+        SCOPED_TRACE(args);
+        const testsupport::RunResult r = testsupport::run_tavrim(dir, args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(count_of(r.err, "usage:"), 1) << r.err;
+        EXPECT_EQ(r.out, "");
     }
 }
 

@@ -24,7 +24,7 @@ struct GoldenCase {
     const char* sample;
     const char* options;
     const char* total;    // bestdistancemoyenneall of the run report
-    const char* out;      // digest of the standard output, its times masked (mask_times)
+    const char* out;      // digest of the standard output, its times masked (testsupport::mask_times)
     std::vector<Digest> files;
     const char* companion = nullptr;  // sample copied as name_bis.bmp beside the picture
 };

@@ -183,9 +183,10 @@ TEST(HatariBss, SfxLoadsWhereItsProgramLoads) {
                                                                                    << original.output;
         const HatariRun c4_sfx = c4_run.get();
         EXPECT_EQ(c4_sfx.exit_code, want) << "C4 .SFX:\n" << c4_sfx.output;
-        std::printf("BSS %u: program asks %u bytes, .SFX %u (%u with the original field), exit codes %#x / %#x / %#x\n",
-                    c.bss, memory_asked(prg), memory_asked(sfx), memory_asked(original_field), plain.exit_code,
-                    with_sfx.exit_code, original.exit_code);
+        std::printf("BSS %u: program asks %u bytes, .SFX %u (%u with the original field), C4 .SFX %u, "
+                    "exit codes %#x / %#x / %#x / %#x\n",
+                    c.bss, memory_asked(prg), memory_asked(sfx), memory_asked(original_field), memory_asked(c4),
+                    plain.exit_code, with_sfx.exit_code, original.exit_code, c4_sfx.exit_code);
     }
 }
 
