@@ -99,7 +99,6 @@ struct OptimiserState {
     // What the one-palette builder wrote since its last clear, so that the next
     // block resets only that: the highest entry of each segment and every
     // (segment, code) it counted, as s * kCodes + code.
-    bool lists_cleared = false;
     int unik_colors_written[kSegments];
     int counted_nb = 0;
     int counted[kSegments * kCodes];
