@@ -1,8 +1,10 @@
 // --batch FILE...: every file encoded with the same options in one process, each
 // picture on a run of its own, several at once on the worker pool when threads
-// are free. A picture's standard-output lines are kept and printed together, in
+// are free: the threads of --threads (or of the machine) go to as many pictures
+// at once, and what is left over of them to each picture's blocks. A picture's standard-output lines are kept and printed together, in
 // argument order after one line naming its file, as soon as every picture before
 // it is done; its messages go to the standard error as they come.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +21,8 @@ namespace {
 // The argument lists of the pictures: the program, the options before --batch,
 // then one file.
 struct Batch {
-    std::vector<char*> options;  // argv[0] and the options
+    std::vector<char*> options;  // argv[0], the options and the threads of one picture
+    std::string picture_threads;
     std::vector<char*> files;
     std::vector<std::string> text;
     std::vector<int> codes;
@@ -29,11 +32,17 @@ struct Batch {
     int printed = 0;  // pictures whose lines are out
 };
 
-int encode_picture(Batch& b, int n) {
+// The arguments of picture n's run.
+std::vector<char*> picture_arguments(const Batch& b, int n) {
     std::vector<char*> argv = b.options;
     static char end_of_options[] = "--";
     if (b.files[n][0] == '-') argv.push_back(end_of_options);  // a file name, not an option
     argv.push_back(b.files[n]);
+    return argv;
+}
+
+int encode_picture(Batch& b, int n) {
+    std::vector<char*> argv = picture_arguments(b, n);
     Run run;
     run.lines.kept = &b.text[n];
     Outputs outs;
@@ -70,19 +79,25 @@ int run_batch(int argc, char** argv, int at) {
     if (n == 0) return usage(argv[0]);
     // The options are read once before anything runs, so that an option the
     // pictures cannot take (or --help) is answered once.
+    int at_once = 1, threads = 1;
     {
-        std::vector<char*> first = b.options;
-        first.push_back(b.files[0]);
+        std::vector<char*> first = picture_arguments(b, 0);
         Settings cfg;
         Tuning tune;
-        Lines ln;
+        std::string unused;  // --verbose's line, printed by each picture
+        Lines ln{&unused};
         if (int rc = read_options(cfg, tune, ln, static_cast<int>(first.size()), first.data()))
             return rc == kOptionsAnswered ? 0 : rc;
+        threads = cfg.threads;
+        at_once = std::min(n, threads);
     }
+    // A later --threads= overrides the given one; the files never depend on it.
+    b.picture_threads = "--threads=" + std::to_string(std::max(1, threads / at_once));
+    b.options.push_back(b.picture_threads.data());
     b.text.resize(n);
     b.codes.assign(n, 1);
     b.done.reset(new std::atomic<bool>[n]());
-    run_on_workers(std::min(n, hardware_threads()), [&](int) {
+    run_on_workers(at_once, [&](int) {
         for (int i = b.next.fetch_add(1); i < n; i = b.next.fetch_add(1)) {
             b.codes[i] = encode_picture(b, i);
             b.done[i].store(true, std::memory_order_release);
