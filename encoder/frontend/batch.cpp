@@ -1,112 +1,157 @@
-// --batch FILE...: every file encoded with the same options in one process, each
-// picture on a run of its own, several at once on the worker pool when threads
-// are free: the threads of --threads (or of the machine) go to as many pictures
-// at once, and what is left over of them to each picture's blocks. A picture's standard-output lines are kept and printed together, in
-// argument order after one line naming its file, as soon as every picture before
-// it is done; its messages go to the standard error as they come.
+// --batch: the pictures of one command line, each on a run of its own (its Run and
+// Outputs), so that its files are those of a separate run with the same options.
+//
+// The pictures go in rounds of as many as the threads can work on at once. A
+// round's pictures are set up one after the other in argument order on the calling
+// thread, so their error lines come out in that order; then worked on at once on
+// the worker pool, where a thread whose picture is done joins the line blocks of
+// the others still going; then written one after the other in argument order on
+// the calling thread, the one thread that writes files (the ending signals are held
+// off there, process.h). Nothing a picture writes or prints depends on the round
+// it is in or on the threads: only the time does.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "../process.h"
+#include "../timeline.h"
 #include "../worker_pool.h"
 #include "frontend.h"
 
 namespace {
 
-// The argument lists of the pictures: the program, the options before --batch,
-// then one file.
-struct Batch {
-    std::vector<char*> options;  // argv[0], the options and the threads of one picture
-    std::string picture_threads;
-    std::vector<char*> files;
-    std::vector<std::string> text;
-    std::vector<int> codes;
-    std::unique_ptr<std::atomic<bool>[]> done;
-    std::atomic<int> next{0};
-    std::mutex printing;
-    int printed = 0;  // pictures whose lines are out
+struct Picture {
+    Run run;
+    Outputs outs;
+    PictureBuffers pictures;
+    std::string text;  // its standard-output lines
+    int rc = 0;
+    bool set_up = false;  // its setup succeeded: what fails later is reported when it is written
+    bool out_of_memory = false;
 };
 
-// The arguments of picture n's run.
-std::vector<char*> picture_arguments(const Batch& b, int n) {
-    std::vector<char*> argv = b.options;
-    static char end_of_options[] = "--";
-    if (b.files[n][0] == '-') argv.push_back(end_of_options);  // a file name, not an option
-    argv.push_back(b.files[n]);
-    return argv;
+// The one line on a failed picture, after the lines saying why.
+void report_failure(const Picture& p, const char* program) {
+    file_error(program, p.run.settings.arg, p.out_of_memory ? "failed: not enough memory" : "failed");
 }
 
-int encode_picture(Batch& b, int n) {
-    std::vector<char*> argv = picture_arguments(b, n);
-    Run run;
-    run.lines.kept = &b.text[n];
-    Outputs outs;
-    return encode_run(run, outs, static_cast<int>(argv.size()), argv.data());
+// The key under which two names of one file meet: the name with its links and
+// dots resolved as far as the file system has it (an output not yet written
+// resolves through its folder).
+std::string file_key(const char* name) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+    if (ec) return name;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? absolute.string() : resolved.string();
 }
 
-// Prints the lines of the pictures done in an unbroken run from the first one not
-// yet printed.
-void print_done(Batch& b) {
-    std::lock_guard<std::mutex> hold(b.printing);
-    for (; b.printed < static_cast<int>(b.files.size()) && b.done[b.printed].load(std::memory_order_acquire); ++b.printed) {
-        std::printf("== %s\n", b.files[b.printed]);
-        std::fwrite(b.text[b.printed].data(), 1, b.text[b.printed].size(), stdout);
-        std::string().swap(b.text[b.printed]);
+// The files the pictures set up so far will write, with the picture of each. A
+// picture that would write the file of an earlier one (the same name from two
+// folders with --outdir, a name given twice), or that reads an earlier one's
+// output as its input, is refused: one after the other, separate runs would lose
+// a picture's file or read another's output.
+class BatchFiles {
+public:
+    // Returns 0 after noting the picture's files, or the exit code 1 after one line
+    // naming the picture.
+    int claim(const Settings& cfg, Outputs& outs, const char* program) {
+        build_output_names(cfg, outs);
+        const auto input = writers_.find(file_key(cfg.arg));
+        if (input != writers_.end())
+            return refuse(cfg, program, "is an output file of " + input->second + ", earlier in the batch");
+        const std::vector<const char*> names = output_files(cfg, outs);
+        for (const char* name : names) {
+            const auto earlier = writers_.find(file_key(name));
+            if (earlier != writers_.end())
+                return refuse(cfg, program, std::string("would write ") + name + ", which " + earlier->second +
+                                                ", earlier in the batch, writes");
+        }
+        for (const char* name : names) writers_.emplace(file_key(name), cfg.arg);
+        return 0;
     }
-    std::fflush(stdout);
+
+private:
+    static int refuse(const Settings& cfg, const char* program, const std::string& why) {
+        return file_error(program, cfg.arg, why.c_str());
+    }
+
+    std::map<std::string, std::string> writers_;
+};
+
+// Runs a step of a picture's that may run out of memory, which fails the picture.
+template <typename Step>
+void guarded(Picture& p, const Step& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        remove_tracked_temporaries();
+        p.rc = 1;
+        p.out_of_memory = true;
+    }
+}
+
+std::unique_ptr<Picture> set_up_picture(const Run& options, const std::string& options_text, const char* file,
+                                        BatchFiles& files, const char* program) {
+    auto p = std::make_unique<Picture>();
+    Run& run = p->run;
+    run.report.start = clock_ms();
+    run.settings = options.settings;
+    run.settings.arg = file;
+    run.tuning = options.tuning;
+    p->text = options_text;
+    run.lines.kept = &p->text;
+    guarded(*p, [&] {
+        p->rc = files.claim(run.settings, p->outs, program);
+        if (p->rc == 0) p->rc = set_up_run(run, p->outs, p->pictures, program);
+    });
+    p->set_up = p->rc == 0;
+    if (!p->set_up) report_failure(*p, program);
+    return p;
+}
+
+void work_on(Picture& p, int number) {
+    if (p.rc != 0) return;
+    TimelineSpan span("picture", number);
+    guarded(p, [&] { work_run(p.run, p.outs, p.pictures.bmp, p.pictures.bmp2, blocks_in_order(p.run.blocks)); });
+}
+
+// Writes the picture's files, its standard-output lines after the line naming it
+// and on a terminal its summary. Returns whether it failed.
+bool finish(Picture& p, int number, int count, Lines& ln, const char* program) {
+    if (p.rc == 0) guarded(p, [&] { p.rc = write_run(p.run, p.outs); });
+    ln.printf("picture %d of %d: %s\n", number + 1, count, p.run.settings.arg);
+    ln.write(p.text);
+    if (p.set_up && !p.out_of_memory) guarded(p, [&] { summarise_run(p.run, p.outs); });
+    if (p.set_up && p.rc != 0) report_failure(p, program);
+    return p.rc != 0;
 }
 
 }  // namespace
 
-int batch_position(int argc, char** argv) {
-    for (int i = 1; i < argc && argv[i][0] == '-'; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) return 0;
-        if (std::strcmp(argv[i], kBatchOption) == 0) return i;
-    }
-    return 0;
-}
-
-int run_batch(int argc, char** argv, int at) {
-    Batch b;
-    b.options.assign(argv, argv + at);
-    b.files.assign(argv + at + 1, argv + argc);
-    const int n = static_cast<int>(b.files.size());
-    if (n == 0) return usage(argv[0]);
-    // The options are read once before anything runs, so that an option the
-    // pictures cannot take (or --help) is answered once.
-    int at_once = 1, threads = 1;
-    {
-        std::vector<char*> first = picture_arguments(b, 0);
-        Settings cfg;
-        Tuning tune;
-        std::string unused;  // --verbose's line, printed by each picture
-        Lines ln{&unused};
-        if (int rc = read_options(cfg, tune, ln, static_cast<int>(first.size()), first.data()))
-            return rc == kOptionsAnswered ? 0 : rc;
-        threads = cfg.threads;
-        at_once = std::min(n, threads);
-    }
-    // A later --threads= overrides the given one; the files never depend on it.
-    b.picture_threads = "--threads=" + std::to_string(std::max(1, threads / at_once));
-    b.options.push_back(b.picture_threads.data());
-    b.text.resize(n);
-    b.codes.assign(n, 1);
-    b.done.reset(new std::atomic<bool>[n]());
-    run_on_workers(at_once, [&](int) {
-        for (int i = b.next.fetch_add(1); i < n; i = b.next.fetch_add(1)) {
-            b.codes[i] = encode_picture(b, i);
-            b.done[i].store(true, std::memory_order_release);
-            print_done(b);
+int encode_batch(Run& options, const std::string& options_text, int argc, char** argv) {
+    const char* program = argv[0];
+    const int first_file = options.settings.batch;
+    const int count = argc - first_file;
+    const int at_once = helpful_workers(options.settings.threads, count);
+    BatchFiles files;
+    bool failed = false;
+    for (int first = 0; first < count; first += at_once) {
+        const int round = std::min(at_once, count - first);
+        std::vector<std::unique_ptr<Picture>> pictures;
+        for (int k = 0; k < round; ++k)
+            pictures.push_back(set_up_picture(options, options_text, argv[first_file + first + k], files, program));
+        run_on_workers(round, [&](int k) { work_on(*pictures[k], first + k); });
+        for (int k = 0; k < round; ++k) {
+            failed |= finish(*pictures[k], first + k, count, options.lines, program);
+            pictures[k].reset();
         }
-    });
-    int failed = 0;
-    for (int i = 0; i < n; ++i)
-        if (b.codes[i] != 0) ++failed;
-    if (failed > 0) std::fprintf(stderr, "%s: %d of %d pictures failed\n", argv[0], failed, n);
-    return failed > 0 ? 1 : 0;
+    }
+    return failed ? 1 : 0;
 }

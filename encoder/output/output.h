@@ -63,6 +63,8 @@ void output_name(const Settings& cfg, char* out, const char* prefix, const char*
 // Forms every output name (base.PRG included) from arg and outdir, and the header
 // source name beside the input.
 void build_output_names(const Settings& cfg, Outputs& outs);
+// The names of the files the run writes, of those build_output_names formed.
+std::vector<const char*> output_files(const Settings& cfg, const Outputs& outs);
 // Refuses a run that would write over its own input (under its own name, another
 // case or a link): reports it and returns the exit code 1; 0 otherwise.
 int refuse_input_as_output(const Settings& cfg, Outputs& outs, const char* program);

@@ -29,8 +29,7 @@ void build_output_names(const Settings& cfg, Outputs& outs) {
     output_name(cfg, outs.namePRG, "", ".PRG");
 }
 
-int refuse_input_as_output(const Settings& cfg, Outputs& outs, const char* program) {
-    build_output_names(cfg, outs);
+std::vector<const char*> output_files(const Settings& cfg, const Outputs& outs) {
     const char* written[] = {outs.nameTVR,
                              outs.nameFTVR,
                              two_palettes(cfg) ? outs.nameF2 : nullptr,
@@ -39,9 +38,17 @@ int refuse_input_as_output(const Settings& cfg, Outputs& outs, const char* progr
                              cfg.ispreview ? outs.nameFPreview : nullptr,
                              cfg.ispreview && two_palettes(cfg) ? outs.namePreviewF2 : nullptr,
                              cfg.prg ? outs.namePRG : nullptr};
-    for (const char* name : written) {
+    std::vector<const char*> names;
+    for (const char* name : written)
+        if (name) names.push_back(name);
+    return names;
+}
+
+int refuse_input_as_output(const Settings& cfg, Outputs& outs, const char* program) {
+    build_output_names(cfg, outs);
+    for (const char* name : output_files(cfg, outs)) {
         std::error_code ec;
-        if (!name || !std::filesystem::equivalent(cfg.arg, name, ec)) continue;
+        if (!std::filesystem::equivalent(cfg.arg, name, ec)) continue;
         char message[kNameBuffer + 64];
         std::snprintf(message, sizeof message, "would be replaced by the output file %s; nothing written", name);
         return file_error(program, cfg.arg, message);
