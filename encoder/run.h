@@ -127,7 +127,6 @@ struct ColourStats {
     int max2_id = -1;
     int max2_nb = 0;
     int vecteur12bcount[kCodes];
-    int vecteur12bbyligne[kLevels][kLevels][kLevels][kLines];
     int vecteur12bbligne[kCodes];
     int vecteurglobalbest[kFields];  // elements 3, 6, 9: levels of the most frequent colour
 };

@@ -62,7 +62,6 @@ TEST_F(ColourStatsTest, MostFrequentColourScoresPixelsTimesLines) {
     EXPECT_EQ(stats.vecteur12bcount[a], 600);
     EXPECT_EQ(stats.vecteur12bbligne[a], 20);
     EXPECT_EQ(stats.vecteur12bbligne[grey], 1);
-    EXPECT_EQ(stats.vecteur12bbyligne[8][8][8][21], 320);
 }
 
 }  // namespace
