@@ -148,10 +148,13 @@ int encode_batch(Run& options, const std::string& options_text, int argc, char**
         for (int k = 0; k < round; ++k)
             pictures.push_back(set_up_picture(options, options_text, argv[first_file + first + k], files, program));
         run_on_workers(round, [&](int k) { work_on(*pictures[k], first + k); });
-        for (int k = 0; k < round; ++k) {
-            failed |= finish(*pictures[k], first + k, count, options.lines, program);
-            pictures[k].reset();
-        }
+        for (int k = 0; k < round; ++k) failed |= finish(*pictures[k], first + k, count, options.lines, program);
+        // Handing the runs' memory back takes the system a while (each picture some
+        // milliseconds); the next round, or the end of the process, goes on meanwhile.
+        run_detached([held = std::make_shared<std::vector<std::unique_ptr<Picture>>>(std::move(pictures))] {
+            TimelineSpan span("free-pictures");
+            held->clear();
+        });
     }
     return failed ? 1 : 0;
 }

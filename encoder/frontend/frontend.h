@@ -17,7 +17,9 @@
 // --verbose the options line, the companion name and "fin calc" per block (with
 // the block's own lines). Standard error: the help text, file errors, perror
 // reports, a line naming an ignored argument, and when it is a terminal the
-// progress line and the run summary.
+// progress line and the run summary. With --batch each picture's standard-output
+// lines come after a line naming it, and a failed picture gets a line of its own
+// on the standard error; a terminal shows no progress line then.
 #pragma once
 
 #include <cstdlib>
