@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "output/output.h"
 
 #ifdef _WIN32
 #include <io.h>

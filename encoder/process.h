@@ -8,6 +8,8 @@
 // process as that signal does.
 #pragma once
 
+#include "tavrim.h"
+
 #ifndef _WIN32
 #include <signal.h>
 #endif
@@ -17,6 +19,9 @@
 // vanished reader of the standard output a write error instead of the end of the
 // run; sets the handlers of the ending signals that are not ignored.
 void guard_process();
+
+// The longest temporary file name: the output's folder + "tavrimN.tmp".
+constexpr int kTemporaryName = kNameBuffer + 16;
 
 // Names a temporary file for removal by an ending signal. At most
 // kTrackedTemporaries are named at once: a run names fewer than 8, so 32 runs of

@@ -19,6 +19,7 @@
 #include "../timeline.h"
 #include "../worker_pool.h"
 #include "../cost/cost.h"
+#include "../finish/finish.h"
 #include "../optimiser/optimiser.h"
 #include "../optimiser_state.h"
 #include "../output/output.h"

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "../frontend/frontend.h"
 #include "output.h"
 
 // Every output goes into the input's folder, or into --outdir; the prefix goes
@@ -44,14 +43,12 @@ std::vector<const char*> output_files(const Settings& cfg, const Outputs& outs) 
     return names;
 }
 
-int refuse_input_as_output(const Settings& cfg, Outputs& outs, const char* program) {
+std::string input_as_output_refusal(const Settings& cfg, Outputs& outs) {
     build_output_names(cfg, outs);
     for (const char* name : output_files(cfg, outs)) {
         std::error_code ec;
-        if (!std::filesystem::equivalent(cfg.arg, name, ec)) continue;
-        char message[kNameBuffer + 64];
-        std::snprintf(message, sizeof message, "would be replaced by the output file %s; nothing written", name);
-        return file_error(program, cfg.arg, message);
+        if (std::filesystem::equivalent(cfg.arg, name, ec))
+            return std::string("would be replaced by the output file ") + name + "; nothing written";
     }
-    return 0;
+    return "";
 }
