@@ -86,6 +86,8 @@ private:
 };
 
 // Runs a step of a picture's that may run out of memory, which fails the picture.
+// The temporary files still named can only be that picture's: no other picture
+// writes while a round is set up, worked on or written.
 template <typename Step>
 void guarded(Picture& p, const Step& step) {
     try {

@@ -134,6 +134,19 @@ TEST_F(Batch, PicturesThatWouldWriteTheSameFilesOrReadAnEarlierOnesOutput) {
     }
 }
 
+// An output that cannot be written fails its picture once the files are written;
+// the pictures before and after it keep theirs.
+TEST_F(Batch, APictureWhoseFileCannotBeWrittenFailsAlone) {
+    fs::create_directories(dir + "/out/Fc.TVR");  // a folder where c.bmp's file would go
+    const testsupport::RunResult r = testsupport::run_tavrim(dir, "-0 --outdir=out --batch a.bmp c.bmp sub/b.bmp");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(count_of(r.err, ": failed\n"), 1) << r.err;
+    EXPECT_EQ(count_of(r.err, ": c.bmp: failed\n"), 1) << r.err;
+    for (const char* name : {"a.TVR", "Fa.TVR", "c.TVR", "b.TVR", "Fb.TVR"}) EXPECT_TRUE(fs::exists(dir + "/out/" + name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir + "/out/Fc.TVR"));
+    EXPECT_EQ(count_of(r.out, "bestdistancemoyenneall="), 3);
+}
+
 // An option in error, or no picture, shows the help text once, whatever the number
 // of pictures.
 TEST_F(Batch, WithoutPicturesOrWithAWrongOptionTheHelpOnce) {
