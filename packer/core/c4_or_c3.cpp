@@ -10,11 +10,11 @@
 namespace {
 
 // C3 --best is only searched for when the C4 stream is longer than 7/8 of the
-// described C3 scan's stream, which costs a fifth of the C4 parse: on 68000 code,
-// text and programs C4 comes to 0.68 to 0.80 of that scan, and C3 --best has not
-// been found below 0.92 of it where C4 is within a tenth of a per cent of the scan
-// (it was 0.81 on zero runs that C4 packs to half the scan). So the slower search
-// runs on noise, pictures and the inputs C3 may win, and never on code.
+// described C3 scan's stream, a scan that takes a sixth of the C4 parse's time on
+// code. C4 comes to 0.68 to 0.80 of that stream on 68000 code, text and programs,
+// so the slower search runs on pictures, noise and the inputs C3 may win; C3 --best
+// has not been found below 0.92 of the scan's stream where C4 is above 7/8 of it
+// (0.81 on zero runs that C4 packs to 0.55 of it).
 constexpr std::uint64_t search_above_eighths = 7;
 
 unsigned char c4_stream[co_size];
