@@ -11,6 +11,9 @@
 // (optimiser/) calls the cost model (cost/), and both include this header.
 #pragma once
 
+#include <cstdint>
+
+#include "cost/kernels.h"
 #include "run.h"
 
 constexpr int kFirstIterations = 1;  // nbiteration_moindrescarres of a state before its first block
@@ -26,6 +29,8 @@ constexpr int kPairCap = 2000;         // pair lists stop growing here in steps 
 constexpr int kPairEntries = 50000;    // tab_colors_unique rows
 constexpr int kPairMapCells = 1 << 13; // cells of a pair-code map: three times the longest list
 static_assert(kPairMapCells >= 3 * kMostBlockLines * (kColumns + 2) && kPairMapCells >= 3 * kPairCap);
+// The one-palette lists' counts and entry numbers fit 16 bits.
+static_assert(kBlockLines * (kColumns + 2) <= INT16_MAX && kCandidateCap <= INT16_MAX);
 constexpr int kMissingReportCells = 1 << 15;  // above twice the 2000 x 7 neighbours a segment may try
 constexpr int kNoRecord = 999999999;   // bestdistancemoyenne of a block without a record
 constexpr int kFarDistance = 99999999; // start of a running minimum
@@ -52,7 +57,8 @@ struct PairCodeCell {
     int index;
 };
 
-// The parts of its run that a block reads, and the start of the run's clock.
+// The parts of its run that a block reads, the start of the run's clock, and the
+// cost model's kernels (those of the processor; a test may set either table).
 struct BlockInputs {
     const Settings& cfg;
     const Tuning& tune;
@@ -61,6 +67,7 @@ struct BlockInputs {
     const Blocks& blk;
     const ColourStats& stats;
     int start;
+    const Kernels* kernels = &run_kernels();
 };
 
 struct OptimiserState {
@@ -78,8 +85,11 @@ struct OptimiserState {
     int unik_colors_global_id[kSegments][kCodes];
     int unik_colors_segment_nb[kSlotArray];
     int unik_colors_id_segmenttotal[kSegments][kCodes];
-    int unik_colors_freq[kSegments][kCodes];
-    int unik_colors_segment_id[kSegments][kCodes];
+    // 16 bits are enough: a block counts at most kBlockLines x (kColumns + 2) pixels of
+    // a code in a segment, and entries stop at kCandidateCap. Half the pages to fault
+    // in when a worker's state is first cleared.
+    int16_t unik_colors_freq[kSegments][kCodes];
+    int16_t unik_colors_segment_id[kSegments][kCodes];
     CodeIndex tab_colors_unique[kSegments][kPairEntries];
     // First entry holding each pair code: [0] in the global list, [1] in the
     // segment being built (the global list uses [0] while it is built itself).
@@ -89,7 +99,6 @@ struct OptimiserState {
     // What the one-palette builder wrote since its last clear, so that the next
     // block resets only that: the highest entry of each segment and every
     // (segment, code) it counted, as s * kCodes + code.
-    bool lists_cleared = false;
     int unik_colors_written[kSegments];
     int counted_nb = 0;
     int counted[kSegments * kCodes];

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "output/output.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -19,14 +18,17 @@
 
 namespace {
 
-// A named temporary file: its path is written while `named` is false and read by
-// the handler only once `named` is true.
+// A temporary file named for removal. The table is the process's, since a signal
+// handler can reach nothing else; several runs at once each claim their own
+// entries. A thread claims a free entry, writes the path, then marks it named;
+// the handler reads the paths of named entries only.
+enum TemporaryState : int { kFree, kClaimed, kNamed };
 struct Temporary {
-    std::atomic<bool> named{false};
+    std::atomic<int> state{kFree};
     char path[kTemporaryName];
 };
 Temporary temporaries[kTrackedTemporaries];
-static_assert(std::atomic<bool>::is_always_lock_free, "read from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
 constexpr int kEndingSignals[] = {
     SIGTERM, SIGINT,
@@ -37,7 +39,7 @@ constexpr int kEndingSignals[] = {
 
 void remove_named() {
     for (Temporary& t : temporaries)
-        if (t.named.load(std::memory_order_acquire)) {
+        if (t.state.load(std::memory_order_acquire) == kNamed) {
 #ifdef _WIN32
             _unlink(t.path);
 #else
@@ -66,9 +68,6 @@ sigset_t ending_set() {
     for (int s : kEndingSignals) sigaddset(&set, s);
     return set;
 }
-
-sigset_t held_mask;  // the mask before the outermost SignalsHeld
-int held_depth = 0;
 #endif
 
 }  // namespace
@@ -92,37 +91,40 @@ void guard_process() {
 
 void track_temporary(const char* path) {
     for (Temporary& t : temporaries) {
-        if (t.named.load(std::memory_order_relaxed)) continue;
+        int expected = kFree;
+        if (!t.state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
         std::snprintf(t.path, sizeof t.path, "%s", path);
-        t.named.store(true, std::memory_order_release);
+        t.state.store(kNamed, std::memory_order_release);
         return;
     }
 }
 
 void untrack_temporary(const char* path) {
+    // A named entry's path changes only once its own run frees it.
     for (Temporary& t : temporaries)
-        if (t.named.load(std::memory_order_relaxed) && std::strcmp(t.path, path) == 0) {
-            t.named.store(false, std::memory_order_release);
+        if (t.state.load(std::memory_order_acquire) == kNamed && std::strcmp(t.path, path) == 0) {
+            t.state.store(kFree, std::memory_order_release);
             return;
         }
 }
 
 void remove_tracked_temporaries() {
     remove_named();
-    for (Temporary& t : temporaries) t.named.store(false, std::memory_order_release);
+    for (Temporary& t : temporaries) t.state.store(kFree, std::memory_order_release);
 }
 
+// Each hold puts back the mask it found: an inner hold finds the signals held
+// and leaves them so.
 SignalsHeld::SignalsHeld() {
 #ifndef _WIN32
-    sigset_t set = ending_set(), before;
-    pthread_sigmask(SIG_BLOCK, &set, &before);
-    if (held_depth++ == 0) held_mask = before;
+    const sigset_t set = ending_set();
+    pthread_sigmask(SIG_BLOCK, &set, &before_);
 #endif
 }
 
 SignalsHeld::~SignalsHeld() {
 #ifndef _WIN32
-    if (--held_depth == 0) pthread_sigmask(SIG_SETMASK, &held_mask, nullptr);
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 #endif
 }
 

@@ -8,15 +8,25 @@
 // process as that signal does.
 #pragma once
 
+#include "tavrim.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 // Opens descriptors 0, 1 and 2 on the null device where they are closed, so that
 // no file the run opens takes one of them (and gets its messages); makes a
 // vanished reader of the standard output a write error instead of the end of the
 // run; sets the handlers of the ending signals that are not ignored.
 void guard_process();
 
+// The longest temporary file name: the output's folder + "tavrimN.tmp".
+constexpr int kTemporaryName = kNameBuffer + 16;
+
 // Names a temporary file for removal by an ending signal. At most
-// kTrackedTemporaries are named at once; a run makes fewer.
-constexpr int kTrackedTemporaries = 8;
+// kTrackedTemporaries are named at once: a run names fewer than 8, so 32 runs of
+// one process can be writing their files at the same moment.
+constexpr int kTrackedTemporaries = 256;
 void track_temporary(const char* path);
 // The file is in place or removed: a signal no longer removes that name.
 void untrack_temporary(const char* path);
@@ -24,14 +34,19 @@ void untrack_temporary(const char* path);
 void remove_tracked_temporaries();
 
 // Holds the ending signals off on the calling thread while it lives; they arrive
-// when it goes. Only the thread that writes the files uses it (no other thread
-// runs then); on Windows, which has no signal masks, it does nothing.
+// when it goes. The thread that writes a run's files uses it; on Windows, which
+// has no signal masks, it does nothing.
 class SignalsHeld {
 public:
     SignalsHeld();
     ~SignalsHeld();
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+#ifndef _WIN32
+    sigset_t before_;  // the thread's mask before the hold
+#endif
 };
 
 // After the run: true, with one line on the standard error, when anything the

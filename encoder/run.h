@@ -50,6 +50,7 @@ struct Settings {
     int prg = 0;                // --prg=: 0 none, 1 viewer of base.TVR, 2 of Fbase.TVR
     int threads = 1;            // pictures' parts worked on at once; the files never depend on it
     int fit = 0;                // --fit=: a Fit of frontend.h, 0 none
+    int batch = 0;              // --batch: index in argv of its first picture, 0 without (arg is then null)
 };
 
 // The annealing constants read_options derives from the quality and the dithering.
@@ -126,7 +127,6 @@ struct ColourStats {
     int max2_id = -1;
     int max2_nb = 0;
     int vecteur12bcount[kCodes];
-    int vecteur12bbyligne[kLevels][kLevels][kLevels][kLines];
     int vecteur12bbligne[kCodes];
     int vecteurglobalbest[kFields];  // elements 3, 6, 9: levels of the most frequent colour
 };

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "process.h"
 #include "tavrim.h"
 #include "timeline.h"
 
@@ -59,6 +60,11 @@ private:
             hold.unlock();
             std::thread t;
             try {
+                // A pool thread starts with the ending signals blocked and keeps
+                // them so: they reach the calling thread, whose holds around a
+                // temporary file's creation and naming then delay them, instead
+                // of a worker between the creation and the naming.
+                const SignalsHeld held;
                 t = std::thread([this] { serve(); });
             } catch (const std::system_error&) {
                 hold.lock();

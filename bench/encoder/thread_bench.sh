@@ -14,12 +14,13 @@
 #   count and at --threads=256, and the timeline of one 8-thread -3 run on the
 #   first picture (TIMELINE_RUNS runs, default 5, the median one shown): the run
 #   driver's stages, each worker's start, blocks, waits and end, and the serial
-#   share, the part of the run's wall time in which at most one thread works.
+#   share, the part of the run's wall time in which at most one thread works, and
+#   of the process's, whose start and end are serial too.
 #   The load average is printed first and last: the figures mean most when the
 #   machine is otherwise idle.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,19p' "$0" >&2; exit 1; }
+[ $# -ge 1 ] || { sed -n '2,20p' "$0" >&2; exit 1; }
 tavrim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 pictures=${PICTURES:-"$here/../../samples/chelsea.bmp $here/../../samples/coffee.bmp"}
 sets=${SETS:-"-3,-3 --pixpal=3,-3 --mode=2 --blockoflines=2"}
@@ -84,10 +85,11 @@ done
 
 # The timeline: one span a line, "thread begin end what item" in microseconds.
 for r in $(seq "$timeline_runs"); do
-  (cd "$work/0" && TAVRIM_TIMELINE="$work/timeline$r.txt" "$tavrim" -3 --threads=8 bench.bmp >/dev/null 2>&1)
+  TAVRIM_TIMELINE="$work/timeline$r.txt" timed_run 0 -3 --threads=8 >"$work/process$r.txt"
   echo "$(awk '$4 == "run" {print $3 - $2}' "$work/timeline$r.txt") $r"
 done | sort -n | awk -v m=$(((timeline_runs + 1) / 2)) 'NR == m {print $2}' >"$work/median_run"
 timeline=$work/timeline$(cat "$work/median_run").txt
+process=$(cat "$work/process$(cat "$work/median_run").txt")
 echo "timeline of $(basename "$first") -3 --threads=8 (ms from the start; thread 0 is the run driver):"
 awk '$1 == 0 && $4 != "lines" && $4 != "block" && $4 != "diffusion-rows" {
        printf "  driver %-14s %7.1f .. %7.1f  (%.1f ms)\n", $4, $2 / 1000, $3 / 1000, ($3 - $2) / 1000 }' "$timeline"
@@ -96,8 +98,10 @@ awk '$4 == "block" { t = $1; if (!(t in s) || $2 < s[t]) { s[t] = $2; f[t] = $3 
              t, s[t] / 1000, f[t] / 1000, n[t], busy[t] / 1000, (e[t] - s[t] - busy[t]) / 1000, e[t] / 1000 }' "$timeline" | sort -k2 -n
 # Serial share: sweep the spans in time order; a thread works inside any of its
 # spans except where it waits; the time in which at most one thread works counts.
+# The process's start (loading the program and its libraries) and end, outside the
+# run's spans, are serial too: the second share counts them.
 awk '{ kind = ($4 == "wait") ? "w" : "b"; print $2, $1, kind, 1; print $3, $1, kind, -1 }' "$timeline" | sort -k1,1n -k4,4n |
-  awk '{ if (NR > 1 && active <= 1) serial += $1 - last
+  awk -v process="$process" '{ if (NR > 1 && active <= 1) serial += $1 - last
          if (NR > 1) work += active * ($1 - last)
          last = $1; t = $2
          was = (b[t] > 0 && w[t] == 0)
@@ -106,5 +110,8 @@ awk '{ kind = ($4 == "wait") ? "w" : "b"; print $2, $1, kind, 1; print $3, $1, k
          if (NR == 1) start = $1 }
        END { wall = last - start
              printf "  run %.1f ms, serial share %.2f (%.1f ms with at most one thread working), %.2f threads working on average\n",
-                    wall / 1000, serial / wall, serial / 1000, work / wall }'
+                    wall / 1000, serial / wall, serial / 1000, work / wall
+             outside = process * 1e6 - wall
+             printf "  process %.1f ms, %.1f ms of it outside the run: serial share of the process %.2f\n",
+                    process * 1000, outside / 1000, (serial + outside) / (process * 1e6) }'
 echo "load average at the end: $(load)"

@@ -8,8 +8,8 @@
 // write the pixel choice (paletteres02 / paletteres12, bestdist_i2,
 // modeDithering*) and the exploration's slot keys (visible_keys, visible_lane);
 // set_slot_colours writes vecteurfinal[s][1..6]. The optimiser calls them; nothing
-// here calls back into the optimiser. Standard output: verbose lines only, through
-// worker_printf.
+// here calls back into the optimiser. Standard output: verbose lines only, to
+// o.lines. The inner loops come from the table in.kernels (kernels.h).
 #pragma once
 
 #include <memory>

@@ -6,23 +6,30 @@
 #include <type_traits>
 
 #include "cost.h"
-
-namespace {
-
-// A candidate's two colours on the 0..255 scale.
-struct Expanded {
-    int r1, g1, b1, r2, g2, b2;
-};
-
-int global_entries(const BlockInputs& in, OptimiserState& o) { return o.unik_colors_segment_nb[in.tim.limit + 2]; }
+#include "kernels.h"
 
 // The global list repeats a code once per pixel: each distinct code is decoded
 // (levels times the colour step) and costed once per block line into a row of its
 // own, rows 1 .. distinct_nb, that every entry holding the code reads.
 struct Candidates {
+    // A candidate's two colours on the 0..255 scale.
+    struct Expanded {
+        int r1, g1, b1, r2, g2, b2;
+    };
     Expanded distinct[kCodes];
     int distinct_nb = 0;
 };
+
+// One block line's targets channel by channel (vecteurinit fields 1..6) and the
+// dither phase of every column, so that a row of costs is one loop over columns.
+struct LineTargets {
+    int t[kChannels][kEvalColumns];
+    int phase[kEvalColumns];
+};
+
+namespace {
+
+int global_entries(const BlockInputs& in, OptimiserState& o) { return o.unik_colors_segment_nb[in.tim.limit + 2]; }
 
 // Decodes the global list's distinct codes and sizes the table's rows for them.
 void collect_candidates(const BlockInputs& in, OptimiserState& o, Candidates& c) {
@@ -43,13 +50,6 @@ void collect_candidates(const BlockInputs& in, OptimiserState& o, Candidates& c)
     for (int n = 0; n <= global_entries(in, o); ++n) o.hl2_cell_of[n] = row_of[n] * o.hl2_columns;
 }
 
-// One block line's targets channel by channel (vecteurinit fields 1..6) and the
-// dither phase of every column, so that a row of costs is one loop over columns.
-struct LineTargets {
-    int t[kChannels][kEvalColumns];
-    int phase[kEvalColumns];
-};
-
 void load_line(const BlockInputs& in, LineTargets& lt, int y) {
     for (int x = 1; x <= in.tim.largeur; ++x) {
         for (int i = 0; i < kChannels; ++i) lt.t[i][x] = in.tgt.vecteurinit[x][y][1 + i];
@@ -64,7 +64,7 @@ void load_line(const BlockInputs& in, LineTargets& lt, int y) {
 // The width is read once: a store through `row` could otherwise change it, and the
 // loop would not vectorise.
 template <typename Cell>
-void fill_row(const BlockInputs& in, int* __restrict row, const Expanded& c, const LineTargets& lt, Cell cell) {
+void fill_row(const BlockInputs& in, int* __restrict row, const Candidates::Expanded& c, const LineTargets& lt, Cell cell) {
     const int width = in.tim.largeur;
     for (int x = 1; x <= width; ++x) {
         int dr1 = c.r1 - lt.t[0][x], dg1 = c.g1 - lt.t[1][x], db1 = c.b1 - lt.t[2][x];
@@ -82,33 +82,6 @@ void fill_line(const BlockInputs& in, OptimiserState& o, const Candidates& cand,
     for (int u = 0; u < cand.distinct_nb; ++u) fill_row(in, o.hl2_table_row(j, u + 1), cand.distinct[u], lt, Cell{});
 }
 
-template <typename Cell>
-void fill_line_baseline(const BlockInputs& in, OptimiserState& o, const Candidates& cand, const LineTargets& lt, int j) {
-    fill_line<Cell>(in, o, cand, lt, j);
-}
-
-#ifdef TAVRIM_AVX2_VARIANTS
-template <typename Cell>
-TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN void fill_line_avx2(const BlockInputs& in, OptimiserState& o, const Candidates& cand, const LineTargets& lt, int j) {
-    fill_line<Cell>(in, o, cand, lt, j);
-}
-#endif
-
-// Every block line.
-template <typename Cell>
-void fill_table(const BlockInputs& in, OptimiserState& o, const Candidates& cand) {
-#ifdef TAVRIM_AVX2_VARIANTS
-    const auto fill = cpu_has_avx2() ? fill_line_avx2<Cell> : fill_line_baseline<Cell>;
-#else
-    const auto fill = fill_line_baseline<Cell>;
-#endif
-    LineTargets lt;
-    for (int j = 0; j < in.blk.lines(); ++j) {
-        load_line(in, lt, block_picture_line(in.blk, o, j));
-        fill(in, o, cand, lt, j);
-    }
-}
-
 // The two kinds of cell: the pair distance itself, or the dithered pixpal-1
 // cell described at distance_1pix1pal.
 struct PlainCell {
@@ -120,7 +93,37 @@ struct PhaseCell {
     }
 };
 
+// Every block line, by the kernel `fill` of the table.
+using FillLine = void (*)(const BlockInputs&, OptimiserState&, const Candidates&, const LineTargets&, int);
+void fill_table(const BlockInputs& in, OptimiserState& o, const Candidates& cand, FillLine fill) {
+    LineTargets lt;
+    for (int j = 0; j < in.blk.lines(); ++j) {
+        load_line(in, lt, block_picture_line(in.blk, o, j));
+        fill(in, o, cand, lt, j);
+    }
+}
+
 }  // namespace
+
+void baseline_kernels::fill_plain(const BlockInputs& in, OptimiserState& o, const Candidates& cand, const LineTargets& lt,
+                                  int j) {
+    fill_line<PlainCell>(in, o, cand, lt, j);
+}
+void baseline_kernels::fill_phase(const BlockInputs& in, OptimiserState& o, const Candidates& cand, const LineTargets& lt,
+                                  int j) {
+    fill_line<PhaseCell>(in, o, cand, lt, j);
+}
+
+#ifdef TAVRIM_AVX2_VARIANTS
+TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN void avx2_kernels::fill_plain(const BlockInputs& in, OptimiserState& o,
+                                                                const Candidates& cand, const LineTargets& lt, int j) {
+    fill_line<PlainCell>(in, o, cand, lt, j);
+}
+TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN void avx2_kernels::fill_phase(const BlockInputs& in, OptimiserState& o,
+                                                                const Candidates& cand, const LineTargets& lt, int j) {
+    fill_line<PhaseCell>(in, o, cand, lt, j);
+}
+#endif
 
 void candidate_colours(const BlockInputs& in, int code, int* rgb_rgb) {
     for (int c = 0; c < kChannels; ++c) rgb_rgb[c] = code_level(code, c) * in.tgt.nbbitsroundint;
@@ -177,15 +180,13 @@ void distance_1pix1pal(const BlockInputs& in, OptimiserState& o) {
     Candidates cand;
     collect_candidates(in, o, cand);
     if (in.cfg.verbose == 1) o.lines.puts("debug step 1de ");
-    if (in.cfg.dither == 1 || in.cfg.refine > 0)
-        fill_table<PlainCell>(in, o, cand);
-    else
-        fill_table<PhaseCell>(in, o, cand);
+    const bool plain = in.cfg.dither == 1 || in.cfg.refine > 0;
+    fill_table(in, o, cand, plain ? in.kernels->fill_plain : in.kernels->fill_phase);
 }
 
 // pixpal 2: the pair distance in both phases of every block line.
 void distance_2pix2pal(const BlockInputs& in, OptimiserState& o) {
     Candidates cand;
     collect_candidates(in, o, cand);
-    fill_table<PlainCell>(in, o, cand);
+    fill_table(in, o, cand, in.kernels->fill_plain);
 }

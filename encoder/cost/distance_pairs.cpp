@@ -5,12 +5,7 @@
 #include <cstring>
 
 #include "cost.h"
-
-namespace {
-
-constexpr int kOwnErrorShare = 5;  // each colour's own error counts a fifth
-constexpr int kRandomSplit = 3;    // without dithering a random phase costs a third
-constexpr int kLeaningSplit = 4;   // otherwise the phase the pair leans to costs a quarter
+#include "kernels.h"
 
 // The global list's pairs channel by channel on the 0..255 scale (red, green, blue
 // of the first colour, then of the second), so that the distance loop vectorises.
@@ -18,6 +13,12 @@ struct PairTable {
     int c[kChannels][kGlobalEntries + 1];
     bool second_brighter[kGlobalEntries + 1];
 };
+
+namespace {
+
+constexpr int kOwnErrorShare = 5;  // each colour's own error counts a fifth
+constexpr int kRandomSplit = 3;    // without dithering a random phase costs a third
+constexpr int kLeaningSplit = 4;   // otherwise the phase the pair leans to costs a quarter
 
 void expand_pairs(const BlockInputs& in, OptimiserState& o, PairTable& p, int entries) {
     for (int n = 1; n <= entries; ++n) {
@@ -48,33 +49,24 @@ void pair_distances(const PairTable& p, int entries, const int* t, int* d) {
     }
 }
 
-using DistanceRule = void (*)(const PairTable&, int, const int*, int*);
-
-// Each rule also built for AVX2 (32-bit multiplies and divisions by a constant,
-// which the baseline set can only emulate), chosen at run time.
-#ifdef TAVRIM_AVX2_VARIANTS
-template <bool Mixture, int OwnShare>
-TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN void pair_distances_avx2(const PairTable& p, int entries, const int* t, int* d) {
-    pair_distances<Mixture, OwnShare>(p, entries, t, d);
+// The rules by number: 3 * mixture + the own errors' share (none, in full, a
+// fifth).
+TAVRIM_ALWAYS_INLINE void pair_distances_by_rule(const PairTable& p, int rule, int entries, const int* t, int* d) {
+    switch (rule) {
+        case 0: return pair_distances<false, 0>(p, entries, t, d);
+        case 1: return pair_distances<false, 1>(p, entries, t, d);
+        case 2: return pair_distances<false, kOwnErrorShare>(p, entries, t, d);
+        case 3: return pair_distances<true, 0>(p, entries, t, d);
+        case 4: return pair_distances<true, 1>(p, entries, t, d);
+        default: return pair_distances<true, kOwnErrorShare>(p, entries, t, d);
+    }
 }
-#endif
 
 // The rule of the run: a companion picture drops the mixture term; dither 1 counts
 // the own errors in full, 4 not at all, the other modes by a fifth.
-DistanceRule distance_rule(const BlockInputs& in) {
-    static constexpr DistanceRule rules[2][3] = {
-        {pair_distances<false, 0>, pair_distances<false, 1>, pair_distances<false, kOwnErrorShare>},
-        {pair_distances<true, 0>, pair_distances<true, 1>, pair_distances<true, kOwnErrorShare>},
-    };
+int distance_rule(const BlockInputs& in) {
     const int own = in.cfg.dither == 4 ? 0 : (in.cfg.dither == 1 ? 1 : 2);
-#ifdef TAVRIM_AVX2_VARIANTS
-    static constexpr DistanceRule rules_avx2[2][3] = {
-        {pair_distances_avx2<false, 0>, pair_distances_avx2<false, 1>, pair_distances_avx2<false, kOwnErrorShare>},
-        {pair_distances_avx2<true, 0>, pair_distances_avx2<true, 1>, pair_distances_avx2<true, kOwnErrorShare>},
-    };
-    if (cpu_has_avx2()) return rules_avx2[in.tgt.bis_method == 0][own];
-#endif
-    return rules[in.tgt.bis_method == 0][own];
+    return 3 * (in.tgt.bis_method == 0) + own;
 }
 
 // Splits the cost between the two phases of every pair and stores the one of
@@ -101,6 +93,19 @@ void store_phases(const BlockInputs& in, OptimiserState& o, int j, int x, int p,
 
 }  // namespace
 
+void baseline_kernels::pair_distances(const PairTable& p, int rule, int entries, const int* t, int* d) {
+    pair_distances_by_rule(p, rule, entries, t, d);
+}
+
+#ifdef TAVRIM_AVX2_VARIANTS
+// Built for AVX2 as well: 32-bit multiplies and divisions by a constant, which the
+// baseline set can only emulate.
+TAVRIM_TARGET_AVX2 TAVRIM_FLATTEN void avx2_kernels::pair_distances(const PairTable& p, int rule, int entries,
+                                                                    const int* t, int* d) {
+    pair_distances_by_rule(p, rule, entries, t, d);
+}
+#endif
+
 // Fills every block line j (picture line hhhh + hhh_minus + j), x outermost, so
 // that the generator draws come in the order (x, j, n).
 void distance_1pix2pal(const BlockInputs& in, OptimiserState& o) {
@@ -109,11 +114,11 @@ void distance_1pix2pal(const BlockInputs& in, OptimiserState& o) {
     const int entries = o.unik_colors_segment_nb[in.tim.limit + 2];
     expand_pairs(in, o, pairs, entries);
     set_entry_rows(in, o, entries);
-    const DistanceRule rule = distance_rule(in);
+    const int rule = distance_rule(in);
     for (int x = 1; x <= in.tim.largeur; ++x) {
         for (int j = 0; j < in.blk.lines(); ++j) {
             const int y = block_picture_line(in.blk, o, j);
-            rule(pairs, entries, in.tgt.vecteurinit[x][y], d);
+            in.kernels->pair_distances(pairs, rule, entries, in.tgt.vecteurinit[x][y], d);
             store_phases(in, o, j, x, dither_phase(in, x, y), d, pairs, entries);
         }
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cost.h"
+#include "kernels.h"
 #ifdef TAVRIM_AVX2_VARIANTS
 #include <immintrin.h>
 #endif
@@ -101,9 +102,13 @@ inline int first_marked(uint64_t w) {
     return std::endian::native == std::endian::little ? bit : 7 - bit;
 }
 
+}  // namespace
+
+namespace baseline_kernels {
+
 // The change of one block line's total if slot s took the costs `row`: the span
 // pass, then each pixel that loses s takes its cheapest visible slot from its keys.
-int line_change_baseline(int s, int first, int end, const int* row, const int* cost, const int* slot, const int* keys) {
+int line_change(int s, int first, int end, const int* row, const int* cost, const int* slot, const int* keys) {
     uint8_t losing[kEvalColumns + 8];
     int losing_nb;
     int delta = take_cheaper_pass(s, first, end, row, cost, slot, losing, &losing_nb);
@@ -123,8 +128,7 @@ int line_change_baseline(int s, int first, int end, const int* row, const int* c
 
 // The same choices as line_change, made: the pixel choice of the line takes them,
 // and s's keys its costs `row` (lane[x]: s's lane at column x).
-void take_line_baseline(int s, int first, int end, const int* row, int* cost, int* slot, int* keys,
-                        const uint8_t* lane) {
+void take_line(int s, int first, int end, const int* row, int* cost, int* slot, int* keys, const uint8_t* lane) {
     for (int x = first; x < end; ++x) {
         const int key = slot_key(row[x], s);
         if (row[x] < cost[x]) {
@@ -140,11 +144,15 @@ void take_line_baseline(int s, int first, int end, const int* row, int* cost, in
 }
 
 // Slot s's keys from its costs `row` over its span on one block line.
-void refresh_keys_baseline(int s, int first, int end, const int* row, int* keys, const uint8_t* lane) {
+void refresh_keys(int s, int first, int end, const int* row, int* keys, const uint8_t* lane) {
     for (int x = first; x < end; ++x) keys[x * kVisibleSlots + lane[x]] = slot_key(row[x], s);
 }
 
+}  // namespace baseline_kernels
+
 #ifdef TAVRIM_AVX2_VARIANTS
+namespace {
+
 // The same three with AVX2, eight columns at a time; lanes past the span load and
 // store nothing. In such a lane the loaded cost and slot are 0, which neither
 // takes s nor (s > 0) loses it.
@@ -211,8 +219,12 @@ constexpr std::array<uint64_t, 256> kPackedLanes = [] {
     return packed;
 }();
 
-TAVRIM_TARGET_AVX2 int line_change_avx2(int s, int first, int end, const int* row, const int* cost, const int* slot,
-                                        const int* keys) {
+}  // namespace
+
+namespace avx2_kernels {
+
+TAVRIM_TARGET_AVX2 int line_change(int s, int first, int end, const int* row, const int* cost, const int* slot,
+                                   const int* keys) {
     __m256i taken = _mm256_setzero_si256();
     int losing[kEvalColumns + 8];
     int losing_nb = 0;
@@ -235,8 +247,8 @@ TAVRIM_TARGET_AVX2 int line_change_avx2(int s, int first, int end, const int* ro
     return delta + _mm_cvtsi128_si32(h);
 }
 
-TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row, int* cost, int* slot, int* keys,
-                                       const uint8_t* lane) {
+TAVRIM_TARGET_AVX2 void take_line(int s, int first, int end, const int* row, int* cost, int* slot, int* keys,
+                                  const uint8_t* lane) {
     const __m256i vs = _mm256_set1_epi32(s);
     for (int x = first; x < end; x += 8) {
         const Lanes v = load_lanes(s, x, end, row, cost, slot);
@@ -252,31 +264,20 @@ TAVRIM_TARGET_AVX2 void take_line_avx2(int s, int first, int end, const int* row
     }
 }
 
-TAVRIM_TARGET_AVX2 void refresh_keys_avx2(int s, int first, int end, const int* row, int* keys, const uint8_t* lane) {
+TAVRIM_TARGET_AVX2 void refresh_keys(int s, int first, int end, const int* row, int* keys, const uint8_t* lane) {
     for (int x = first; x < end; x += 8)
         store_keys(s, x, end, _mm256_maskload_epi32(row + x, lanes_before(end - x)), keys, lane);
 }
+
+}  // namespace avx2_kernels
 #endif
 
-// The line move at the baseline instruction set and, where the processor has it, with AVX2.
-struct LineMove {
-    int (*change)(int, int, int, const int*, const int*, const int*, const int*);
-    void (*take)(int, int, int, const int*, int*, int*, int*, const uint8_t*);
-    void (*refresh)(int, int, int, const int*, int*, const uint8_t*);
-};
-
-#ifdef TAVRIM_AVX2_VARIANTS
-const LineMove line_move = cpu_has_avx2()
-                               ? LineMove{line_change_avx2, take_line_avx2, refresh_keys_avx2}
-                               : LineMove{line_change_baseline, take_line_baseline, refresh_keys_baseline};
-#else
-const LineMove line_move = {line_change_baseline, take_line_baseline, refresh_keys_baseline};
-#endif
+namespace {
 
 // Slot s's keys over its span, from its working candidate, on every block line.
 void refresh_slot_keys(const BlockInputs& in, OptimiserState& o, int s) {
     for (int l = 0; l < in.blk.lines(); ++l)
-        line_move.refresh(s, in.tim.span_first(s), in.tim.span_end(s), o.hl2_line(l) + o.working_cell[s], o.visible_keys[l],
+        in.kernels->refresh_keys(s, in.tim.span_first(s), in.tim.span_end(s), o.hl2_line(l) + o.working_cell[s], o.visible_keys[l],
                           o.visible_lane[s]);
 }
 
@@ -289,7 +290,7 @@ long long try_move(const BlockInputs& in, OptimiserState& o, int s, int n) {
     const int first = in.tim.span_first(s), end = in.tim.span_end(s);
     long long delta = 0;
     for (int l = 0; l < in.blk.lines(); ++l)
-        delta += line_move.change(s, first, end, o.hl2_row(l, n), o.paletteres12[l], o.paletteres02[l],
+        delta += in.kernels->line_change(s, first, end, o.hl2_row(l, n), o.paletteres12[l], o.paletteres02[l],
                                   o.visible_keys[l]);
     return delta;
 }
@@ -297,7 +298,7 @@ long long try_move(const BlockInputs& in, OptimiserState& o, int s, int n) {
 void keep_move(const BlockInputs& in, OptimiserState& o, int s) {
     const int first = in.tim.span_first(s), end = in.tim.span_end(s);
     for (int l = 0; l < in.blk.lines(); ++l)
-        line_move.take(s, first, end, o.hl2_line(l) + o.working_cell[s], o.paletteres12[l], o.paletteres02[l],
+        in.kernels->take_line(s, first, end, o.hl2_line(l) + o.working_cell[s], o.paletteres12[l], o.paletteres02[l],
                        o.visible_keys[l], o.visible_lane[s]);
 }
 

@@ -19,6 +19,7 @@
 #include "../timeline.h"
 #include "../worker_pool.h"
 #include "../cost/cost.h"
+#include "../finish/finish.h"
 #include "../optimiser/optimiser.h"
 #include "../optimiser_state.h"
 #include "../output/output.h"
@@ -30,10 +31,11 @@ namespace {
 constexpr unsigned kBlockSeed = 2394;  // every block draws the same numbers in every run
 
 // One line on a terminal's standard error, rewritten as blocks finish; every
-// count is shown, also when several blocks finished at once.
+// count is shown, also when several blocks finished at once. The pictures of a
+// batch, several at once, show none.
 struct Progress {
     int start;
-    bool shown = progress_terminal();
+    bool shown;
     int total = 0;
     int done = 0;
 
@@ -73,7 +75,8 @@ struct BlockRun {
     BlockRun(const BlockInputs& inputs, Targets& targets, Record& record, Diffusion& diffusion, Outputs& outputs,
              Lines& lines, const std::vector<int>& taken)
         : in(inputs), tgt(targets), rec(record), dif(diffusion), outs(outputs), ln(lines), order(taken), text(taken.size()),
-          figures(taken.size()), done(new std::atomic<bool>[taken.size()]()), progress{inputs.start} {
+          figures(taken.size()), done(new std::atomic<bool>[taken.size()]()),
+          progress{inputs.start, !inputs.cfg.batch && progress_terminal()} {
         progress.total = count();
     }
     int count() const { return static_cast<int>(order.size()); }

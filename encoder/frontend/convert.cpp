@@ -4,6 +4,7 @@
 // output stage.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
@@ -18,10 +19,9 @@ namespace {
 // The tables that the picture preparation fills, on every thread at once, before
 // any block can start. The tables filled beside the blocks stay on small pages,
 // which hold no more than the picture's lines.
-void advise_preparation_tables(Targets& tgt, ColourStats& stats) {
+void advise_preparation_tables(Targets& tgt) {
     advise_huge_pages(tgt.paletteOriginale, sizeof tgt.paletteOriginale);
     advise_huge_pages(tgt.vecteurinit, sizeof tgt.vecteurinit);
-    advise_huge_pages(stats.vecteur12bbyligne, sizeof stats.vecteur12bbyligne);
 }
 
 void prepare_pictures(const Settings& cfg, Targets& tgt, const Timing& tim, ColourStats& stats, Lines& ln,
@@ -83,14 +83,14 @@ void print_report(const Settings& cfg, const Tuning& tune, const Targets& tgt, c
 
 }  // namespace
 
-int convert_in_order(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2,
-                     const std::vector<int>& order) {
+void work_run(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2,
+              const std::vector<int>& order) {
     const Settings& cfg = run.settings;
     Targets& tgt = *run.targets;
     const Timing& tim = *run.timing;
     {
         TimelineSpan span("output-buffers");
-        advise_preparation_tables(tgt, *run.stats);
+        advise_preparation_tables(tgt);
         allocate_output_buffers(cfg, tgt, tim, outs);
     }
     {
@@ -105,16 +105,35 @@ int convert_in_order(Run& run, Outputs& outs, const unsigned char* bmp, const un
             run.report, optimise_blocks(in, tgt, *run.record, *run.diffusion, outs, run.report, run.lines, order));
     }
     print_report(cfg, run.tuning, tgt, tim, *run.record, run.report, run.lines, last_nbiteration);
+}
+
+int write_run(Run& run, Outputs& outs) {
     TimelineSpan span("write");
-    const int rc = write_output(cfg, tgt, tim, run.blocks, *run.record, *run.diffusion, run.report, outs, run.lines);
-    if (progress_terminal()) print_run_summary(cfg, tgt, tim, *run.record, *run.diffusion, outs);
+    return write_output(run.settings, *run.targets, *run.timing, run.blocks, *run.record, *run.diffusion, run.report,
+                        outs, run.lines);
+}
+
+void summarise_run(const Run& run, const Outputs& outs) {
+    if (progress_terminal())
+        print_run_summary(run.settings, *run.targets, *run.timing, *run.record, *run.diffusion, outs);
+}
+
+int convert_in_order(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2,
+                     const std::vector<int>& order) {
+    work_run(run, outs, bmp, bmp2, order);
+    const int rc = write_run(run, outs);
+    summarise_run(run, outs);
     return rc;
 }
 
+std::vector<int> blocks_in_order(const Blocks& blk) {
+    std::vector<int> order(blk.count());
+    for (int n = 0; n < blk.count(); ++n) order[n] = n;
+    return order;
+}
+
 int convert(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2) {
-    std::vector<int> order(run.blocks.count());
-    for (int n = 0; n < run.blocks.count(); ++n) order[n] = n;
-    return convert_in_order(run, outs, bmp, bmp2, order);
+    return convert_in_order(run, outs, bmp, bmp2, blocks_in_order(run.blocks));
 }
 
 int run_encoder(int argc, char** argv) {
@@ -126,24 +145,30 @@ int run_encoder(int argc, char** argv) {
     return rc;
 }
 
+int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures, const char* program) {
+    const Settings& cfg = run.settings;
+    Targets& tgt = *run.targets;
+    if (const std::string why = input_as_output_refusal(cfg, outs); !why.empty())
+        return file_error(program, cfg.arg, why.c_str());
+    if (int rc = read_pictures(cfg, tgt, run.lines, program, &pictures.bmp, &pictures.bmp2)) return rc;
+    if (const char* why = viewer_refusal(cfg, tgt)) return file_error(program, cfg.arg, why);
+    if (int rc = prepare_output_folder(cfg, program)) return rc;
+    build_timing_tables(cfg, *run.timing);
+    return setup_line_blocks(cfg, tgt, run.blocks, run.lines, program);
+}
+
 int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
     TimelineSpan span("run");
     run.report.start = clock_ms();
-    Settings& cfg = run.settings;
-    Targets& tgt = *run.targets;
-    if (int rc = read_options(cfg, run.tuning, run.lines, argc, argv)) return rc == kOptionsAnswered ? 0 : rc;
-    if (int rc = refuse_input_as_output(cfg, outs, argv[0])) return rc;
-    unsigned char* bmp = nullptr;
-    unsigned char* bmp2 = nullptr;
-    if (int rc = read_pictures(cfg, tgt, run.lines, argv[0], &bmp, &bmp2)) return rc;
-    int rc = check_viewer_request(cfg, tgt, argv[0]);
-    if (rc == 0) rc = prepare_output_folder(cfg, argv[0]);
-    if (rc == 0) {
-        build_timing_tables(cfg, *run.timing);
-        rc = setup_line_blocks(cfg, tgt, run.blocks, run.lines, argv[0]);
-    }
-    if (rc == 0) rc = convert(run, outs, bmp, bmp2);
-    std::free(bmp);
-    std::free(bmp2);
-    return rc;
+    // The options' own lines (--help, --version, the verbose options line) belong
+    // to the run, or with --batch to each picture's run.
+    std::string options_text;
+    Lines options_lines{&options_text};
+    const int rc = read_options(run.settings, run.tuning, options_lines, argc, argv);
+    if (rc == 0 && run.settings.batch) return encode_batch(run, options_text, argc, argv);
+    run.lines.write(options_text);
+    if (rc) return rc == kOptionsAnswered ? 0 : rc;
+    PictureBuffers pictures;
+    if (int set_up = set_up_run(run, outs, pictures, argv[0])) return set_up;
+    return convert(run, outs, pictures.bmp, pictures.bmp2);
 }

@@ -17,9 +17,12 @@
 // --verbose the options line, the companion name and "fin calc" per block (with
 // the block's own lines). Standard error: the help text, file errors, perror
 // reports, a line naming an ignored argument, and when it is a terminal the
-// progress line and the run summary.
+// progress line and the run summary. With --batch each picture's standard-output
+// lines come after a line naming it, and a failed picture gets a line of its own
+// on the standard error; a terminal shows no progress line then.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,24 @@ void build_timing_tables(const Settings& cfg, Timing& tim);
 // code when a block would touch a line index beyond the working arrays.
 int setup_line_blocks(const Settings& cfg, const Targets& tgt, Blocks& blk, Lines& ln, const char* program);
 
+// The pictures of a run as read_pictures reads them, given back when it goes.
+struct PictureBuffers {
+    unsigned char* bmp = nullptr;
+    unsigned char* bmp2 = nullptr;
+    PictureBuffers() = default;
+    PictureBuffers(const PictureBuffers&) = delete;
+    PictureBuffers& operator=(const PictureBuffers&) = delete;
+    ~PictureBuffers() {
+        std::free(bmp);
+        std::free(bmp2);
+    }
+};
+// The steps of a run before its work, on its settings: the input refused when an
+// output would replace it, the pictures read, the viewer request checked, the
+// output folder made and tried, the timing tables and the line blocks built.
+// Returns 0 or the exit code.
+int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures, const char* program);
+
 // The work of a run whose pictures are read and whose timing tables and line
 // blocks are built: preparation, the line loop (with the first-pass table and the
 // post error diffusion), the run report and the output. Returns the exit code: 1
@@ -79,6 +100,15 @@ int convert(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned ch
 // writes or prints depends on that order.
 int convert_in_order(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2,
                      const std::vector<int>& order);
+// The block numbers in increasing order.
+std::vector<int> blocks_in_order(const Blocks& blk);
+// convert_in_order in its three steps: the work up to the run report, which
+// writes no file and may go on beside other runs' work; the output files, from
+// the one thread that writes files; on a terminal the run summary.
+void work_run(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned char* bmp2,
+              const std::vector<int>& order);
+int write_run(Run& run, Outputs& outs);
+void summarise_run(const Run& run, const Outputs& outs);
 
 // What one line block adds to the run report.
 struct BlockFigures {
@@ -118,5 +148,15 @@ void print_run_summary(const Settings& cfg, const Targets& tgt, const Timing& ti
 // The program: options, pictures, timing tables, line blocks, convert, on a run
 // of its own. Returns the exit code.
 int run_encoder(int argc, char** argv);
-// The same on the given run and outputs, which hold what the run wrote when it returns.
+// The same on the given run and outputs, which hold what the run wrote when it
+// returns; with --batch they hold the options only, every picture having a run of
+// its own (encode_batch).
 int encode_run(Run& run, Outputs& outs, int argc, char** argv);
+// --batch: each picture named in argv from options.settings.batch on, encoded on
+// a run of its own with the options' settings and tuning, its files those of a
+// separate run. options_text (the options' own lines) begins every picture's
+// standard-output lines, which go to options.lines together, in argument order,
+// each picture's after one line naming it. A picture that fails gets one line
+// naming it on the standard error and the others are still done. Returns the exit
+// code: 1 when any picture failed.
+int encode_batch(Run& options, const std::string& options_text, int argc, char** argv);

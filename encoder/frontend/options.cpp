@@ -51,6 +51,8 @@ static const char kHelpText[] =
     "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
     "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and "
     "fit it to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
+    "  --batch FILE...\tafter the other options: encode every FILE with these options in one process, "
+    "several at once when threads are free; exit code 1 when any of them failed\n"
     "\n";
 
 int usage(const char* program) {
@@ -240,6 +242,10 @@ int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv) 
             ++i;
             break;
         }
+        if (std::strcmp(argv[i], "--batch") == 0) {
+            cfg.batch = ++i;  // every argument after it is a picture, even one that starts with -
+            break;
+        }
         if (std::strcmp(argv[i], "--help") == 0) {
             ln.printf(kHelpText, program);
             return kOptionsAnswered;
@@ -251,9 +257,11 @@ int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv) 
         if (!read_option(r, argv[i])) return usage(program);
     }
     int remaining = argc - i;
-    if (remaining < 1 || remaining > 2) return usage(program);
-    cfg.arg = argv[i];
-    if (remaining == 2) note_ignored(program, argv[i + 1]);
+    if (remaining < 1 || (remaining > 2 && !cfg.batch)) return usage(program);
+    if (!cfg.batch) {
+        cfg.arg = argv[i];
+        if (remaining == 2) note_ignored(program, argv[i + 1]);
+    }
     cfg.mode = &modes[r.mode_number];
     cfg.shiftpixels = r.raw_shift - 5;
     if (cfg.threads == 0) cfg.threads = hardware_threads();

@@ -3,7 +3,6 @@
 // then the nearest and second-nearest levels of each pixel.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "../cost/cost.h"
 #include "optimiser.h"
@@ -12,8 +11,7 @@
 namespace {
 
 constexpr int kMidpointCap = 2000;
-constexpr int kClearedEntries = kCandidateCap + 1;  // entries 0 .. 4000 are reset per block
-constexpr int kUnsetCode = -459;                    // marks an entry that was never filled
+constexpr int kUnsetCode = -459;  // marks an entry cleared since it was filled
 
 // Nearest level of an 8-bit value: the double quotient rounded in single
 // precision, halves away from zero.
@@ -37,32 +35,25 @@ int range_last(const BlockInputs& in, int s) {
     return s == in.tim.global_segment() ? last + 2 : last;
 }
 
-// Resets the lists to "no entry": counts to 0, entries to -1 / -459. The first
-// block on a state clears everything; later ones reset only what the block before
-// wrote, which gives the same lists, since every write to them goes through
-// count_code and store_entry, which note what they touch.
+// Resets the lists to "no entry": counts to 0, entries to -1 / -459, as far as
+// the block before wrote them (every write to them goes through count_code and
+// store_entry, which note what they touch). No block reads an entry it did not
+// write itself, so the entries of a fresh state, zeroed, need no clearing: its
+// first block touches only the pages it uses.
 void clear_lists(const BlockInputs& in, OptimiserState& o) {
     for (int s = 0; s <= in.tim.global_segment(); ++s) {
-        int last = o.lists_cleared ? o.unik_colors_written[s] : kClearedEntries - 1;
-        for (int k = 0; k <= last; ++k) {
+        for (int k = 0; k <= o.unik_colors_written[s]; ++k) {
             o.unik_colors_id_segmenttotal[s][k] = -1;
             o.unik_colors_global_id[s][k] = kUnsetCode;
         }
         o.unik_colors_written[s] = 0;
-        if (!o.lists_cleared) {
-            std::memset(o.unik_colors_freq[s], 0, sizeof o.unik_colors_freq[s]);
-            std::memset(o.unik_colors_segment_id[s], 0, sizeof o.unik_colors_segment_id[s]);
-        }
     }
-    if (o.lists_cleared) {
-        for (int i = 0; i < o.counted_nb; ++i) {
-            int s = o.counted[i] / kCodes, w = o.counted[i] % kCodes;
-            o.unik_colors_freq[s][w] = 0;
-            o.unik_colors_segment_id[s][w] = 0;
-        }
+    for (int i = 0; i < o.counted_nb; ++i) {
+        int s = o.counted[i] / kCodes, w = o.counted[i] % kCodes;
+        o.unik_colors_freq[s][w] = 0;
+        o.unik_colors_segment_id[s][w] = 0;
     }
     o.counted_nb = 0;
-    o.lists_cleared = true;
 }
 
 void count_code(OptimiserState& o, int s, int w) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../process.h"
 #include "../run.h"
 
 constexpr int kPlanes = 4;                  // bitplanes of the ST low resolution
@@ -63,9 +64,12 @@ void output_name(const Settings& cfg, char* out, const char* prefix, const char*
 // Forms every output name (base.PRG included) from arg and outdir, and the header
 // source name beside the input.
 void build_output_names(const Settings& cfg, Outputs& outs);
-// Refuses a run that would write over its own input (under its own name, another
-// case or a link): reports it and returns the exit code 1; 0 otherwise.
-int refuse_input_as_output(const Settings& cfg, Outputs& outs, const char* program);
+// The names of the files the run writes, of those build_output_names formed.
+std::vector<const char*> output_files(const Settings& cfg, const Outputs& outs);
+// Forms the output names (build_output_names) and gives the reason the run would
+// write over its own input (under its own name, another case or a link), or an
+// empty text when it would not.
+std::string input_as_output_refusal(const Settings& cfg, Outputs& outs);
 // Allocates the output work buffers (first phase of convert).
 void allocate_output_buffers(const Settings& cfg, const Targets& tgt, const Timing& tim, Outputs& outs);
 
@@ -102,7 +106,6 @@ size_t second_palette_bytes(const Settings& cfg, const Targets& tgt);
 // file that could not be created, or whose writing failed, is reported once with
 // perror and its name and gets no further writes; its temporary file is removed
 // when it is closed and the file of its name, if any, stays as it was.
-constexpr int kTemporaryName = kNameBuffer + 16;  // the output's folder + "tavrimN.tmp"
 struct OutputFile {
     FILE* file;
     const char* name;
@@ -156,9 +159,9 @@ constexpr int kViewerLines = 200;       // lines the viewer shows
 constexpr int kViewerStep = 4;          // pixels between the moments a register can change
 constexpr int kProgramHeader = 28;      // GEMDOS program header
 
-// Refuses --prg for a run whose picture the viewer cannot show (reads prg, mode,
-// pixpal, shiftpixels, height): the message with file_error, exit code 1; else 0.
-int check_viewer_request(const Settings& cfg, const Targets& tgt, const char* program);
+// With --prg, the reason the viewer cannot show the run's picture (it reads mode,
+// pixpal, shiftpixels, height); null when it can or without --prg.
+const char* viewer_refusal(const Settings& cfg, const Targets& tgt);
 // Writes base.PRG from "bitmap" (prg 1) or "bitmapFloyd" (prg 2) and the palette
 // sections, which it fills into "palette" again.
 void write_viewer_program(const Settings& cfg, const Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Outputs& outs);

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "../frontend/frontend.h"
 #include "output.h"
 
 // Every output goes into the input's folder, or into --outdir; the prefix goes
@@ -29,8 +28,7 @@ void build_output_names(const Settings& cfg, Outputs& outs) {
     output_name(cfg, outs.namePRG, "", ".PRG");
 }
 
-int refuse_input_as_output(const Settings& cfg, Outputs& outs, const char* program) {
-    build_output_names(cfg, outs);
+std::vector<const char*> output_files(const Settings& cfg, const Outputs& outs) {
     const char* written[] = {outs.nameTVR,
                              outs.nameFTVR,
                              two_palettes(cfg) ? outs.nameF2 : nullptr,
@@ -39,12 +37,18 @@ int refuse_input_as_output(const Settings& cfg, Outputs& outs, const char* progr
                              cfg.ispreview ? outs.nameFPreview : nullptr,
                              cfg.ispreview && two_palettes(cfg) ? outs.namePreviewF2 : nullptr,
                              cfg.prg ? outs.namePRG : nullptr};
-    for (const char* name : written) {
+    std::vector<const char*> names;
+    for (const char* name : written)
+        if (name) names.push_back(name);
+    return names;
+}
+
+std::string input_as_output_refusal(const Settings& cfg, Outputs& outs) {
+    build_output_names(cfg, outs);
+    for (const char* name : output_files(cfg, outs)) {
         std::error_code ec;
-        if (!name || !std::filesystem::equivalent(cfg.arg, name, ec)) continue;
-        char message[kNameBuffer + 64];
-        std::snprintf(message, sizeof message, "would be replaced by the output file %s; nothing written", name);
-        return file_error(program, cfg.arg, message);
+        if (std::filesystem::equivalent(cfg.arg, name, ec))
+            return std::string("would be replaced by the output file ") + name + "; nothing written";
     }
-    return 0;
+    return "";
 }

@@ -3,9 +3,7 @@
 // Fbase.TVR), so that the picture can be seen on the machine it is made for.
 #include <vector>
 
-#include "../frontend/frontend.h"
 #include "output.h"
-
 
 namespace {
 
@@ -25,8 +23,10 @@ uint32_t be32(const uint8_t* at) {
     return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
 }
 
-// The reason the viewer cannot show this run's picture, or null.
+}  // namespace
+
 const char* viewer_refusal(const Settings& cfg, const Targets& tgt) {
+    if (!cfg.prg) return nullptr;
     if ((cfg.mode->id != 0 && cfg.mode->id != 2) || cfg.mode->colors == 0) return "--prg: the viewer shows modes 0 and 2 only";
     if (cfg.pixpal == 2 && cfg.prg == 2)
         return "--prg: with --pixpal=2 the second error-diffused bitmap is in another file; use --prg=1";
@@ -34,14 +34,6 @@ const char* viewer_refusal(const Settings& cfg, const Targets& tgt) {
         return "--prg: the palette registers change every 4 pixels only (--shiftpixels=1, 5 or 9)";
     if (tgt.height > kViewerLines) return "--prg: the viewer shows pictures of at most 200 lines";
     return nullptr;
-}
-
-}  // namespace
-
-int check_viewer_request(const Settings& cfg, const Targets& tgt, const char* program) {
-    if (!cfg.prg) return 0;
-    const char* refusal = viewer_refusal(cfg, tgt);
-    return refusal ? file_error(program, cfg.arg, refusal) : 0;
 }
 
 // The palette row of line y is that of its block: the first row covers lines 1 up to

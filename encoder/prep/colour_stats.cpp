@@ -22,18 +22,22 @@ void print_places(Lines& ln, const Place& first, const Place& second) {
            first.lines, second.id, second.pixels, second.lines);
 }
 
-// The counts of lines first .. last. Each range writes the per-line counts of
-// its own lines and adds its pixel and line totals to the code histograms under
-// a lock; sums of integers, so the histograms do not depend on the ranges.
+// The counts of lines first .. last. A code counts once on each line it is on:
+// the range notes the last line it met each code on, in a table of its own that
+// stays in the cache. It adds its pixel and line totals to the code histograms
+// under a lock; sums of integers, so the histograms do not depend on the ranges.
 void count_lines(const Targets& tgt, const Timing& tim, ColourStats& stats, int first, int last, std::mutex& merge) {
-    int pixels[kCodes] = {}, lines[kCodes] = {};
+    int pixels[kCodes] = {}, lines[kCodes] = {}, last_line[kCodes];
+    std::fill_n(last_line, kCodes, -1);
     for (int y = first; y <= last; ++y) {
         for (int x = 1; x <= tim.largeur; ++x) {
             const int* v = tgt.vecteurinit[x][y];
-            int r = colour_level(tgt, v[1]), g = colour_level(tgt, v[2]), b = colour_level(tgt, v[3]);
-            int n = code_of(r, g, b);
+            int n = code_of(colour_level(tgt, v[1]), colour_level(tgt, v[2]), colour_level(tgt, v[3]));
             ++pixels[n];
-            if (++stats.vecteur12bbyligne[r][g][b][y] == 1) ++lines[n];
+            if (last_line[n] != y) {
+                last_line[n] = y;
+                ++lines[n];
+            }
         }
     }
     std::lock_guard<std::mutex> hold(merge);
@@ -43,12 +47,9 @@ void count_lines(const Targets& tgt, const Timing& tim, ColourStats& stats, int 
     }
 }
 
-// One contiguous clear of the per-line counts costs less than clearing each
-// range's lines, which lie 286 ints apart.
 void count_codes(const Settings& cfg, const Targets& tgt, const Timing& tim, ColourStats& stats) {
     std::memset(stats.vecteur12bcount, 0, sizeof stats.vecteur12bcount);
     std::memset(stats.vecteur12bbligne, 0, sizeof stats.vecteur12bbligne);
-    std::memset(stats.vecteur12bbyligne, 0, sizeof stats.vecteur12bbyligne);
     std::mutex merge;
     for_line_ranges(cfg.threads, 1, tgt.height, [&](int first, int last) { count_lines(tgt, tim, stats, first, last, merge); });
 }
@@ -86,19 +87,4 @@ void count_colours(const Settings& cfg, const Targets& tgt, const Timing& tim, C
     stats.vecteurglobalbest[3] = code_level(stats.max1_id, 0);
     stats.vecteurglobalbest[6] = code_level(stats.max1_id, 1);
     stats.vecteurglobalbest[9] = code_level(stats.max1_id, 2);
-}
-
-// Every picture line receives the colours its block record gives the registers
-// of the optimised slots visible at each column.
-void fill_first_pass_lines(const Targets& tgt, const Timing& tim, const Record& rec, Diffusion& dif, int first, int last) {
-    for (int y = std::max(first, 1); y <= std::min(last, tgt.height); ++y) {
-        for (int x = 1; x <= tim.largeur; ++x) {
-            // The optimised slots visible at x, in increasing order.
-            for (const int* k = tim.paletteactive_id[x]; *k >= 0; ++k) {
-                int r = tim.paletteFinale[*k];
-                for (int ch = 0; ch < kChannels; ++ch)
-                    dif.palette1ereOptimisation[x - 1][y][ch][r] = rec.vecteurfinalsaved[*k][y][1 + ch];
-            }
-        }
-    }
 }

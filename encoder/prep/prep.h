@@ -1,5 +1,4 @@
-// Picture preparation: colour model, pre-dithering, colour statistics, first-pass
-// palette table and post error diffusion.
+// Picture preparation: colour model, pre-dithering and colour statistics.
 //
 // load_pictures reads the two pixel buffers, height and largeur and writes the
 // channel arrays, paletteOriginale fields 0..5, vecteurinit fields 1..6 and the
@@ -7,20 +6,13 @@
 // the Sierra modes through paletteOriginalePreDith; detect_colour_step draws 98
 // numbers from the generator (none for a picture of one line or column) and may
 // set the colour step to 16; count_colours
-// writes the colour counts, max1_* / max2_* and vecteurglobalbest;
-// fill_first_pass_lines, for the lines of each block once the block is done,
-// reads the block record, paletteactive_id and paletteFinale and writes those
-// lines of palette1ereOptimisation; post_error_diffusion_lines, line after line
-// from line 1 once the lines' first-pass table is filled, reads that table, pixpal,
-// errordiffusion and bis_method and writes paletteOriginaleOld, paletteFloyd and
-// the running targets in paletteOriginale fields 0..2.
+// writes the colour counts, max1_* / max2_* and vecteurglobalbest.
 //
 // load_pictures and count_colours share their lines out over several threads
-// (for_line_ranges); the run driver runs the first-pass table and the error
-// diffusion beside the line blocks, as the blocks they read are done.
+// (for_line_ranges).
 //
 // Standard output: the mode-1 pre-dithering line (always); with --verbose the
-// loading lines (through worker_printf, in line order) and the colour ranking.
+// loading lines (in line order) and the colour ranking.
 #pragma once
 
 #include "../run.h"
@@ -36,9 +28,3 @@ void load_pictures(const Settings& cfg, Targets& tgt, const Timing& tim, Lines& 
 void predither(const Settings& cfg, Targets& tgt, const Timing& tim, Lines& ln);
 void detect_colour_step(const Settings& cfg, Targets& tgt, const Timing& tim);
 void count_colours(const Settings& cfg, const Targets& tgt, const Timing& tim, ColourStats& stats, Lines& ln);
-// Picture lines first .. last, those of them that lie in 1 .. height.
-void fill_first_pass_lines(const Targets& tgt, const Timing& tim, const Record& rec, Diffusion& dif, int first, int last);
-// Lines first .. last (those in 1 .. height), after every line above first.
-void post_error_diffusion_lines(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif, int first, int last);
-// The whole picture.
-void post_error_diffusion(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif);

@@ -56,6 +56,8 @@ const char kExpectedHelp[] =
     "  --\t\t\tend of the options: the next argument is the file name, even when it starts with -\n"
     "  --fit=crop|pad|stretch\tread a PNG, JPEG, GIF, TIFF, WebP, HEIF, BMP or PNM picture of any size and fit it "
     "to the mode's picture (320x200, 416x229 in mode 3): crop to cover it, pad with black or stretch\n"
+    "  --batch FILE...\tafter the other options: encode every FILE with these options in one process, several at "
+    "once when threads are free; exit code 1 when any of them failed\n"
     "\n";
 
 std::string expected_help() {
@@ -147,6 +149,12 @@ TEST_F(CommandLine, HelpTextAndExitCodes) {
         {"--fit=zoom pic.bmp", true, ""},
         {"--fit=crops pic.bmp", true, ""},
         {"--fit=crop --fit=fill pic.bmp", true, ""},
+        // After --batch every argument is a picture; without one it prints the help.
+        {"--batch", true, ""},
+        {"-1 --batch", true, ""},
+        {"--batch pic.bmp", false, "picture 1 of 1: pic.bmp\nligneX3=1 "},
+        {"--batches pic.bmp", true, ""},
+        {"pic.bmp --batch", false, ""},  // after the file name it is the ignored argument
     };
     const std::string dir = testsupport::make_temp_dir();
     testsupport::write_bmp24(dir + "/pic.bmp", 320, 2, [&](int x, int y) {

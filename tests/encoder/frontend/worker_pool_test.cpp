@@ -4,9 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "worker_pool.h"
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
 
 namespace {
 
@@ -30,6 +37,28 @@ TEST(WorkerPool, NestedCallsFinishWhenEveryThreadIsBusy) {
     });
     EXPECT_EQ(done.load(), outer * inner * 2);
 }
+
+#ifndef _WIN32
+// An ending signal sent to the process must not land on a pool thread: there it
+// could run between a temporary file's creation and its naming, which only the
+// calling thread holds the signals around, and leave the file behind.
+TEST(WorkerPool, PoolThreadsKeepTheEndingSignalsBlocked) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> pool_bodies{0}, unblocked{0};
+    run_on_workers(4 * hardware_threads(), [&](int) {
+        // Long enough a body that the pool's threads wake up and take some.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (std::this_thread::get_id() == caller) return;
+        pool_bodies.fetch_add(1);
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        for (int s : {SIGTERM, SIGINT, SIGHUP})
+            if (!sigismember(&mask, s)) unblocked.fetch_add(1);
+    });
+    if (pool_bodies.load() == 0) GTEST_SKIP() << "no pool thread took a body";
+    EXPECT_EQ(unblocked.load(), 0);
+}
+#endif
 
 // No more workers than the hardware threads or the tasks, and the fewest that
 // finish the tasks in as few rounds as the most workers would.

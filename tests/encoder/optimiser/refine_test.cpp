@@ -442,6 +442,25 @@ TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
     }
 }
 
+// The levels build on one search: each goes on from where the level below stops,
+// by steps that never raise the total, so no block ends higher at a higher level.
+TEST_P(RefinedBlocks, NoLevelEndsAboveTheLevelBelow) {
+    for (int c = blk.hauteurdebut; c < blk.hauteurfinale + blk.hauteursegment; c += blk.hauteursegment) {
+        SCOPED_TRACE("block at line " + std::to_string(c));
+        const int first = c + blk.hhh_minus, shown_last = std::min(c + blk.hhh_maxus, tgt.height);
+        long long below = 0;
+        for (int level = 1; level <= 3; ++level) {
+            cfg.refine = level;
+            run_block(c);
+            const long long total = record_total(tgt, tim, rec, first, shown_last);
+            if (level > 1) {
+                EXPECT_LE(total, below) << "--refine=" << level;
+            }
+            below = total;
+        }
+    }
+}
+
 const RunCase kRunCases[] = {
     {"-1 --refine=1", 320, false},
     {"-1 --refine=2", 320, true},

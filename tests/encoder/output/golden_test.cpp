@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -25,7 +24,7 @@ struct GoldenCase {
     const char* sample;
     const char* options;
     const char* total;    // bestdistancemoyenneall of the run report
-    const char* out;      // digest of the standard output, its times masked (mask_times)
+    const char* out;      // digest of the standard output, its times masked (testsupport::mask_times)
     std::vector<Digest> files;
     const char* companion = nullptr;  // sample copied as name_bis.bmp beside the picture
 };
@@ -209,15 +208,6 @@ const std::vector<GoldenCase> kCases = {
      }},
 };
 
-// The standard output with every reading of a clock ("0.272 sec", "2.048 seconds")
-// turned into "# sec" / "# seconds" and Windows line ends made plain: what is left
-// depends on the run alone.
-std::string mask_times(const std::string& out) {
-    static const std::regex kTime("[0-9]+\\.[0-9]+ (seconds|sec)");
-    static const std::regex kLineEnd("\r\n");
-    return std::regex_replace(std::regex_replace(out, kLineEnd, "\n"), kTime, "# $1");
-}
-
 std::string report_total(const std::string& out) {
     const std::string key = "bestdistancemoyenneall=";
     size_t at = out.find(key);
@@ -258,7 +248,7 @@ TEST_P(Golden, EveryFileHasItsDigest) {
     ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
     EXPECT_EQ(report_total(run.out), c.total) << c.name << ": the optimiser's total differs";
     std::string out_file = dir + ".out";
-    std::string masked = mask_times(run.out);
+    std::string masked = testsupport::mask_times(run.out);
     testsupport::write_file(out_file, testfiles::Bytes(masked.begin(), masked.end()));
     EXPECT_EQ(testfiles::sha256_of(out_file), c.out) << "standard output of case " << c.name;
     fs::remove(out_file);

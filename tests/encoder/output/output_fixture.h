@@ -9,6 +9,7 @@
 #include <string>
 
 #include "output/output.h"
+#include "finish/finish.h"
 #include "prep/prep.h"
 #include "test_support.h"
 

@@ -131,20 +131,18 @@ TEST_F(SyntheticRun, ViewerRequestsItCannotShowAreRefused) {
         cfg.pixpal = c.pixpal_value;
         cfg.shiftpixels = c.shift;
         cfg.prg = c.prg_value;
-        testing::internal::CaptureStderr();
-        const int rc = check_viewer_request(cfg, tgt, "tavrim");
-        const std::string err = testing::internal::GetCapturedStderr();
+        const char* refusal = viewer_refusal(cfg, tgt);
         if (!c.refusal) {
-            EXPECT_EQ(rc, 0);
-            EXPECT_EQ(err, "");
+            EXPECT_EQ(refusal, nullptr) << refusal;
             continue;
         }
-        EXPECT_EQ(rc, 1);
-        EXPECT_EQ(err.rfind("tavrim: pic.bmp: --prg: ", 0), 0u) << err;
-        EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line";
+        ASSERT_NE(refusal, nullptr);
+        const std::string why = refusal;
+        EXPECT_EQ(why.rfind("--prg: ", 0), 0u) << why;
+        EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+        EXPECT_EQ(why.find('\n'), std::string::npos) << "one line";
         cfg.prg = 0;
-        EXPECT_EQ(check_viewer_request(cfg, tgt, "tavrim"), 0) << "without --prg nothing is refused";
+        EXPECT_EQ(viewer_refusal(cfg, tgt), nullptr) << "without --prg nothing is refused";
     }
 }
 

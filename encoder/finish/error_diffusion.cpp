@@ -5,7 +5,8 @@
 #include <cstdlib>
 
 #include "../timeline.h"
-#include "prep.h"
+#include "../prep/prep.h"
+#include "finish.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "finish/finish.h"
 #include "prep/prep.h"
 #include "test_support.h"
 
