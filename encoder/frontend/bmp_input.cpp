@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../byte_order.h"
 #include "frontend.h"
 
 namespace {
@@ -16,18 +17,12 @@ constexpr int kHeaderBytes = 34;
 constexpr long long kFileHeaderBytes = 14;  // then the information header, its size first
 constexpr long long kInfoHeaderBytes = 40;  // the one that holds every field read here
 constexpr int kPixelBytes = 3;
-// "F" + base + "_previewF2.bmp" is the longest name made from the input name.
-constexpr size_t kLongestAddition = 1 + 14;
 // The screen's lines, and the overscan mode's (its pictures are this wide).
 constexpr int kScreenLines = 200;
 constexpr int kOverscanLines = 229;
 constexpr int kOverscanWidth = 416;
 // The largest file --fit reads: it is held whole in memory.
 constexpr long long kMostFitBytes = 1LL << 29;
-
-uint32_t le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // What a checked header announces.
 struct BmpLayout {

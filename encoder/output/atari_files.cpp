@@ -1,12 +1,8 @@
 // Atari bitmaps (ST low-resolution bitplanes) and palette rows, built in the work
 // buffers; every word is stored high byte first.
+#include "../byte_order.h"
 #include "../prep/prep.h"
 #include "output.h"
-
-static void put_word(uint8_t* at, int word) {
-    at[0] = static_cast<uint8_t>(word >> 8);
-    at[1] = static_cast<uint8_t>(word);
-}
 
 bool overscan_layout(const Settings& cfg) { return cfg.mode->id == kOverscanLayout; }
 
@@ -22,7 +18,7 @@ void pack_bitmap_line(const Timing& tim, uint8_t* line, const int* registers) {
             int reg = registers[group * kGroupPixels + i];
             for (int p = 0; p < kPlanes; ++p) planes[p] = (planes[p] << 1) | ((reg >> p) & 1);
         }
-        for (int p = 0; p < kPlanes; ++p) put_word(line + (group * kPlanes + p) * 2, planes[p]);
+        for (int p = 0; p < kPlanes; ++p) put_be16(line + (group * kPlanes + p) * 2, planes[p]);
     }
 }
 
@@ -57,7 +53,7 @@ void fill_first_palette(const Settings& cfg, const Targets& tgt, const Timing& t
         int c = blk.reference_line(n);
         for (int i = 0; i < words; ++i) {
             const int* colour = rec.vecteurfinalsaved[i + tim.debutlimit][c];
-            put_word(outs.palette + 2 * (offset + words * n + i), atari_colour_word(tgt, colour[1], colour[2], colour[3]));
+            put_be16(outs.palette + 2 * (offset + words * n + i), atari_colour_word(tgt, colour[1], colour[2], colour[3]));
         }
     }
 }
@@ -68,7 +64,7 @@ void fill_second_palette(const Settings& cfg, const Targets& tgt, const Timing& 
     for (int y = 1; y <= tgt.height; ++y)
         for (int i = 0; i < words; ++i) {
             const int* colour = rec.vecteurfinalsaved[i + tim.debutlimit][y];
-            put_word(outs.palette + 2 * (words * (y - 1) + i), atari_colour_word(tgt, colour[4], colour[5], colour[6]));
+            put_be16(outs.palette + 2 * (words * (y - 1) + i), atari_colour_word(tgt, colour[4], colour[5], colour[6]));
         }
 }
 

@@ -7,6 +7,7 @@
 // perror report for a file that cannot be created, read or written.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,9 +59,29 @@ struct Outputs {
     ~Outputs();
 };
 
+// What an output name adds to the input's own name: before it and after it.
+struct NameForm {
+    const char* prefix;
+    const char* suffix;
+};
+constexpr NameForm kTvrName{"", ".TVR"}, kFtvrName{"F", ".TVR"}, kF2Name{"", "F2.tVR"},
+    kPreviewName{"", "_preview.bmp"}, kPreview2Name{"", "_preview2.bmp"}, kFPreviewName{"F", "_preview.bmp"},
+    kPreviewF2Name{"", "_previewF2.bmp"}, kPrgName{"", ".PRG"};
+constexpr NameForm kOutputNames[] = {kTvrName,      kFtvrName,     kF2Name,        kPreviewName,
+                                     kPreview2Name, kFPreviewName, kPreviewF2Name, kPrgName};
+// A bound on what an output name adds to the input's own name: the longest prefix
+// and the longest suffix together.
+constexpr size_t kLongestAddition = [] {
+    size_t prefix = 0, suffix = 0;
+    for (const NameForm& f : kOutputNames) {
+        prefix = std::max(prefix, std::char_traits<char>::length(f.prefix));
+        suffix = std::max(suffix, std::char_traits<char>::length(f.suffix));
+    }
+    return prefix + suffix;
+}();
 // Forms an output name into out (kNameBuffer bytes): the output folder (outdir, or
 // arg's own), prefix, arg's own name without its extension, suffix.
-void output_name(const Settings& cfg, char* out, const char* prefix, const char* suffix);
+void output_name(const Settings& cfg, char* out, const NameForm& form);
 // Forms every output name (base.PRG included) from arg and outdir, and the header
 // source name beside the input.
 void build_output_names(const Settings& cfg, Outputs& outs);

@@ -8,7 +8,9 @@
 // Every output goes into the input's folder, or into --outdir; the prefix goes
 // before the input's own name ("dir/photo.bmp" gives "dir/Fphoto.TVR"). The front
 // end refuses names that would not fit; a longer one is cut short here.
-void output_name(const Settings& cfg, char* out, const char* prefix, const char* suffix) {
+void output_name(const Settings& cfg, char* out, const NameForm& form) {
+    const char* prefix = form.prefix;
+    const char* suffix = form.suffix;
     if (!cfg.outdir) return derived_name(out, cfg.arg, nullptr, prefix, suffix);
     char folder[kNameBuffer];
     const bool separated = folder_length(cfg.outdir) == std::strlen(cfg.outdir);  // "out/" as well as "out"
@@ -17,15 +19,15 @@ void output_name(const Settings& cfg, char* out, const char* prefix, const char*
 }
 
 void build_output_names(const Settings& cfg, Outputs& outs) {
-    output_name(cfg, outs.nameTVR, "", ".TVR");
-    output_name(cfg, outs.nameFTVR, "F", ".TVR");
-    output_name(cfg, outs.nameF2, "", "F2.tVR");
-    output_name(cfg, outs.namePreview, "", "_preview.bmp");
-    output_name(cfg, outs.namePreview2, "", "_preview2.bmp");
-    output_name(cfg, outs.nameFPreview, "F", "_preview.bmp");
-    output_name(cfg, outs.namePreviewF2, "", "_previewF2.bmp");
+    output_name(cfg, outs.nameTVR, kTvrName);
+    output_name(cfg, outs.nameFTVR, kFtvrName);
+    output_name(cfg, outs.nameF2, kF2Name);
+    output_name(cfg, outs.namePreview, kPreviewName);
+    output_name(cfg, outs.namePreview2, kPreview2Name);
+    output_name(cfg, outs.nameFPreview, kFPreviewName);
+    output_name(cfg, outs.namePreviewF2, kPreviewF2Name);
     derived_name(outs.nameHeader, cfg.arg, nullptr, "", ".bmp");  // read beside the input
-    output_name(cfg, outs.namePRG, "", ".PRG");
+    output_name(cfg, outs.namePRG, kPrgName);
 }
 
 std::vector<const char*> output_files(const Settings& cfg, const Outputs& outs) {

@@ -2,40 +2,33 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "../byte_order.h"
 #include "output.h"
-
-static uint32_t get32(const uint8_t* at) {
-    return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
-}
-
-static void put32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 static uint32_t pixel_bytes(const Targets& tgt, const Timing& tim) { return static_cast<uint32_t>(tim.largeur) * 3 * tgt.height; }
 
 // The copied header must describe exactly the rows that follow it: an uncompressed
 // bottom-up 24-bit picture of the run's size, pixels right after the 54 bytes.
 static bool header_fits(const Targets& tgt, const Timing& tim, const uint8_t* h) {
-    return h[0] == 'B' && h[1] == 'M' && get32(h + 10) == kBmpHeader && get32(h + 14) == kBmpInfoHeader &&
-           static_cast<int32_t>(get32(h + 18)) == tim.largeur && static_cast<int32_t>(get32(h + 22)) == tgt.height &&
-           (h[28] | (h[29] << 8)) == 24 && get32(h + 30) == 0;
+    return h[0] == 'B' && h[1] == 'M' && le32(h + 10) == kBmpHeader && le32(h + 14) == kBmpInfoHeader &&
+           static_cast<int32_t>(le32(h + 18)) == tim.largeur && static_cast<int32_t>(le32(h + 22)) == tgt.height &&
+           (h[28] | (h[29] << 8)) == 24 && le32(h + 30) == 0;
 }
 
 static void form_header(const Targets& tgt, const Timing& tim, Outputs& outs) {
     std::fill(outs.previewHeader, outs.previewHeader + kBmpHeader, 0);
     outs.previewHeader[0] = 'B';
     outs.previewHeader[1] = 'M';
-    put32(outs.previewHeader + 2, kBmpHeader + pixel_bytes(tgt, tim));
-    put32(outs.previewHeader + 10, kBmpHeader);
-    put32(outs.previewHeader + 14, kBmpInfoHeader);
-    put32(outs.previewHeader + 18, tim.largeur);
-    put32(outs.previewHeader + 22, tgt.height);
+    put_le32(outs.previewHeader + 2, kBmpHeader + pixel_bytes(tgt, tim));
+    put_le32(outs.previewHeader + 10, kBmpHeader);
+    put_le32(outs.previewHeader + 14, kBmpInfoHeader);
+    put_le32(outs.previewHeader + 18, tim.largeur);
+    put_le32(outs.previewHeader + 22, tgt.height);
     outs.previewHeader[26] = 1;   // planes
     outs.previewHeader[28] = 24;  // bits per pixel
-    put32(outs.previewHeader + 34, pixel_bytes(tgt, tim));
-    put32(outs.previewHeader + 38, kBmpPixelsPerMetre);
-    put32(outs.previewHeader + 42, kBmpPixelsPerMetre);
+    put_le32(outs.previewHeader + 34, pixel_bytes(tgt, tim));
+    put_le32(outs.previewHeader + 38, kBmpPixelsPerMetre);
+    put_le32(outs.previewHeader + 42, kBmpPixelsPerMetre);
 }
 
 // Reads the first 54 bytes of name into h; false when it cannot be opened or is

@@ -3,25 +3,12 @@
 // Fbase.TVR), so that the picture can be seen on the machine it is made for.
 #include <vector>
 
+#include "../byte_order.h"
 #include "output.h"
 
 namespace {
 
 constexpr int kProgramMagic = 0x601A;
-
-void put_be16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value >> 8);
-    at[1] = static_cast<uint8_t>(value);
-}
-
-void put_be32(uint8_t* at, uint32_t value) {
-    put_be16(at, value >> 16);
-    put_be16(at + 2, value);
-}
-
-uint32_t be32(const uint8_t* at) {
-    return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
-}
 
 }  // namespace
 

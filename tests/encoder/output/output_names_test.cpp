@@ -54,7 +54,7 @@ TEST_F(OutputNames, InTheInputsFolderFromItsOwnName) {
     for (const Case& c : cases) {
         cfg.arg = c.input;
         char out[kNameBuffer];
-        output_name(cfg, out, c.prefix, c.suffix);
+        output_name(cfg, out, {c.prefix, c.suffix});
         EXPECT_STREQ(out, c.name) << c.prefix << " + " << c.input << " + " << c.suffix;
     }
 }
@@ -87,7 +87,7 @@ TEST_F(OutputNames, TooLongANameStaysInsideTheBuffer) {
     cfg.arg = long_name.c_str();
     char out[kNameBuffer + 16];
     std::memset(out, '#', sizeof out);
-    output_name(cfg, out, "F", "_previewF2.bmp");
+    output_name(cfg, out, {"F", "_previewF2.bmp"});
     EXPECT_EQ(std::strlen(out), static_cast<size_t>(kNameBuffer - 1));
     EXPECT_EQ(out[kNameBuffer], '#');
 }
