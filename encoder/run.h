@@ -149,7 +149,9 @@ struct Record {
 
 // What the output stage writes from, once the blocks are done.
 struct Diffusion {
-    int16_t palette1ereOptimisation[kColumns][kLines][kChannels][kRegisters];  // first-pass palette table, 0..255
+    // The first-pass palette table, 0..255, line by line: the workers that fill the
+    // lines of their blocks at once write pages of their own.
+    int16_t palette1ereOptimisation[kLines][kColumns][kChannels][kRegisters];
     int paletteOriginaleOld[kColumns][kLines][kFields];  // post_error_diffusion: the undiffused targets
     int paletteFloyd[kColumns][kLines][kFields];         // and the colours it shows
 };

@@ -40,7 +40,7 @@ const Kernel kKernels[] = {
 // and both palette colours are compared as sums. The distances of all registers
 // are worked out in one loop over the table's register rows, which vectorises.
 int nearest_register(const Targets& tgt, const Diffusion& dif, const int* t, int x, int y, int error[3]) {
-    const auto& p = dif.palette1ereOptimisation[x][y];
+    const auto& p = dif.palette1ereOptimisation[y][x];
     int d[kRegisters];
     if (tgt.bis_method == 1) {
         for (int r = 0; r < kRegisters; ++r)
@@ -80,7 +80,7 @@ void diffuse_pixel(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusi
         bestindice = nearest_register(tgt, dif, dif.paletteOriginaleOld[x][y], x, y, error);
         drop = true;
     }
-    const auto& p = dif.palette1ereOptimisation[x][y];
+    const auto& p = dif.palette1ereOptimisation[y][x];
     // A far colour still shows the register's own colour (it is what the Atari
     // displays); only its error is dropped.
     for (int c = 0; c < 3; ++c)

@@ -34,7 +34,7 @@ protected:
             for (int x = 0; x < tim.largeur; ++x) target(x, y, r, g, b);
     }
     void reg(int x, int y, int r, Colour6 c) {
-        for (int ch = 0; ch < 6; ++ch) dif.palette1ereOptimisation[x][y][ch][r] = c.v[ch];
+        for (int ch = 0; ch < 6; ++ch) dif.palette1ereOptimisation[y][x][ch][r] = c.v[ch];
     }
     void all_regs(int x, int y, Colour6 c) {
         for (int r = 0; r < kRegisters; ++r) reg(x, y, r, c);
@@ -301,7 +301,7 @@ TEST_F(ErrorDiffusion, SeveralThreadsGiveTheOneThreadResult) {
                 for (int c = 0; c < 6; ++c) tgt.paletteOriginale[x][y][c] = 20 + next() / 2;
                 for (int r = 0; r < kRegisters; ++r)
                     for (int ch = 0; ch < 6; ++ch)
-                        dif.palette1ereOptimisation[x][y][ch][r] = tgt.paletteOriginale[x][y][ch] + next() % 9 - 4;
+                        dif.palette1ereOptimisation[y][x][ch][r] = tgt.paletteOriginale[x][y][ch] + next() % 9 - 4;
             }
         post_error_diffusion(cfg, tgt, tim, dif);
         Result out;

@@ -22,18 +22,18 @@ TEST_F(FirstPassTable, FillsTheRegistersOfVisibleSlotsOnEveryPictureLine) {
     for (int y = 0; y <= 2; ++y)
         for (int x = 0; x < 3; ++x)
             for (int ch = 0; ch < 6; ++ch)
-                for (int r = 0; r < 16; ++r) dif.palette1ereOptimisation[x][y][ch][r] = -1;
+                for (int r = 0; r < 16; ++r) dif.palette1ereOptimisation[y][x][ch][r] = -1;
     fill_first_pass_lines(tgt, tim, rec, dif, 0, 2);
     for (int ch = 0; ch < 6; ++ch) {
-        EXPECT_EQ(dif.palette1ereOptimisation[0][1][ch][5], 100 + 20 + 1 + ch);
+        EXPECT_EQ(dif.palette1ereOptimisation[1][0][ch][5], 100 + 20 + 1 + ch);
         EXPECT_EQ(dif.palette1ereOptimisation[1][1][ch][5], 100 + 20 + 1 + ch);
         EXPECT_EQ(dif.palette1ereOptimisation[1][1][ch][7], 100 + 30 + 1 + ch);
-        EXPECT_EQ(dif.palette1ereOptimisation[2][1][ch][7], 100 + 30 + 1 + ch);
-        EXPECT_EQ(dif.palette1ereOptimisation[0][1][ch][7], -1);  // slot 3 is not visible at column 1
-        EXPECT_EQ(dif.palette1ereOptimisation[2][1][ch][5], -1);
+        EXPECT_EQ(dif.palette1ereOptimisation[1][2][ch][7], 100 + 30 + 1 + ch);
+        EXPECT_EQ(dif.palette1ereOptimisation[1][0][ch][7], -1);  // slot 3 is not visible at column 1
+        EXPECT_EQ(dif.palette1ereOptimisation[1][2][ch][5], -1);
         // Lines 0 and 2 lie outside the picture.
         EXPECT_EQ(dif.palette1ereOptimisation[0][0][ch][5], -1);
-        EXPECT_EQ(dif.palette1ereOptimisation[0][2][ch][5], -1);
+        EXPECT_EQ(dif.palette1ereOptimisation[2][0][ch][5], -1);
     }
 }
 
@@ -43,7 +43,7 @@ TEST_F(FirstPassTable, TakesEachLineFromItsOwnRecord) {
     tim.paletteFinale[2] = 4;
     for (int y = 1; y <= 3; ++y) rec.vecteurfinalsaved[2][y][1] = 17 * y;
     fill_first_pass_lines(tgt, tim, rec, dif, 1, 3);
-    for (int y = 1; y <= 3; ++y) EXPECT_EQ(dif.palette1ereOptimisation[0][y][0][4], 17 * y) << "line " << y;
+    for (int y = 1; y <= 3; ++y) EXPECT_EQ(dif.palette1ereOptimisation[y][0][0][4], 17 * y) << "line " << y;
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(RunDriverTest, TheTotalIsTheSumOfTheSavedChoicesAndEachIsTheCheapestVisib
                 EXPECT_LE(own, pixel_cost(&rec.vecteurfinalsaved[*t][y][1], target)) << "slot " << *t;
             // The first-pass table shows the saved slot's colour in its register.
             for (int ch = 0; ch < 3; ++ch)
-                EXPECT_EQ(dif.palette1ereOptimisation[x - 1][y][ch][tim.paletteFinale[saved.segment]],
+                EXPECT_EQ(dif.palette1ereOptimisation[y][x - 1][ch][tim.paletteFinale[saved.segment]],
                           rec.vecteurfinalsaved[saved.segment][y][1 + ch]);
             total += own;
         }

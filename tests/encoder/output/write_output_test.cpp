@@ -107,7 +107,7 @@ TEST_F(SyntheticRun, DiffusedPreviewShowsTheChosenRegistersColour) {
     for (int x = 0; x < 320; ++x) {
         for (int c = 0; c < 3; ++c) tgt.paletteOriginale[x][1][c] = 17 * (x % 14 + c);
         for (int r = 0; r < kRegisters; ++r)
-            for (int c = 0; c < 3; ++c) dif.palette1ereOptimisation[x][1][c][r] = r == 4 ? 17 * (x % 14 + c) : 255;
+            for (int c = 0; c < 3; ++c) dif.palette1ereOptimisation[1][x][c][r] = r == 4 ? 17 * (x % 14 + c) : 255;
     }
     run_output();
     Bytes p = testsupport::read_file("Fpic_preview.bmp");
@@ -129,7 +129,7 @@ TEST_F(SyntheticRun, TwoPalettesWithoutPairsGiveZeroDiffusedBitmaps) {
     cfg.pixpal = 2;
     for (int x = 0; x < 320; ++x)
         for (int y = 1; y <= 200; ++y)
-            for (int r = 0; r < kRegisters; ++r) dif.palette1ereOptimisation[x][y][0][r] = 17 * r;
+            for (int r = 0; r < kRegisters; ++r) dif.palette1ereOptimisation[y][x][0][r] = 17 * r;
     for (int x = 1; x <= 320; ++x) rec.palettesaved[x][1].segment = 7;
     run_output();
     Bytes f = testsupport::read_file("Fpic.TVR");
