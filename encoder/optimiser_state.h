@@ -97,8 +97,9 @@ struct OptimiserState {
     int pair_map_stamp[2];
     int colors_unique_nb = 0;
     // What the one-palette builder wrote since its last clear, so that the next
-    // block resets only that: the highest entry of each segment and every
-    // (segment, code) it counted, as s * kCodes + code.
+    // block resets only that: whether it wrote its counts yet, the highest entry of
+    // each segment and every (segment, code) it counted, as s * kCodes + code.
+    bool counts_written = false;
     int unik_colors_written[kSegments];
     int counted_nb = 0;
     int counted[kSegments * kCodes];

@@ -3,9 +3,10 @@
 // as are found) and of the first 1,000,000 bytes of 68000 code (the m68k C library of
 // the Debian package libc6-m68k-cross); of 1 MB of the zero runs made to defeat
 // --best's exact search (its time against the described scan's shows the bound of
-// that search); of a 64 KiB piece with the literal scans for comparison; and C3 and
-// C4 on made inputs of the largest size, whose matches make the C4 parse work
-// hardest, to see its time stay within a few times C3's.
+// that search); of a 64 KiB piece with the literal scans for comparison; and C3, C4
+// and the c4 command's packing on made inputs of the largest size, whose matches
+// make the C4 parse work hardest or C3 --best win, to see their time stay within a
+// few times C3's and their streams' length against C3 --best.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -81,6 +82,8 @@ Bytes made(std::uint32_t seed, void (*fill)(Bytes&, Lcg&)) {
 
 constexpr std::size_t block_size = 63;  // just short of the length C4 takes whole
 constexpr std::size_t copied_from = 20000;
+constexpr std::size_t prefixed_block = 4096;
+constexpr std::size_t longest_prefix = 24;
 
 const struct {
     const char* name;
@@ -103,6 +106,19 @@ const struct {
              Lcg base{5};
              for (std::size_t i = 0; i < block_size; ++i) b.push_back(std::uint8_t(base.next()));
              b[b.size() - block_size + g.next() % block_size] = std::uint8_t(g.next());
+         });
+     }},
+    // Prefixes of 1 to 24 bytes of one 4 KiB block of noise, each with one bit
+    // changed: matches at offsets spread over 64 KiB, where C3 --best beats C4.
+    {"block_prefixes", [] {
+         static Bytes block;
+         Lcg n{11};
+         for (std::size_t i = 0; i < prefixed_block; ++i) block.push_back(std::uint8_t(n.next()));
+         return made(9, [](Bytes& b, Lcg& g) {
+             const std::size_t length = 1 + g.next() % longest_prefix;
+             const std::size_t at = b.size();
+             b.insert(b.end(), block.begin(), block.begin() + std::ptrdiff_t(length));
+             b[at + g.next() % length] ^= std::uint8_t(1u << (g.next() % 8));
          });
      }},
     // Pieces of 50 to 63 bytes copied from anywhere in 20,000 bytes of noise: the
@@ -143,10 +159,20 @@ void pack_code(benchmark::State& state, void (*packer)()) {
     pack_bytes(state, m68k_code(), packer, code_size);
 }
 
+// Each made input, and the length of its C3 --best stream, which the packings of it
+// are measured against (of_c3_best: their stream's length divided by it).
 void pack_made(benchmark::State& state, void (*packer)(), std::size_t input) {
     static Bytes bytes[std::size(made_inputs)];
-    if (bytes[input].empty()) bytes[input] = made_inputs[input].make();
+    static std::uint32_t c3_best[std::size(made_inputs)];
+    if (bytes[input].empty()) {
+        bytes[input] = made_inputs[input].make();
+        std::memcpy(sto, bytes[input].data(), sto_size);
+        unclen = static_cast<std::uint32_t>(sto_size);
+        pacc3_best();
+        c3_best[input] = clen;
+    }
     pack_bytes(state, bytes[input], packer, sto_size);
+    state.counters["of_c3_best"] = double(clen) / c3_best[input];
 }
 
 // Zero runs of the given length between unique byte pairs.
@@ -173,15 +199,19 @@ BENCHMARK_CAPTURE(pack_zero_runs, c3_zero_runs_70_1mb, pacc3, 70)->Unit(benchmar
 BENCHMARK_CAPTURE(pack_zero_runs, c3_best_zero_runs_70_1mb, pacc3_best, 70)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(pack, c4_1mb, pacc4, mixed_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack_code, c4_m68k_code_1mb, pacc4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pack_code, c4_command_m68k_code_1mb, pacc4_or_c3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack, c2_64k, pacc2, piece_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pack, c3_64k, pacc3, piece_size)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(reference, c2_64k_literal_scan, reference_c2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(reference, c3_64k_literal_scan, reference_c3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// C3 and C4 side by side on each made input.
+// C3, C4 and the c4 command's packing (C4 or C3 --best, the shorter) side by side on
+// each made input.
 const bool made_registered = [] {
     for (std::size_t i = 0; i < std::size(made_inputs); ++i)
-        for (const auto& [method, packer] : {std::pair<const char*, void (*)()>{"c3_", pacc3}, {"c4_", pacc4}})
+        for (const auto& [method, packer] : {std::pair<const char*, void (*)()>{"c3_", pacc3},
+                                             {"c4_", pacc4},
+                                             {"c4_command_", pacc4_or_c3}})
             benchmark::RegisterBenchmark(("made/" + std::string(method) + made_inputs[i].name).c_str(), pack_made,
                                          packer, i)
                 ->Unit(benchmark::kMillisecond);

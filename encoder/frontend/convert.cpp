@@ -9,20 +9,11 @@
 #include "../cost/cost.h"
 #include "../optimiser/optimiser.h"
 #include "../output/output.h"
-#include "../huge_pages.h"
 #include "../prep/prep.h"
 #include "../timeline.h"
 #include "frontend.h"
 
 namespace {
-
-// The tables that the picture preparation fills, on every thread at once, before
-// any block can start. The tables filled beside the blocks stay on small pages,
-// which hold no more than the picture's lines.
-void advise_preparation_tables(Targets& tgt) {
-    advise_huge_pages(tgt.paletteOriginale, sizeof tgt.paletteOriginale);
-    advise_huge_pages(tgt.vecteurinit, sizeof tgt.vecteurinit);
-}
 
 void prepare_pictures(const Settings& cfg, Targets& tgt, const Timing& tim, ColourStats& stats, Lines& ln,
                       const unsigned char* bmp, const unsigned char* bmp2) {
@@ -90,7 +81,6 @@ void work_run(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned 
     const Timing& tim = *run.timing;
     {
         TimelineSpan span("output-buffers");
-        advise_preparation_tables(tgt);
         allocate_output_buffers(cfg, tgt, tim, outs);
     }
     {

@@ -88,8 +88,13 @@ int find_code(const BlockInputs& in, OptimiserState& o, int s, int w) {
 // itself is being built, as last finished otherwise.
 int global_index(const BlockInputs& in, OptimiserState& o, int w) { return find_code(in, o, in.tim.global_segment(), w); }
 
-// An empty map for segment s.
-void clear_code_map(const BlockInputs& in, OptimiserState& o, int s) { ++o.pair_map_stamp[s == in.tim.global_segment() ? 0 : 1]; }
+// An empty map for segment s. A fresh state's map is written once first, since
+// its cells are read before they are written (see clear_lists).
+void clear_code_map(const BlockInputs& in, OptimiserState& o, int s) {
+    const int map = s == in.tim.global_segment() ? 0 : 1;
+    if (o.pair_map_stamp[map] == 0) std::memset(o.pair_first[map], 0, sizeof o.pair_first[map]);
+    ++o.pair_map_stamp[map];
+}
 
 void note_entry(const BlockInputs& in, OptimiserState& o, int s, int w, int k) {
     PairCodeCell& c = code_cell(in, o, s, w);

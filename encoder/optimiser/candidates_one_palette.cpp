@@ -3,6 +3,7 @@
 // then the nearest and second-nearest levels of each pixel.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "../cost/cost.h"
 #include "optimiser.h"
@@ -38,8 +39,11 @@ int range_last(const BlockInputs& in, int s) {
 // Resets the lists to "no entry": counts to 0, entries to -1 / -459, as far as
 // the block before wrote them (every write to them goes through count_code and
 // store_entry, which note what they touch). No block reads an entry it did not
-// write itself, so the entries of a fresh state, zeroed, need no clearing: its
-// first block touches only the pages it uses.
+// write itself, so the entries of a fresh state, zeroed, need no clearing. The
+// counts are read before they are written, though, so the first block writes its
+// segments' counts once: a page read first maps the system's shared zero page, and
+// writing it afterwards makes the system flush that mapping on every CPU that runs
+// a thread of the process.
 void clear_lists(const BlockInputs& in, OptimiserState& o) {
     for (int s = 0; s <= in.tim.global_segment(); ++s) {
         for (int k = 0; k <= o.unik_colors_written[s]; ++k) {
@@ -47,7 +51,12 @@ void clear_lists(const BlockInputs& in, OptimiserState& o) {
             o.unik_colors_global_id[s][k] = kUnsetCode;
         }
         o.unik_colors_written[s] = 0;
+        if (!o.counts_written) {
+            std::memset(o.unik_colors_freq[s], 0, sizeof o.unik_colors_freq[s]);
+            std::memset(o.unik_colors_segment_id[s], 0, sizeof o.unik_colors_segment_id[s]);
+        }
     }
+    o.counts_written = true;
     for (int i = 0; i < o.counted_nb; ++i) {
         int s = o.counted[i] / kCodes, w = o.counted[i] % kCodes;
         o.unik_colors_freq[s][w] = 0;

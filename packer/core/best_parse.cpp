@@ -156,12 +156,11 @@ void keep_the_shorter() {
     clen = greedy_clen;
 }
 
+// The exact search and the parse, once pack_greedy has packed with the described
+// scan, whose chains (those of its longest cap, the last form's) the search reuses.
 template <std::size_t N, typename EmitMatch>
-void pack_best(const ParseForm (&forms)[N], std::uint32_t opening, int method, void (*greedy)(),
-               EmitMatch emit_match) {
-    // The described scan of C2 and of C3 builds the chains of its longest cap, which is
-    // that of the last form.
-    std::uint64_t work_left = pack_greedy(greedy);
+void pack_best_after_greedy(const ParseForm (&forms)[N], std::uint32_t opening, int method,
+                            std::uint64_t work_left, EmitMatch emit_match) {
     best_search_exact = true;
     if (begin_packing(opening)) {
         rewind_matches();
@@ -174,17 +173,27 @@ void pack_best(const ParseForm (&forms)[N], std::uint32_t opening, int method, v
     if (!best_search_exact) keep_the_shorter();
 }
 
+void emit_c3_form(std::uint8_t form, std::uint32_t len, std::uint32_t distance) {
+    emit_c3_match(form == 0 ? c3_short_form : c3_long_form, len, distance);
+}
+
+// The work that pacc3_scan allowed the search that pacc3_best_after_scan does.
+std::uint64_t scan_work = 0;
+
 }  // namespace
 
 bool best_search_exact = true;
 
 void pacc2_best() {
-    pack_best(c2_forms, c2_opening, method_c2, pacc2,
-              [](std::uint8_t, std::uint32_t len, std::uint32_t distance) { emit_c2_match(len, distance); });
+    pack_best_after_greedy(c2_forms, c2_opening, method_c2, pack_greedy(pacc2),
+                           [](std::uint8_t, std::uint32_t len, std::uint32_t distance) { emit_c2_match(len, distance); });
 }
 
 void pacc3_best() {
-    pack_best(c3_forms, c3_opening, method_c3, pacc3, [](std::uint8_t form, std::uint32_t len, std::uint32_t distance) {
-        emit_c3_match(form == 0 ? c3_short_form : c3_long_form, len, distance);
-    });
+    pacc3_scan();
+    pacc3_best_after_scan();
 }
+
+void pacc3_scan() { scan_work = pack_greedy(pacc3); }
+
+void pacc3_best_after_scan() { pack_best_after_greedy(c3_forms, c3_opening, method_c3, scan_work, emit_c3_form); }

@@ -28,6 +28,13 @@ constexpr std::uint32_t c4_farthest = 65535u * 256;  // offsets 1 .. this
 void write_c4(const std::vector<C4Token>& tokens);
 // Packs sto[0 .. unclen) into co / clen with the parse of c4_parse.cpp.
 void pacc4();
+// The c4 command's packing of sto[0 .. unclen) into co / clen and cmhead: the C4
+// stream, or the C3 --best one when that is shorter (the method byte tells which).
+// C3 --best is only searched for when the C4 stream is longer than 7/8 of the
+// described C3 scan's stream; the choice depends on stream lengths alone.
+void pacc4_or_c3();
+// After pacc4_or_c3: the length of the C4 stream it made, kept or not.
+std::uint32_t c4_candidate_length();
 // Decodes the C4 stream co[0 .. clen) into unp, expecting unclen bytes; returns what
 // is wrong with it, or nullptr. Sets c4_lead as well.
 const char* depack_c4();

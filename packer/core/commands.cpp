@@ -107,9 +107,16 @@ SfxParts c3_sfx() {
     return {sfxp, sizeof sfxp, sfx_file_length(), sfx_memory()};
 }
 
-// The end of the line of a C4 file: the margin of its stream's unpacking in place,
-// which depack_c4 has just measured.
-std::string margin_clause() { return ", unpacks in place with " + std::to_string(c4_margin()) + " bytes to spare"; }
+// The end of the line of a file of the c4 command: for a C4 stream the margin of its
+// unpacking in place, which depack_c4 has just measured; for a C3 one that C3 --best
+// was shorter.
+std::string c4_command_clause() {
+    if (cmhead[1] == method_c4) return ", unpacks in place with " + std::to_string(c4_margin()) + " bytes to spare";
+    return ", packed with C3 --best: " + std::to_string(c4_candidate_length() - clen) + " bytes shorter than with C4";
+}
+
+// The self-extracting program of the stream the c4 command kept, with its method's stub.
+SfxParts c4_command_sfx() { return cmhead[1] == method_c4 ? maksfx_c4() : c3_sfx(); }
 
 // What is wrong with the header in cmhead for a file of length bytes; nullptr when fine.
 const char* header_fault(std::size_t length) {
@@ -191,12 +198,12 @@ CommandResult pack_c3(Input input, Parse parse) {
 
 CommandResult pack_c4(Input input) {
     if (std::string error = load_input(input); !error.empty()) return failure(error);
-    CommandResult result = pack_and_write(input, pacc4);
+    CommandResult result = pack_and_write(input, pacc4_or_c3);
     if (!result.ok) return result;
-    result.written.back().clause = margin_clause();
+    result.written.back().clause = c4_command_clause();
     if (is_program()) {
-        make_sfx(result, input, pacc4, maksfx_c4);
-        if (result.written.size() > 1) result.written.back().clause = margin_clause();
+        make_sfx(result, input, pacc4_or_c3, c4_command_sfx);
+        if (result.written.size() > 1) result.written.back().clause = c4_command_clause();
     }
     return result;
 }

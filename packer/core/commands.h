@@ -45,9 +45,10 @@ CommandResult pack_file_c3(const std::string& path, Parse parse = Parse::greedy)
 // files go on.
 void pack_files_c3(const std::vector<std::string>& paths, Parse parse,
                    const std::function<void(const CommandResult&)>& done);
-// The command line's c4: one file packed with C4, and an Atari program also into a
-// self-extracting program with the C4 stub, each line ending with the margin that
-// unpacking the stream in place needs; and several files, as for C3.
+// The command line's c4: one file packed with C4, or with C3 --best where that stream
+// is shorter (pacc4_or_c3), and an Atari program also into a self-extracting program
+// with the stub of the method kept, each line ending with the margin that unpacking a
+// C4 stream in place needs, or with what C3 --best saved; and several files, as for C3.
 CommandResult pack_file_c4(const std::string& path);
 void pack_files_c4(const std::vector<std::string>& paths, const std::function<void(const CommandResult&)>& done);
 CommandResult convert_bmp(const std::string& path);   // "Convert BMP to PI1 and C2"

@@ -1,10 +1,13 @@
 // Arbitrary bytes (up to 256 KiB) packed with C4 through the core must unpack to
 // themselves, with a header that states both lengths and the method "4", and a
-// stream no longer than the input written as literal runs.
+// stream no longer than the input written as literal runs. The c4 command's packing
+// of them (C4, or C3 --best where shorter) must unpack too, with the method byte of
+// its stream and no longer than the C4 one, and be that one when it keeps C4.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "c4.h"
 #include "file_io.h"
@@ -39,5 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mismatch("the header's method or lengths are wrong");
     if (clen > size + (size / c4_longest_run + 2) * literal_bound_bytes)
         mismatch("the stream is longer than the input as literal runs");
+    const std::vector<unsigned char> c4(co, co + clen);
+    pacc4_or_c3();
+    if (!depack_matches()) mismatch("the c4 command's stream does not unpack to the input");
+    if (cmhead[1] != method_c4 && cmhead[1] != method_c3) mismatch("the c4 command's method is neither C4 nor C3");
+    if (be32(cmhead + 2) != clen || c4_candidate_length() != c4.size()) mismatch("the c4 command's lengths are wrong");
+    if (cmhead[1] == method_c4 ? !std::equal(co, co + clen, c4.begin(), c4.end()) : clen >= c4.size())
+        mismatch("the c4 command kept the longer stream");
     return 0;
 }

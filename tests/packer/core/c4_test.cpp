@@ -1,5 +1,5 @@
 // C4: the bit layout of small streams, the faults of damaged ones, long literal runs,
-// its size against C3 --best, and the command's line.
+// its size against C3 --best, and the command's choice of the shorter of C4 and C3 --best.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,6 +174,50 @@ TEST_P(C4Size, NoLongerThanC3BestByMoreThanATenthOfAPercent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, C4Size, testing::ValuesIn(size_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+
+// The c4 command's choice: the C4 stream, or the C3 --best one where that is shorter,
+// on inputs where the C3 search is not run (code), is run and loses, and is run and
+// wins; each stream as its method's own packing makes it, and unpacking back.
+struct ChoiceCase {
+    const char* name;
+    std::function<Bytes()> make;
+    int method;
+};
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+// The program and the prefixes of 8 bytes pack with C4 below 7/8 of the greedy C3
+// stream, so C3 --best is not searched for; the short text ties with it (C4 kept).
+const ChoiceCase choice_cases[] = {
+    {"program", [] { return read_file(std::filesystem::path(SFX_FIXTURES) / "RELOC.PRG"); }, method_c4},
+    {"empty", [] { return Bytes{}; }, method_c4},
+    {"short_text", [] { return Bytes(std::begin(short_text), std::end(short_text) - 1); }, method_c4},
+    {"prefixes_of_8_in_64k", [] { return block_prefixes(65536, 8, 70); }, method_c4},
+    {"prefixes_of_24_in_40k", [] { return block_prefixes(40000, 24, 71); }, method_c4},
+    {"prefixes_of_24_in_100k", [] { return block_prefixes(100000, 24, 71); }, method_c3},
+    {"prefixes_of_48_in_64k", [] { return block_prefixes(65536, 48, 72); }, method_c3},
+};
+
+class C4OrC3 : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(C4OrC3, KeepsTheShorterStream) {
+    const Bytes input = GetParam().make();
+    const Bytes c4 = core_pack(Method::c4, input);
+    const Bytes c3 = core_pack_with(pacc3_best, input);
+    const Bytes chosen = core_pack_with(pacc4_or_c3, input);
+    const int method = cmhead[1];
+    EXPECT_EQ(method, GetParam().method) << "C4 " << c4.size() << ", C3 --best " << c3.size();
+    EXPECT_TRUE(chosen == (method == method_c3 ? c3 : c4));
+    EXPECT_EQ(chosen.size(), std::min(c4.size(), c3.size()));
+    EXPECT_EQ(c4_candidate_length(), c4.size());
+    std::string error;
+    EXPECT_TRUE(core_unpack(method == method_c3 ? Method::c3 : Method::c4, chosen, std::uint32_t(input.size()),
+                            error) == input)
+        << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, C4OrC3, testing::ValuesIn(choice_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

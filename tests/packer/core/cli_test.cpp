@@ -275,6 +275,33 @@ TEST_F(Cli, BestWritesShorterStreamsThatUnpack) {
     }
 }
 
+// Where C3 --best packs shorter than C4, c4 writes the files c3 --best writes (a C3
+// .SFX for a program) and says so at the end of each size line.
+TEST_F(Cli, C4WritesC3BestWhereThatIsShorter) {
+    const Bytes data = block_prefixes(65536, 48, 72);
+    write_file("prefix.bin", data);
+    // A program of the same bytes as its text, with no relocations.
+    Bytes program = {0x60, 0x1A, 0x00, 0x01, 0x00, 0x00};
+    program.resize(28, 0);
+    program.insert(program.end(), data.begin(), data.end());
+    program.resize(program.size() + 4, 0);
+    write_file("game.prg", program);
+    const Outcome best = packer("c3 --best prefix.bin game.prg");
+    ASSERT_EQ(best.code, 0) << best.err;
+    EXPECT_EQ(best.out.substr(0, 47), "wrote PREFIX.FIC\nwrote GAME.FIC\nwrote GAME.SFX\n");
+    std::map<std::string, Bytes> written;
+    for (const char* name : {"PREFIX.FIC", "GAME.FIC", "GAME.SFX"}) written[name] = read_file(name);
+    const Outcome c4 = packer("c4 prefix.bin game.prg");
+    EXPECT_EQ(c4.code, 0) << c4.err;
+    EXPECT_EQ(c4.out, best.out);
+    for (const auto& [name, bytes] : written) EXPECT_TRUE(read_file(name) == bytes) << name;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = c4.err.find(", packed with C3 --best: ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 3u) << c4.err;
+    EXPECT_EQ(c4.err.find("unpacks in place"), std::string::npos) << c4.err;
+    EXPECT_TRUE(c4.err.ends_with(" bytes shorter than with C4\n")) << c4.err;
+}
+
 // Packed by each command and unpacked again: to the stored name, or to -o.
 TEST_F(Cli, UnpackGivesTheFileBack) {
     const Bytes data = mixed_bytes(80000, 45);

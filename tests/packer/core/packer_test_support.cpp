@@ -75,6 +75,21 @@ Bytes mixed_bytes(std::size_t n, std::uint32_t seed) {
     return b;
 }
 
+Bytes block_prefixes(std::size_t n, std::size_t longest, std::uint32_t seed) {
+    constexpr std::size_t block_size = 4096;
+    const Bytes block = random_bytes(block_size, 256, seed);
+    std::mt19937 gen(seed);
+    Bytes b;
+    while (b.size() < n) {
+        const std::size_t length = 1 + gen() % longest;
+        const std::size_t at = b.size();
+        b.insert(b.end(), block.begin(), block.begin() + std::ptrdiff_t(length));
+        b[at + gen() % length] ^= static_cast<std::uint8_t>(1u << (gen() % 8));
+    }
+    b.resize(n);
+    return b;
+}
+
 std::filesystem::path sample(const std::string& name) { return std::filesystem::path(SAMPLES_DIR) / name; }
 
 std::string plain_name(const std::string& text) {

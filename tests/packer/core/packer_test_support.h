@@ -22,6 +22,11 @@ Bytes core_unpack(Method method, const Bytes& stream, std::uint32_t length, std:
 Bytes random_bytes(std::size_t n, unsigned alphabet, std::uint32_t seed);
 // Text-like words, runs, noise and copies of earlier stretches from near and far.
 Bytes mixed_bytes(std::size_t n, std::uint32_t seed);
+// Prefixes of 1 .. longest bytes of one 4 KiB block of noise, one after the other,
+// each with one bit changed: most matches lie at offsets spread over many kilobytes,
+// where C4 pays more for an offset than C3 and, from 24 bytes and about 64 KiB on,
+// C3 --best is the shorter stream.
+Bytes block_prefixes(std::size_t n, std::size_t longest, std::uint32_t seed);
 using testfiles::read_file;
 using testfiles::write_file;
 std::filesystem::path sample(const std::string& name);
