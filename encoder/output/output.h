@@ -161,7 +161,7 @@ void write_preview(const Targets& tgt, const Timing& tim, Outputs& outs, const c
 // the exit code: 1 when any output could not be created or fully written.
 int write_output(const Settings& cfg, Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Diffusion& dif, const Report& rep, Outputs& outs, Lines& ln);
 // The runs with a second palette section (and a second error-diffused bitmap).
-bool two_palettes(const Settings& cfg);
+inline bool two_palettes(const Settings& cfg) { return cfg.pixpal == 2 || cfg.pixpal == 3; }
 
 // ---------------------------------------------------------------- viewer program
 // The 68000 viewer (output/viewer/viewer.s) as assembled, its text segment only.

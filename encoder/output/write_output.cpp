@@ -3,8 +3,6 @@
 // then.
 #include "output.h"
 
-bool two_palettes(const Settings& cfg) { return cfg.pixpal == 2 || cfg.pixpal == 3; }
-
 static void print_time(const Settings& cfg, const Report& rep, Lines& ln, const char* format) {
     if (cfg.verbose) ln.printf(format, seconds_since(rep.start));
 }
