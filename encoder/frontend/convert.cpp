@@ -1,5 +1,5 @@
-// The run driver: the steps of the program in order, then inside convert the
-// picture preparation, one optimiser call per line block with the first-pass
+// One picture's run driver: its set-up, then inside convert the picture
+// preparation, one optimiser call per line block with the first-pass
 // table and the post error diffusion beside the blocks, the run report and the
 // output stage.
 #include <cstdio>
@@ -126,15 +126,6 @@ int convert(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned ch
     return convert_in_order(run, outs, bmp, bmp2, blocks_in_order(run.blocks));
 }
 
-int run_encoder(int argc, char** argv) {
-    timeline_on();
-    Run run;
-    Outputs outs;
-    const int rc = encode_run(run, outs, argc, argv);
-    write_timeline();
-    return rc;
-}
-
 int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures, const char* program) {
     const Settings& cfg = run.settings;
     Targets& tgt = *run.targets;
@@ -145,20 +136,4 @@ int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures, const char* pr
     if (int rc = prepare_output_folder(cfg, program)) return rc;
     build_timing_tables(cfg, *run.timing);
     return setup_line_blocks(cfg, tgt, run.blocks, run.lines, program);
-}
-
-int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
-    TimelineSpan span("run");
-    run.report.start = clock_ms();
-    // The options' own lines (--help, --version, the verbose options line) belong
-    // to the run, or with --batch to each picture's run.
-    std::string options_text;
-    Lines options_lines{&options_text};
-    const int rc = read_options(run.settings, run.tuning, options_lines, argc, argv);
-    if (rc == 0 && run.settings.batch) return encode_batch(run, options_text, argc, argv);
-    run.lines.write(options_text);
-    if (rc) return rc == kOptionsAnswered ? 0 : rc;
-    PictureBuffers pictures;
-    if (int set_up = set_up_run(run, outs, pictures, argv[0])) return set_up;
-    return convert(run, outs, pictures.bmp, pictures.bmp2);
 }

@@ -1,0 +1,32 @@
+// The program's run: the options, then one picture's set-up and conversion, or
+// with --batch every picture's; kept apart from the driver of one picture, which
+// the batch itself calls.
+#include <string>
+
+#include "../timeline.h"
+#include "frontend.h"
+
+int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
+    TimelineSpan span("run");
+    run.report.start = clock_ms();
+    // The options' own lines (--help, --version, the verbose options line) belong
+    // to the run, or with --batch to each picture's run.
+    std::string options_text;
+    Lines options_lines{&options_text};
+    const int rc = read_options(run.settings, run.tuning, options_lines, argc, argv);
+    if (rc == 0 && run.settings.batch) return encode_batch(run, options_text, argc, argv);
+    run.lines.write(options_text);
+    if (rc) return rc == kOptionsAnswered ? 0 : rc;
+    PictureBuffers pictures;
+    if (int set_up = set_up_run(run, outs, pictures, argv[0])) return set_up;
+    return convert(run, outs, pictures.bmp, pictures.bmp2);
+}
+
+int run_encoder(int argc, char** argv) {
+    timeline_on();
+    Run run;
+    Outputs outs;
+    const int rc = encode_run(run, outs, argc, argv);
+    write_timeline();
+    return rc;
+}
