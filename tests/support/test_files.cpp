@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <system_error>
 
 namespace testfiles {
@@ -53,6 +54,12 @@ std::string sha256_of(const std::string& path) {
 std::string program_command(const char* variable, const std::string& built) {
     const char* command = std::getenv(variable);
     return command && *command ? command : "'" + built + "'";
+}
+
+std::string mask_times(const std::string& out) {
+    static const std::regex kTime("[0-9]+\\.[0-9]+ (seconds|sec)");
+    static const std::regex kLineEnd("\r\n");
+    return std::regex_replace(std::regex_replace(out, kLineEnd, "\n"), kTime, "# $1");
 }
 
 namespace {

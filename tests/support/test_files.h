@@ -35,6 +35,10 @@ struct Digest {
 // when it is set (for instance "wine64 /path/tavrim.exe", to run the cases on a
 // cross-built program), else the quoted path `built` of the native build.
 std::string program_command(const char* variable, const std::string& built);
+// The standard output with every reading of a clock ("0.272 sec", "2.048 seconds")
+// turned into "# sec" / "# seconds" and Windows line ends made plain: what is left
+// depends on the run alone.
+std::string mask_times(const std::string& out);
 
 // The symbols of an assembled 68000 listing as m68k-linux-gnu-nm prints them
 // (value in hexadecimal, type, name), by name; empty when the file cannot be read.

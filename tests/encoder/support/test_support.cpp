@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 
 
@@ -39,11 +38,5 @@ RunResult run_tavrim(const std::string& dir, const std::string& args, const std:
 }
 
 std::string sample(const std::string& name) { return std::string(SAMPLES_DIR) + "/" + name; }
-
-std::string mask_times(const std::string& out) {
-    static const std::regex kTime("[0-9]+\\.[0-9]+ (seconds|sec)");
-    static const std::regex kLineEnd("\r\n");
-    return std::regex_replace(std::regex_replace(out, kLineEnd, "\n"), kTime, "# $1");
-}
 
 }  // namespace testsupport

@@ -15,6 +15,7 @@
 namespace testsupport {
 
 using testfiles::make_temp_dir;
+using testfiles::mask_times;
 using testfiles::read_file;
 using testfiles::Rgb;
 using testfiles::write_bmp24;
@@ -35,11 +36,6 @@ RunResult run_tavrim(const std::string& dir, const std::string& args, const std:
 
 // Path of a bundled sample picture.
 std::string sample(const std::string& name);
-
-// The standard output with every reading of a clock ("0.272 sec", "2.048 seconds")
-// turned into "# sec" / "# seconds" and Windows line ends made plain: what is left
-// depends on the run alone.
-std::string mask_times(const std::string& out);
 
 // What a test of the encoder's stages works on: a fresh run, its outputs and one
 // optimiser state, under the names the stages give them, so that a test sees
