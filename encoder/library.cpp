@@ -24,6 +24,7 @@ Error refusal(const char* text) { return Error{1, std::string(kProgram) + ": " +
 }  // namespace
 
 struct Settings::State {
+    std::vector<std::string> words;  // the options read, which cfg.outdir points into
     ::Settings cfg;
     Tuning tune;
     Error error;
@@ -32,7 +33,8 @@ struct Settings::State {
 };
 
 Settings::Settings(const std::vector<std::string>& options) : state_(std::make_unique<State>()) {
-    std::vector<std::string> words = {kProgram};
+    std::vector<std::string>& words = state_->words;
+    words = {kProgram};
     for (const std::string& option : options) {
         if (option == "--batch") {
             state_->error = refusal("--batch: a Picture is one picture; make one for each");
@@ -59,6 +61,7 @@ const std::string& Settings::standard_output() const { return state_->text; }
 
 struct Picture::State {
     std::string file;
+    std::string outdir;  // the picture outlives its settings
     ::Run run;
     Outputs outs;
     PictureBuffers pictures;
@@ -78,6 +81,10 @@ Picture::Picture(const Settings& settings, const std::string& file) : state_(std
     s.run.report.start = clock_ms();
     s.run.settings = settings.state_->cfg;
     s.run.settings.arg = s.file.c_str();
+    if (s.run.settings.outdir) {
+        s.outdir = s.run.settings.outdir;
+        s.run.settings.outdir = s.outdir.c_str();
+    }
     s.run.tuning = settings.state_->tune;
     s.run.lines.kept = &s.text;
     s.error.status = set_up_run(s.run, s.outs, s.pictures, kProgram);

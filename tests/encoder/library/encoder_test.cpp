@@ -3,11 +3,13 @@
 // errors come back as values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,19 @@ namespace fs = std::filesystem;
 struct Sample {
     const char* file;
     std::vector<std::string> options;
+    const char* outdir;  // --outdir= inside the picture's folder, or null
 };
 const Sample kSamples[] = {
-    {"chelsea.bmp", {"-1", "--preview=1", "--pixpal=3"}},
-    {"coffee.bmp", {"-1", "--mode=2", "--blockoflines=2", "--dith=2", "--prg=1"}},
+    {"chelsea.bmp", {"-1", "--preview=1", "--pixpal=3"}, nullptr},
+    {"coffee.bmp", {"-1", "--mode=2", "--blockoflines=2", "--dith=2", "--prg=1"}, "out"},
 };
+
+// The sample's options, its --outdir= (if any) inside dir.
+std::vector<std::string> options_in(const Sample& sample, const std::string& dir) {
+    std::vector<std::string> options = sample.options;
+    if (sample.outdir) options.push_back("--outdir=" + dir + "/" + sample.outdir);
+    return options;
+}
 
 std::string text_of(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -44,7 +54,7 @@ std::string program_output(const std::string& dir, const std::vector<std::string
 }
 
 // Every file of a folder but the picture, by name.
-std::map<std::string, testfiles::Bytes> written_files(const std::string& dir) {
+std::map<std::string, testfiles::Bytes> written_files(const fs::path& dir) {
     std::map<std::string, testfiles::Bytes> files;
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().filename() != "pic.bmp") files[entry.path().filename().string()] = testfiles::read_file(entry.path());
@@ -58,11 +68,13 @@ TEST(EncoderLibrary, PicturesEncodedThroughTheHeaderGiveTheProgramsFilesAndOutpu
         const std::string source = std::string(SAMPLES_DIR) + "/" + sample.file;
         fs::copy_file(source, program_dir + "/pic.bmp");
         fs::copy_file(source, library_dir + "/pic.bmp");
-        const std::string want_out = program_output(program_dir, sample.options);
+        const std::string want_out = program_output(program_dir, options_in(sample, program_dir));
 
-        tavrim::Settings settings(sample.options);
-        ASSERT_FALSE(settings.error());
-        tavrim::Picture picture(settings, library_dir + "/pic.bmp");
+        // The settings go before the picture is encoded: the picture keeps what it needs.
+        auto settings = std::make_unique<tavrim::Settings>(options_in(sample, library_dir));
+        ASSERT_FALSE(settings->error());
+        tavrim::Picture picture(*settings, library_dir + "/pic.bmp");
+        settings.reset();
         ASSERT_FALSE(picture.error());
         const tavrim::Result result = tavrim::encode(picture);
         EXPECT_EQ(result.exit_status, 0);
@@ -71,12 +83,15 @@ TEST(EncoderLibrary, PicturesEncodedThroughTheHeaderGiveTheProgramsFilesAndOutpu
         // The files named are those written, and byte for byte the program's.
         std::vector<std::string> named;
         for (const std::string& file : result.files) named.push_back(fs::path(file).filename().string());
-        const auto got = written_files(library_dir);
+        const auto files_in = [&](const std::string& dir) {
+            return sample.outdir ? fs::path(dir) / sample.outdir : fs::path(dir);
+        };
+        const auto got = written_files(files_in(library_dir));
         std::vector<std::string> written;
         for (const auto& [name, bytes] : got) written.push_back(name);
         std::sort(named.begin(), named.end());
         EXPECT_EQ(named, written);
-        EXPECT_EQ(got, written_files(program_dir));
+        EXPECT_EQ(got, written_files(files_in(program_dir)));
         EXPECT_EQ(testfiles::mask_times(picture.standard_output()), testfiles::mask_times(want_out));
         EXPECT_NE(result.standard_output.find("bestdistancemoyenneall="), std::string::npos);
         fs::remove_all(program_dir);
