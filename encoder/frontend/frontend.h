@@ -1,16 +1,16 @@
 // Encoder front end: command line, picture input, display modes, line blocks and
 // the run driver.
 //
-// read_options writes the run parameters (threads included); read_pictures writes
-// height, bis_method and the two pixel buffers; build_timing_tables reads mode and
-// shiftpixels and writes largeur, debutlimit, limit, paletteactive*, paletteFinale;
-// setup_line_blocks reads ligneX3 and height and writes the line-block globals.
-// The run driver writes start and seeds the generator. Its line loop gives each
-// worker thread an OptimiserState of its own, sets st->hhhh and st->hhh3 and
-// reseeds per block; after the loop it writes the report's figures from the
-// blocks' and the workers': the timers, the secouru_nb* counters and
-// bestdistancemoyenneall. The report reads them, finish / duration and the last
-// block's nbiteration_moindrescarres.
+// read_options writes the Settings and the Tuning (threads included);
+// read_pictures writes the Targets' height and bis_method and the two pixel
+// buffers; build_timing_tables reads mode and shiftpixels and writes the Timing
+// (largeur, debutlimit, limit, paletteactive*, paletteFinale); setup_line_blocks
+// reads ligneX3 and height and writes the Blocks. Whoever starts a run writes its
+// report's start. The line loop gives each worker an OptimiserState of its own,
+// sets its hhhh and hhh3 and reseeds its generator per block; each worker adds its
+// timers to the report's, and after the loop the run driver writes the figures of
+// the blocks: the secouru_nb* counters and bestdistancemoyenneall. The report
+// reads them, finish / duration and the last block's nbiteration_moindrescarres.
 //
 // Standard output: the help text of --help and the line of --version (nothing
 // else then), the block line (always), the run report (always), and with
@@ -68,7 +68,7 @@ int prepare_output_folder(const Settings& cfg, const char* program);
 // Builds the palette timing tables of the selected mode and shift.
 void build_timing_tables(const Settings& cfg, Timing& tim);
 
-// Sets the line-block globals and prints the block line. Returns 0, or the exit
+// Sets the line blocks and prints the block line. Returns 0, or the exit
 // code when a block would touch a line index beyond the working arrays.
 int setup_line_blocks(const Settings& cfg, const Targets& tgt, Blocks& blk, Lines& ln, const char* program);
 
