@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "big_endian.h"
 #include "c4.h"
 #include "packer_state.h"
 #include "sfx.h"
@@ -22,11 +23,7 @@ unsigned char stub[sizeof c4_stub];
 std::int64_t gap = 0;
 std::uint32_t margin = 0;
 
-void put24(std::uint32_t at, std::uint32_t value) {
-    stub[at] = static_cast<unsigned char>(value >> 16);
-    stub[at + 1] = static_cast<unsigned char>(value >> 8);
-    stub[at + 2] = static_cast<unsigned char>(value);
-}
+void put24(std::uint32_t at, std::uint32_t value) { put_be24(stub + at, value); }
 
 std::int64_t even_up(std::int64_t v) { return v + (v & 1); }
 
