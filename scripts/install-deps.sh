@@ -6,7 +6,7 @@
 # them those tests and benchmarks are skipped with a message.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libvips-dev libgtest-dev libbenchmark-dev qt6-base-dev
-          libunicorn-dev binutils-m68k-linux-gnu netpbm groff dpkg-dev "$@")
+          libunicorn-dev binutils-m68k-linux-gnu netpbm groff dpkg-dev file "$@")
 optional=(hatari libc6-m68k-cross libstdc++6-m68k-cross libgomp1-m68k-cross libgcc-s2-m68k-cross)
 missing() {
   for p in "$@"; do

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kMidpointCap = 2000;
 constexpr int kUnsetCode = -459;  // marks an entry cleared since it was filled
 
 // Nearest level of an 8-bit value: the double quotient rounded in single
@@ -86,8 +85,8 @@ void append(const BlockInputs& in, OptimiserState& o, int s, int w) {
 }
 
 // Adds w once per segment; returns false when it was present or the cap is reached.
-bool add_if_new(const BlockInputs& in, OptimiserState& o, int s, int w, int cap) {
-    if (o.unik_colors_freq[s][w] != 0 || o.colors_unique_nb >= cap) return false;
+bool add_if_new(const BlockInputs& in, OptimiserState& o, int s, int w) {
+    if (o.unik_colors_freq[s][w] != 0 || o.colors_unique_nb >= kCandidateCap) return false;
     count_code(o, s, w);
     store_entry(in, o, s, w);
     return true;
@@ -152,7 +151,7 @@ void print_new_color_uniques(const BlockInputs& in, OptimiserState& o) {
 // back (the code stays marked as seen).
 void add_known_code(const BlockInputs& in, OptimiserState& o, int s, int w) {
     int before = o.colors_unique_nb;
-    if (add_if_new(in, o, s, w, kCandidateCap) && o.unik_colors_id_segmenttotal[s][o.colors_unique_nb] <= 0)
+    if (add_if_new(in, o, s, w) && o.unik_colors_id_segmenttotal[s][o.colors_unique_nb] <= 0)
         o.colors_unique_nb = before;
 }
 

@@ -221,14 +221,16 @@ int code_of_slot(const BlockInputs& in, OptimiserState& o, int s) {
     return code_of(rgb[0] / m, rgb[1] / m, rgb[2] / m);
 }
 
+bool spans_share_columns(const BlockInputs& in, int a, int b) {
+    return in.tim.span_first(a) < in.tim.span_end(b) && in.tim.span_first(b) < in.tim.span_end(a);
+}
+
 // The gains of slot s depend only on the colours of the slots that share a column
 // with it, so a sweep tries s again only when one of them (or s itself, through
 // the rounds) changed since s was last tried.
 bool surroundings_changed(const BlockInputs& in, const OptimiserState& o, int s) {
-    for (int t = in.tim.debutlimit; t <= in.tim.limit + 1; ++t) {
-        const bool shares = in.tim.span_first(t) < in.tim.span_end(s) && in.tim.span_first(s) < in.tim.span_end(t);
-        if (shares && o.refine_changed[t] > o.refine_tried[s]) return true;
-    }
+    for (int t = in.tim.debutlimit; t <= in.tim.limit + 1; ++t)
+        if (spans_share_columns(in, t, s) && o.refine_changed[t] > o.refine_tried[s]) return true;
     return false;
 }
 
@@ -361,7 +363,7 @@ bool exchange_pass(const BlockInputs& in, OptimiserState& o) {
     bool kept = false;
     for (int a = in.tim.debutlimit; a <= in.tim.limit + 1; ++a)
         for (int b = a + 1; b <= in.tim.limit + 1; ++b) {
-            if (in.tim.span_first(a) >= in.tim.span_end(b) || in.tim.span_first(b) >= in.tim.span_end(a)) continue;
+            if (!spans_share_columns(in, a, b)) continue;
             const Exchange e = price_exchange(in, o, a, b);
             if (e.change >= 0) continue;
             make_exchange(in, o, a, b, e);

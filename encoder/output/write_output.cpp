@@ -13,14 +13,16 @@ static void say(const Settings& cfg, Lines& ln, const char* line) {
 
 static void write_first_pass_previews(const Settings& cfg, const Targets& tgt, const Timing& tim, const Record& rec, Outputs& outs) {
     if (!cfg.ispreview) return;
-    write_preview(tgt, tim, outs, outs.namePreview, [&](int x, int y, int field, int rgb[3]) { first_pass_colour(rec, x, y, field, rgb); }, 1);
-    if (two_palettes(cfg)) write_preview(tgt, tim, outs, outs.namePreview2, [&](int x, int y, int field, int rgb[3]) { first_pass_colour(rec, x, y, field, rgb); }, 4);
+    const PreviewColour colour = [&](int x, int y, int field, int rgb[3]) { first_pass_colour(rec, x, y, field, rgb); };
+    write_preview(tgt, tim, outs, outs.namePreview, colour, 1);
+    if (two_palettes(cfg)) write_preview(tgt, tim, outs, outs.namePreview2, colour, 4);
 }
 
 static void write_diffused_previews(const Settings& cfg, const Targets& tgt, const Timing& tim, const Diffusion& dif, Outputs& outs) {
     if (!cfg.ispreview) return;
-    write_preview(tgt, tim, outs, outs.nameFPreview, [&](int x, int y, int field, int rgb[3]) { diffused_colour(dif, x, y, field, rgb); }, 0);
-    if (two_palettes(cfg)) write_preview(tgt, tim, outs, outs.namePreviewF2, [&](int x, int y, int field, int rgb[3]) { diffused_colour(dif, x, y, field, rgb); }, 4);
+    const PreviewColour colour = [&](int x, int y, int field, int rgb[3]) { diffused_colour(dif, x, y, field, rgb); };
+    write_preview(tgt, tim, outs, outs.nameFPreview, colour, 0);
+    if (two_palettes(cfg)) write_preview(tgt, tim, outs, outs.namePreviewF2, colour, 4);
 }
 
 static void write_first_palette(const Settings& cfg, const Blocks& blk, Outputs& outs, OutputFile& out) {

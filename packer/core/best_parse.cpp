@@ -131,18 +131,14 @@ constexpr std::uint64_t work_per_greedy_step = 8;
 constexpr std::uint64_t work_per_stream_byte = 128;
 constexpr std::uint32_t smallest_work_length = 65536;
 
-unsigned char greedy_stream[co_size];
-unsigned char greedy_head[header_size];
-std::uint32_t greedy_clen;
+KeptStream kept_greedy;
 
 // Packs with the described scan, keeps its stream and gives the work allowed to the
 // exact search of the match forms.
 std::uint64_t pack_greedy(void (*greedy)()) {
     match_steps = 0;
     greedy();
-    greedy_clen = clen;
-    std::copy_n(co, clen, greedy_stream);
-    std::copy_n(cmhead, header_size, greedy_head);
+    keep_stream(kept_greedy);
     return work_per_byte * std::max(unclen, smallest_work_length) + work_per_greedy_step * match_steps +
            work_per_stream_byte * clen;
 }
@@ -150,10 +146,7 @@ std::uint64_t pack_greedy(void (*greedy)()) {
 // Where the search ran out of work, the parse may miss longer matches that the
 // described scan took: its stream is then kept when it is shorter.
 void keep_the_shorter() {
-    if (greedy_clen >= clen) return;
-    std::copy_n(greedy_stream, greedy_clen, co);
-    std::copy_n(greedy_head, header_size, cmhead);
-    clen = greedy_clen;
+    if (kept_greedy.length < clen) restore_stream(kept_greedy);
 }
 
 // The exact search and the parse, once pack_greedy has packed with the described

@@ -1,4 +1,4 @@
-// Big-endian 32-bit values, as the packed-file header and Atari programs store them.
+// Big-endian values, as the packed-file header and Atari programs store them.
 #pragma once
 
 #include <cstdint>
@@ -12,4 +12,11 @@ inline void put_be32(unsigned char* p, std::uint32_t v) {
     p[1] = static_cast<unsigned char>(v >> 16);
     p[2] = static_cast<unsigned char>(v >> 8);
     p[3] = static_cast<unsigned char>(v);
+}
+
+// The low three bytes of a big-endian longword, as the stubs' 24-bit fields hold them.
+inline void put_be24(unsigned char* p, std::uint32_t v) {
+    p[0] = static_cast<unsigned char>(v >> 16);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v);
 }

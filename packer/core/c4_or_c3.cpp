@@ -1,8 +1,6 @@
 // The c4 command's stream: C4, or the C3 --best stream where that is shorter, which
 // happens where most matches lie at offsets spread over many kilobytes (C4 pays about
 // 13 bits for such an offset's high part, C3 a flat 8).
-#include <algorithm>
-
 #include "best_parse.h"
 #include "c4.h"
 #include "packer_state.h"
@@ -17,25 +15,19 @@ namespace {
 // (0.81 on zero runs that C4 packs to 0.55 of it).
 constexpr std::uint64_t search_above_eighths = 7;
 
-unsigned char c4_stream[co_size];
-unsigned char c4_head[header_size];
-std::uint32_t c4_length = 0;
+KeptStream c4;
 
 }  // namespace
 
 void pacc4_or_c3() {
     pacc4();
-    c4_length = clen;
-    std::copy_n(co, clen, c4_stream);
-    std::copy_n(cmhead, header_size, c4_head);
+    keep_stream(c4);
     pacc3_scan();
-    if (std::uint64_t(c4_length) * 8 > std::uint64_t(clen) * search_above_eighths) {
+    if (std::uint64_t(c4.length) * 8 > std::uint64_t(clen) * search_above_eighths) {
         pacc3_best_after_scan();
-        if (clen < c4_length) return;
+        if (clen < c4.length) return;
     }
-    std::copy_n(c4_stream, c4_length, co);
-    std::copy_n(c4_head, header_size, cmhead);
-    clen = c4_length;
+    restore_stream(c4);
 }
 
-std::uint32_t c4_candidate_length() { return c4_length; }
+std::uint32_t c4_candidate_length() { return c4.length; }

@@ -58,11 +58,7 @@ uint32_t field(uint32_t at) { return be32(sto + at); }
 // B: the program's BSS length, read from the low three bytes of its header field.
 uint32_t bss24() { return field(bss_length_at) & field24_max; }
 
-void put24(uint32_t at, uint32_t value) {
-    sfxp[at] = uint8_t(value >> 16);
-    sfxp[at + 1] = uint8_t(value >> 8);
-    sfxp[at + 2] = uint8_t(value);
-}
+void put24(uint32_t at, uint32_t value) { put_be24(sfxp + at, value); }
 
 int64_t even_down(int64_t v) { return v - (v & 1); }
 int64_t even_up(int64_t v) { return v + (v & 1); }

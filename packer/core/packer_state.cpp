@@ -1,6 +1,8 @@
 // Definitions of the packer's process-wide buffers and scalars.
 #include "packer_state.h"
 
+#include <algorithm>
+
 unsigned char sto[sto_size + sto_reach];
 std::uint32_t unclen;
 unsigned char co[co_size];
@@ -28,3 +30,15 @@ unsigned char out[pi1_size];
 
 unsigned char unp[sto_size];
 std::uint32_t unplen;
+
+void keep_stream(KeptStream& kept) {
+    kept.length = clen;
+    std::copy_n(co, clen, kept.stream);
+    std::copy_n(cmhead, header_size, kept.head);
+}
+
+void restore_stream(const KeptStream& kept) {
+    clen = kept.length;
+    std::copy_n(kept.stream, kept.length, co);
+    std::copy_n(kept.head, header_size, cmhead);
+}

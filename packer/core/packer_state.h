@@ -66,6 +66,17 @@ extern unsigned char out[pi1_size];
 extern unsigned char unp[sto_size];
 extern std::uint32_t unplen;
 
+// A packed stream and its header, set aside while another packing writes over co,
+// clen and cmhead.
+struct KeptStream {
+    unsigned char stream[co_size];
+    unsigned char head[header_size];
+    std::uint32_t length;
+};
+// Copies co / clen and cmhead into kept, or puts them back from it.
+void keep_stream(KeptStream& kept);
+void restore_stream(const KeptStream& kept);
+
 // Packs sto[0 .. unclen) into co / clen and fills the header (C2, C3).
 void pacc2();
 void pacc3();

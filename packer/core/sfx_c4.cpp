@@ -8,12 +8,12 @@
 #include "big_endian.h"
 #include "c4.h"
 #include "packer_state.h"
+#include "sfx.h"
 #include "sfx_c4_stub.h"
 
 namespace {
 
 constexpr std::uint32_t prg_header_size = 28;
-constexpr std::uint32_t text_length_at = 2, data_length_at = 6, bss_length_at = 10;
 constexpr std::uint32_t stub_text = c4_stub_stub_end - prg_header_size;
 // The running copy: the code from `unpack` on, in whole longwords.
 constexpr std::uint32_t running_copy = (c4_stub_stub_end - c4_stub_unpack + 3) / 4 * 4;
@@ -23,30 +23,21 @@ unsigned char stub[sizeof c4_stub];
 std::int64_t gap = 0;
 std::uint32_t margin = 0;
 
-std::uint32_t field(std::uint32_t at) { return be32(sto + at); }
-
-void put24(std::uint32_t at, std::uint32_t value) {
-    stub[at] = static_cast<unsigned char>(value >> 16);
-    stub[at + 1] = static_cast<unsigned char>(value >> 8);
-    stub[at + 2] = static_cast<unsigned char>(value);
-}
+void put24(std::uint32_t at, std::uint32_t value) { put_be24(stub + at, value); }
 
 std::int64_t even_up(std::int64_t v) { return v + (v & 1); }
-
-// L: the packed-file header and the stream, rounded up to a multiple of 4.
-std::uint32_t data_length() { return (clen + header_size + 3) & ~3u; }
 
 }  // namespace
 
 SfxParts maksfx_c4() {
     depack_c4();
     margin = c4_margin();
-    const std::uint32_t l = data_length();
+    const std::uint32_t l = sfx_data_length();  // the same L as the C3 stub's
     // The stream, from T + text + 32 + G, must end `margin` bytes past the unpacked
     // program's end (T - 28 + unclen); the running copy, at T + text + L + G, must lie
     // above the program's BSS.
     const std::int64_t stream_end = std::int64_t(unclen) - prg_header_size + margin;
-    const std::int64_t bss_end = std::int64_t(field(text_length_at)) + field(data_length_at) + (field(bss_length_at) & 0xFFFFFF);
+    const std::int64_t bss_end = program_memory();
     gap = std::max({std::int64_t(0), even_up(stream_end - stub_text - header_size - clen),
                     even_up(bss_end - stub_text - l)});
     std::memcpy(stub, c4_stub, sizeof stub);
