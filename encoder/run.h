@@ -151,9 +151,13 @@ struct Record {
 struct Diffusion {
     // The first-pass palette table, 0..255, line by line: the workers that fill the
     // lines of their blocks at once write pages of their own.
-    int16_t palette1ereOptimisation[kLines][kColumns][kChannels][kRegisters];
-    int paletteOriginaleOld[kColumns][kLines][kFields];  // post_error_diffusion: the undiffused targets
-    int paletteFloyd[kColumns][kLines][kFields];         // and the colours it shows
+    uint8_t palette1ereOptimisation[kLines][kColumns][kChannels][kRegisters];
+    // post_error_diffusion's tables, line by line as it goes: the undiffused targets,
+    // the picture's values taken before any error reaches their line, and the colours
+    // it shows, 0..255, with their register in field 3. In the narrowest type that
+    // holds them, so that the run touches as few pages as it can.
+    int16_t paletteOriginaleOld[kLines][kColumns][kFields];  // [y][x]
+    uint8_t paletteFloyd[kLines][kColumns][kFields];         // [y][x]
 };
 
 constexpr int kTimers = 11;

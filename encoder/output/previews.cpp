@@ -71,7 +71,7 @@ void first_pass_colour(const Record& rec, int x, int y, int field, int rgb[3]) {
 }
 
 void diffused_colour(const Diffusion& dif, int x, int y, int field, int rgb[3]) {
-    for (int c = 0; c < 3; ++c) rgb[c] = dif.paletteFloyd[x - 1][y][field + c] & 0xFF;
+    for (int c = 0; c < 3; ++c) rgb[c] = dif.paletteFloyd[y][x - 1][field + c] & 0xFF;
 }
 
 // Rows run from the bottom line of the picture to the top, pixels blue, green, red.
