@@ -139,7 +139,9 @@ struct SlotDistance {
 // The block record: the first record, the walk's and the refined one, each block
 // writing only its own lines.
 struct Record {
-    SlotDistance palettesaved[kSavedColumns][kLines];  // [x][y]
+    // [y][x]: line by line, so that workers saving the lines of neighbouring blocks
+    // at once do not write the same cache lines.
+    SlotDistance palettesaved[kLines][kSavedColumns];
     int vecteurfinalsaved[kSegments][kLines][kFields]; // [slot][y][1..12]
     // with --refine, refine_block_record: each picture line's sum of squared channel
     // errors of the first-pass choice against vecteurinit, before and after

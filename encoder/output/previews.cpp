@@ -66,7 +66,7 @@ void read_preview_header(const Settings& cfg, const Targets& tgt, const Timing& 
 }
 
 void first_pass_colour(const Record& rec, int x, int y, int field, int rgb[3]) {
-    const int* colour = rec.vecteurfinalsaved[rec.palettesaved[x][y].segment][y];
+    const int* colour = rec.vecteurfinalsaved[rec.palettesaved[y][x].segment][y];
     for (int c = 0; c < 3; ++c) rgb[c] = std::min(colour[field + c], 255);
 }
 
