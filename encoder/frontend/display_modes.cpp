@@ -56,7 +56,8 @@ const Layout kLayouts[] = {
       {42, 8, 8, 309, kStep, kRightEdge}}},
 };
 
-// A rebuild (the tests build every mode in one process) starts from clean tables.
+// A rebuild (the tests build every mode in one process) starts from clean tables;
+// a run's fresh tables are zero already, and clearing them would write every page.
 void clear_tables(Timing& tim) {
     std::memset(tim.paletteactive, 0, sizeof tim.paletteactive);
     std::memset(tim.paletteFinale, 0, sizeof tim.paletteFinale);
@@ -120,10 +121,10 @@ void fill_visible_lists(Timing& tim) {
 
 void build_timing_tables(const Settings& cfg, Timing& tim) {
     const Layout& layout = kLayouts[cfg.mode->id];
+    if (tim.largeur != 0) clear_tables(tim);
     tim.debutlimit = 2;
     tim.largeur = cfg.mode->width;
     tim.limit = layout.limit;
-    clear_tables(tim);
     fill_visibility(cfg, tim, layout);
     fill_summary_rows(tim);
     fill_visible_lists(tim);
