@@ -76,10 +76,14 @@ struct Targets {
     uint16_t paletteOriginaleR2[kColumns][kLines];
     uint16_t paletteOriginaleV2[kColumns][kLines];
     uint16_t paletteOriginaleB2[kColumns][kLines];
-    // columns 0..largeur-1; post_error_diffusion turns fields 0..2 into its running targets
-    int paletteOriginale[kColumns][kLines][kFields];
+    // The pixel records in 16 bits, half the pages of 32: they hold the picture's
+    // values 0..255, and the running targets of the post error diffusion stay within
+    // a few hundred of them (an error is passed on only while every channel is near
+    // its register's colour). Columns 0..largeur-1; post_error_diffusion turns fields
+    // 0..2 into its running targets.
+    int16_t paletteOriginale[kColumns][kLines][kFields];
     // columns 1..largeur; predither rewrites fields 1..6
-    int vecteurinit[kColumns][kLines][kFields];
+    int16_t vecteurinit[kColumns][kLines][kFields];
     // predither's working values
     double paletteOriginalePreDith[kColumns][kLines][kFields];
 };

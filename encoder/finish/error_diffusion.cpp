@@ -71,7 +71,7 @@ void spread_error(const Settings& cfg, Targets& tgt, const Timing& tim, int x, i
 }
 
 void diffuse_pixel(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif, int x, int y, int error_limit) {
-    int* target = tgt.paletteOriginale[x][y];
+    int16_t* target = tgt.paletteOriginale[x][y];
     int error[3];
     int bestindice = nearest_register(tgt, dif, target, x, y, error);
     int erreurinit = std::abs(error[0]) + std::abs(error[1]) + std::abs(error[2]);

@@ -105,7 +105,7 @@ void work_out_pixel_codes(const BlockInputs& in, const OptimiserState& o, PixelC
         const int y = block_picture_line(in.blk, o, j);
         for (int x = 1; x <= in.tim.largeur + 2; ++x) {
             if (x <= in.tim.largeur) {
-                const int* v = in.tgt.vecteurinit[x][y];
+                const int16_t* v = in.tgt.vecteurinit[x][y];
                 pc.entry[j][x] = code_of(clamp_level(nearest_level(in, v[1])), clamp_level(nearest_level(in, v[2])),
                                          clamp_level(nearest_level(in, v[3])));
             } else {

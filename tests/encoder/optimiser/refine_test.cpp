@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kLine = 5;
 
-long long true_distance(const int* colour, const int* target) {
+long long true_distance(const int* colour, const int16_t* target) {
     long long dr = colour[0] - target[1], dg = colour[1] - target[2], db = colour[2] - target[3];
     return 3 * dr * dr + 6 * dg * dg + db * db;
 }
@@ -237,7 +237,7 @@ testsupport::Rgb busy_colour(int x, int y, bool grid16) {
 // every pixel of its span taking the cheaper of it and its best other visible slot.
 void expect_no_better_colour(Targets& tgt, Timing& tim, Record& rec, int first_line, int last_line) {
     struct Pixel {
-        const int* target;
+        const int16_t* target;
         long long other;  // the best other visible slot's distance
     };
     for (int s = tim.debutlimit; s <= tim.limit + 1; ++s) {
