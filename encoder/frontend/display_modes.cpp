@@ -56,8 +56,7 @@ const Layout kLayouts[] = {
       {42, 8, 8, 309, kStep, kRightEdge}}},
 };
 
-// A rebuild (the tests build every mode in one process) starts from clean tables;
-// a run's fresh tables are zero already, and clearing them would write every page.
+// A rebuild (the tests build every mode in one process) starts from clean tables.
 void clear_tables(Timing& tim) {
     std::memset(tim.paletteactive, 0, sizeof tim.paletteactive);
     std::memset(tim.paletteFinale, 0, sizeof tim.paletteFinale);
@@ -121,6 +120,8 @@ void fill_visible_lists(Timing& tim) {
 
 void build_timing_tables(const Settings& cfg, Timing& tim) {
     const Layout& layout = kLayouts[cfg.mode->id];
+    // A run's Timing comes zeroed: clearing its tables would only fault in their
+    // megabyte of pages. One built before (its width set) is cleared.
     if (tim.largeur != 0) clear_tables(tim);
     tim.debutlimit = 2;
     tim.largeur = cfg.mode->width;
