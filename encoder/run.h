@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -51,6 +52,7 @@ struct Settings {
     int threads = 1;            // pictures' parts worked on at once; the files never depend on it
     int fit = 0;                // --fit=: a Fit of frontend.h, 0 none
     int batch = 0;              // --batch: index in argv of its first picture, 0 without (arg is then null)
+    bool progress = false;      // the line loop shows its progress line: the program's one-picture runs on a terminal
 };
 
 // The annealing constants read_options derives from the quality and the dithering.
@@ -206,6 +208,32 @@ struct Lines {
 };
 constexpr char kLeftCountMark = '\x01';
 
+// The error lines of one run (or of one call of the library), in the program's own
+// words, each ending in a newline, in the order they came: the stages add them
+// here instead of printing them. They are kept in `text` for whoever takes them,
+// the library's caller for one; the program sets `show`, which gets each line as it
+// comes and prints it on the standard error, where today's runs show it between
+// their standard-output lines.
+struct Errors {
+    const char* program = "tavrim";  // the name most lines begin with
+    std::string text;
+    std::function<void(const std::string& lines)> show;
+
+    // Lines as they are: the help text, or lines another record kept.
+    void add(const std::string& lines);
+    // One line or more formed by the format, which ends them with their newlines.
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // "program: file: message". Returns the exit code 1.
+    int about(const char* file, const char* message);
+    // "name: " and the system's text of `error` (an errno value taken right where
+    // the call failed), as perror prints it. Returns the exit code 1.
+    int system(const char* name, int error);
+    // The lines kept so far, which the record no longer holds.
+    std::string take();
+};
+// The system's text of an errno value (strerror's), safe to ask from any thread.
+std::string system_error_text(int error);
+
 // A heap object of a trivially destructible part, its bytes zero as a fresh
 // process's .bss, so that untouched pages cost no memory.
 struct FreeBytes {
@@ -233,4 +261,5 @@ struct Run {
     Zeroed<Diffusion> diffusion = make_zeroed<Diffusion>();
     Report report;
     Lines lines;
+    Errors errors;
 };

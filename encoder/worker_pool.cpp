@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,6 +22,7 @@ struct Job {
     int width;
     int taken = 0;     // bodies handed out
     int finished = 0;  // bodies returned
+    std::exception_ptr failure;  // the first exception a body ended with
     std::condition_variable all_finished;
 };
 
@@ -37,6 +39,7 @@ public:
         while (job.taken < job.width) run_body(job, hold);
         TimelineSpan span("wait");
         job.all_finished.wait(hold, [&] { return job.finished == job.width; });
+        if (job.failure) std::rethrow_exception(job.failure);
     }
 
     void run_detached(std::function<void()> task) {
@@ -80,8 +83,14 @@ private:
         const int worker = job.taken++;
         if (job.taken == job.width) jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
         hold.unlock();
-        (*job.body)(worker);
+        std::exception_ptr failure;
+        try {
+            (*job.body)(worker);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         hold.lock();
+        if (failure && !job.failure) job.failure = failure;
         if (++job.finished == job.width) job.all_finished.notify_all();
     }
 

@@ -319,11 +319,11 @@ protected:
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         args = std::move(words);
-        ASSERT_EQ(read_options(cfg, tune, ln, static_cast<int>(argv.size()), argv.data()), 0);
+        ASSERT_EQ(read_options(cfg, tune, ln, err, static_cast<int>(argv.size()), argv.data()), 0);
         tgt.height = kRunLines;
         build_timing_tables(cfg, tim);
         testing::internal::CaptureStdout();  // the block line
-        ASSERT_EQ(setup_line_blocks(cfg, tgt, blk, ln, "tavrim"), 0);
+        ASSERT_EQ(setup_line_blocks(cfg, tgt, blk, ln, err), 0);
         testing::internal::GetCapturedStdout();
         std::vector<unsigned char> bmp(c.width * kRunLines * 3), bmp2(bmp.size(), 0);
         for (int y = 1; y <= kRunLines; ++y)

@@ -38,7 +38,7 @@ protected:
         tiny::default_parameters(tune);
         tgt.height = kHeight;
         build_timing_tables(cfg, tim);
-        ASSERT_EQ(setup_line_blocks(cfg, tgt, blk, ln, "tavrim"), 0);
+        ASSERT_EQ(setup_line_blocks(cfg, tgt, blk, ln, err), 0);
         bmp.assign(kWidth * kHeight * 3, 0);
         bmp2.assign(kWidth * kHeight * 3, 0);
         for (int y = 1; y <= kHeight; ++y)
@@ -173,7 +173,7 @@ TEST_F(RunDriverTest, BlockOrderAndThreadCountChangeNeitherTheFilesNorTheOutput)
             s.cfg.arg = "small.bmp";
             build_timing_tables(s.cfg, s.tim);
             testing::internal::CaptureStdout();
-            ASSERT_EQ(setup_line_blocks(s.cfg, s.tgt, s.blk, s.ln, "tavrim"), 0);
+            ASSERT_EQ(setup_line_blocks(s.cfg, s.tgt, s.blk, s.ln, s.err), 0);
             s.cfg.threads = w.threads;
             std::vector<int> order(s.blk.count());
             for (int n = 0; n < s.blk.count(); ++n) order[n] = n;

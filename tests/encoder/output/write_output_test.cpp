@@ -1,5 +1,6 @@
 // The output stage on synthetic block records: which files, their sizes, preview
 // rows and headers, and files that cannot be created.
+#include <cerrno>
 #include <set>
 #include <vector>
 
@@ -190,9 +191,8 @@ TEST_F(SyntheticRun, InputNotNamedBmpGivesItsOwnHeaderSilently) {
         source[38] = 0xC4;  // 3780 pixels per metre: tells a copy from a formed header
         source[39] = 0x0E;
         testsupport::write_file(name, source);
-        testing::internal::CaptureStderr();
         EXPECT_EQ(run_output(), 0) << name;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+        EXPECT_EQ(err.take(), "") << name;
         Bytes preview = testsupport::read_file("Fphoto_preview.bmp");
         ASSERT_EQ(preview.size(), 192054u) << name;
         EXPECT_EQ(Bytes(preview.begin(), preview.begin() + 54), Bytes(source.begin(), source.begin() + 54)) << name;
@@ -203,10 +203,8 @@ TEST_F(SyntheticRun, InputNotNamedBmpGivesItsOwnHeaderSilently) {
 TEST_F(SyntheticRun, FormedHeaderDescribesA24BitBottomUpPicture) {
     set_mode(3, 229);
     cfg.ispreview = 1;
-    testing::internal::CaptureStderr();
     run_output();  // no pic.bmp at all
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("pic.bmp: "), std::string::npos) << err;
+    EXPECT_EQ(err.take(), "pic.bmp: " + system_error_text(ENOENT) + "\n");
     Bytes p = testsupport::read_file("pic_preview.bmp");
     ASSERT_EQ(p.size(), 54u + 416 * 229 * 3);
     uint32_t image = 416 * 229 * 3;
@@ -227,11 +225,10 @@ TEST_F(SyntheticRun, FileThatCannotBeCreatedIsReportedAndTheOthersWritten) {
     write_header_source();
     fs::create_directory("Fpic.TVR");
     fs::create_directory("pic_preview.bmp");
-    testing::internal::CaptureStderr();
     EXPECT_EQ(run_output(), 1);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Fpic.TVR: "), std::string::npos) << err;
-    EXPECT_NE(err.find("pic_preview.bmp: "), std::string::npos) << err;
+    // One line per file, in the order of the files, as perror words it.
+    EXPECT_EQ(err.take(), "pic_preview.bmp: " + system_error_text(EISDIR) + "\nFpic.TVR: " +
+                              system_error_text(EISDIR) + "\n");
     EXPECT_EQ(size_of("pic.TVR"), 53600 + 21600);
     EXPECT_EQ(size_of("picF2.tVR"), 32000);
     EXPECT_EQ(size_of("pic_preview2.bmp"), 192054);
