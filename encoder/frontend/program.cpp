@@ -13,11 +13,7 @@ int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
     // to the run, or with --batch to each picture's run.
     std::string options_text;
     Lines options_lines{&options_text};
-    int rc;
-    {
-        TimelineSpan span("options");
-        rc = read_options(run.settings, run.tuning, options_lines, argc, argv);
-    }
+    const int rc = read_options(run.settings, run.tuning, options_lines, argc, argv);
     if (rc == 0 && run.settings.batch) return encode_batch(run, options_text, argc, argv);
     run.lines.write(options_text);
     if (rc) return rc == kOptionsAnswered ? 0 : rc;
