@@ -11,6 +11,7 @@
 #include "../output/output.h"
 #include "../prep/prep.h"
 #include "../timeline.h"
+#include "../worker_pool.h"
 #include "frontend.h"
 
 namespace {
@@ -131,15 +132,17 @@ int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures, const char* pr
     Targets& tgt = *run.targets;
     if (const std::string why = input_as_output_refusal(cfg, outs); !why.empty())
         return file_error(program, cfg.arg, why.c_str());
+    // The timing tables depend on the options alone: a pool thread builds them,
+    // faulting their megabyte in, while the pictures are read.
+    Started tables([&] {
+        TimelineSpan span("timing-tables");
+        build_timing_tables(cfg, *run.timing);
+    });
     {
         TimelineSpan span("read");
         if (int rc = read_pictures(cfg, tgt, run.lines, program, &pictures.bmp, &pictures.bmp2)) return rc;
     }
     if (const char* why = viewer_refusal(cfg, tgt)) return file_error(program, cfg.arg, why);
     if (int rc = prepare_output_folder(cfg, program)) return rc;
-    {
-        TimelineSpan span("timing-tables");
-        build_timing_tables(cfg, *run.timing);
-    }
     return setup_line_blocks(cfg, tgt, run.blocks, run.lines, program);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../timeline.h"
+#include "../worker_pool.h"
 #include "frontend.h"
 
 int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
@@ -14,6 +15,8 @@ int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
     std::string options_text;
     Lines options_lines{&options_text};
     const int rc = read_options(run.settings, run.tuning, options_lines, argc, argv);
+    // The pool's threads start while the pictures are read and checked.
+    if (rc == 0) start_workers(run.settings.threads);
     if (rc == 0 && run.settings.batch) return encode_batch(run, options_text, argc, argv);
     run.lines.write(options_text);
     if (rc) return rc == kOptionsAnswered ? 0 : rc;
