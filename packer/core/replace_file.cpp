@@ -1,7 +1,9 @@
 // Replacing an output file only once its new content is complete: the content goes
 // to a new temporary file in the output's folder, which is then renamed onto the
 // output's name. The platform's calls for exclusive creation and for a rename that
-// replaces an existing file live here.
+// replaces an existing file live here. Its twin is the encoder's
+// encoder/output/replace_file.cpp: the same steps, and the same folder separators
+// (folder_of: '/', and on Windows '\\' and ':' as well).
 #include "file_io.h"
 #include "temporaries.h"
 
