@@ -208,9 +208,12 @@ struct Started::End {
     }
 };
 
-Started::Started(std::function<void()> task) : end_(std::make_shared<End>()) {
+Started::Started(int threads, std::function<void()> task) : end_(std::make_shared<End>()) {
     end_->task = std::move(task);
-    run_detached([end = end_] { end->claim_and_run(); });
+    if (threads > 1)
+        run_detached([end = end_] { end->claim_and_run(); });
+    else
+        end_->claim_and_run();
 }
 
 void Started::finish() {

@@ -23,12 +23,13 @@ void run_on_workers(int width, const std::function<void(int worker)>& body);
 void run_detached(std::function<void()> task);
 
 // Work started on a pool thread, when one is free, beside what the caller does
-// next; finish() or the destructor returns once it has returned. Without a pool
-// thread the work is done in the constructor. For work the caller needs later,
-// such as tables that depend on the options alone, built while a file is read.
+// next; finish() or the destructor returns once it has returned. With `threads`
+// 1, or without a pool thread, the work is done in the constructor. For work the
+// caller needs later, such as tables that depend on the options alone, built
+// while a file is read.
 class Started {
 public:
-    explicit Started(std::function<void()> task);
+    Started(int threads, std::function<void()> task);
     ~Started() { finish(); }
     Started(const Started&) = delete;
     Started& operator=(const Started&) = delete;

@@ -134,7 +134,7 @@ int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures, const char* pr
         return file_error(program, cfg.arg, why.c_str());
     // The timing tables depend on the options alone: a pool thread builds them,
     // faulting their megabyte in, while the pictures are read.
-    Started tables([&] {
+    Started tables(cfg.threads, [&] {
         TimelineSpan span("timing-tables");
         build_timing_tables(cfg, *run.timing);
     });

@@ -48,7 +48,7 @@ TEST(WorkerPool, StartedWorkRunsOnceAndFinishesWhenEveryThreadWaits) {
     std::atomic<int> late{0};
     run_on_workers(bodies, [&](int b) {
         std::atomic<int>& mine = runs[static_cast<size_t>(b)];
-        Started started([&] {
+        Started started(2, [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             mine.fetch_add(1);
         });
