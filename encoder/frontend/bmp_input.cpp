@@ -78,16 +78,19 @@ int check_header(const Settings& cfg, const char* program, const char* name, FIL
 }
 
 // Reads the bottom `lines` lines of the picture, bottom line first, whatever order
-// the file stores its rows in.
+// the file stores its rows in: they lie together in the file, so one read takes
+// them, and a top-down file's are then turned round.
 int read_rows(const Settings& cfg, const char* program, const char* name, FILE* f, const BmpLayout& layout, int lines,
               unsigned char* buffer) {
     const long row_bytes = static_cast<long>(cfg.mode->width) * kPixelBytes;
-    for (int i = 0; i < lines; ++i) {
-        const int stored = layout.top_down ? layout.lines - 1 - i : i;
-        if (std::fseek(f, static_cast<long>(layout.offset + stored * row_bytes), SEEK_SET) != 0 ||
-            std::fread(buffer + i * row_bytes, 1, row_bytes, f) != static_cast<size_t>(row_bytes))
-            return file_error(program, name, "cannot read the pixel array");
-    }
+    const long first_stored = layout.top_down ? layout.lines - lines : 0;
+    const size_t bytes = static_cast<size_t>(lines) * row_bytes;
+    if (std::fseek(f, static_cast<long>(layout.offset + first_stored * row_bytes), SEEK_SET) != 0 ||
+        std::fread(buffer, 1, bytes, f) != bytes)
+        return file_error(program, name, "cannot read the pixel array");
+    if (layout.top_down)
+        for (int i = 0, j = lines - 1; i < j; ++i, --j)
+            std::swap_ranges(buffer + i * row_bytes, buffer + (i + 1) * row_bytes, buffer + j * row_bytes);
     return 0;
 }
 

@@ -120,10 +120,12 @@ void fill_visible_lists(Timing& tim) {
 
 void build_timing_tables(const Settings& cfg, Timing& tim) {
     const Layout& layout = kLayouts[cfg.mode->id];
+    // A run's Timing comes zeroed: clearing its tables would only fault in their
+    // megabyte of pages. One built before (its width set) is cleared.
+    if (tim.largeur != 0) clear_tables(tim);
     tim.debutlimit = 2;
     tim.largeur = cfg.mode->width;
     tim.limit = layout.limit;
-    clear_tables(tim);
     fill_visibility(cfg, tim, layout);
     fill_summary_rows(tim);
     fill_visible_lists(tim);
