@@ -5,9 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "process.h"
@@ -35,8 +37,9 @@ struct Job {
     Job(const std::function<void(int)>& work, int bodies) : body(&work), width(bodies) {}
     const std::function<void(int)>* body;
     int width;
-    int taken = 0;                  // bodies handed out
-    std::atomic<int> finished{0};   // bodies returned, counted under the pool's lock
+    int taken = 0;                 // bodies handed out
+    std::atomic<int> finished{0};  // bodies returned, counted under the pool's lock
+    std::exception_ptr failure;    // the first exception a body ended with
     std::condition_variable all_finished;
 };
 
@@ -54,13 +57,15 @@ public:
         while (job.taken < job.width) run_body(job, hold);
         TimelineSpan span("wait");
         const auto all_returned = [&] { return job.finished.load(std::memory_order_acquire) == job.width; };
-        if (all_returned()) return;
-        hold.unlock();
-        look_for(all_returned);
-        // Taken again before the job goes: the last body's thread counts and
-        // notifies under the lock, so it is done with the job once the lock is ours.
-        hold.lock();
-        job.all_finished.wait(hold, all_returned);
+        if (!all_returned()) {
+            hold.unlock();
+            look_for(all_returned);
+            // Taken again before the job goes: the last body's thread counts and
+            // notifies under the lock, so it is done with the job once the lock is ours.
+            hold.lock();
+            job.all_finished.wait(hold, all_returned);
+        }
+        if (job.failure) std::rethrow_exception(job.failure);
     }
 
     void start_in_background(int wanted) {
@@ -126,8 +131,14 @@ private:
         const int worker = job.taken++;
         if (job.taken == job.width) jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
         hold.unlock();
-        (*job.body)(worker);
+        std::exception_ptr failure;
+        try {
+            (*job.body)(worker);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         hold.lock();
+        if (failure && !job.failure) job.failure = failure;
         if (job.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == job.width) job.all_finished.notify_all();
     }
 
@@ -192,6 +203,7 @@ struct Started::End {
     std::mutex lock;
     std::condition_variable reached;
     std::function<void()> task;
+    std::exception_ptr failure;  // what the task ended with, read once done
     std::atomic<bool> done{false};
 
     void claim_and_run() {
@@ -201,7 +213,11 @@ struct Started::End {
             claimed.swap(task);
         }
         if (!claimed) return;
-        claimed();
+        try {
+            claimed();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         const std::lock_guard<std::mutex> hold(lock);
         done.store(true, std::memory_order_release);
         reached.notify_all();
@@ -217,6 +233,11 @@ Started::Started(int threads, std::function<void()> task) : end_(std::make_share
 }
 
 void Started::finish() {
+    wait();
+    if (end_->failure) std::rethrow_exception(std::exchange(end_->failure, nullptr));
+}
+
+void Started::wait() {
     end_->claim_and_run();
     const auto done = [this] { return end_->done.load(std::memory_order_acquire); };
     if (done()) return;

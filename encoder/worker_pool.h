@@ -14,7 +14,9 @@
 // other, on the calling thread alone when no thread can be started. A body may
 // call run_on_workers itself (a picture of a batch sharing out its blocks): the
 // calling thread always works on its own call, so nested calls finish even when
-// every thread of the pool is busy.
+// every thread of the pool is busy. When a body ends with an exception (a buffer
+// that cannot be allocated), the others still run to their end and the call then
+// throws the first such exception on the calling thread.
 void run_on_workers(int width, const std::function<void(int worker)>& body);
 
 // Runs task on a thread of the pool when one is free, without waiting for it (on
@@ -23,19 +25,21 @@ void run_on_workers(int width, const std::function<void(int worker)>& body);
 void run_detached(std::function<void()> task);
 
 // Work started on a pool thread, when one is free, beside what the caller does
-// next; finish() or the destructor returns once it has returned. With `threads`
-// 1, or without a pool thread, the work is done in the constructor. For work the
-// caller needs later, such as tables that depend on the options alone, built
-// while a file is read.
+// next; finish() returns once it has returned, with its exception if it ended
+// with one, and the destructor waits for it likewise but drops any exception.
+// With `threads` 1, or without a pool thread, the work is done in the
+// constructor. For work the caller needs later, such as tables that depend on
+// the options alone, built while a file is read.
 class Started {
 public:
     Started(int threads, std::function<void()> task);
-    ~Started() { finish(); }
+    ~Started() { wait(); }
     Started(const Started&) = delete;
     Started& operator=(const Started&) = delete;
     void finish();
 
 private:
+    void wait();
     struct End;
     std::shared_ptr<End> end_;
 };

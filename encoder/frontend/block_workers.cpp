@@ -31,8 +31,9 @@ namespace {
 constexpr unsigned kBlockSeed = 2394;  // every block draws the same numbers in every run
 
 // One line on a terminal's standard error, rewritten as blocks finish; every
-// count is shown, also when several blocks finished at once. The pictures of a
-// batch, several at once, show none.
+// count is shown, also when several blocks finished at once. Only the program's
+// one-picture runs show it: the pictures of a batch, several at once, and those of
+// the library show none.
 struct Progress {
     int start;
     bool shown;
@@ -76,7 +77,7 @@ struct BlockRun {
              Lines& lines, const std::vector<int>& taken)
         : in(inputs), tgt(targets), rec(record), dif(diffusion), outs(outputs), ln(lines), order(taken), text(taken.size()),
           figures(taken.size()), done(new std::atomic<bool>[taken.size()]()),
-          progress{inputs.start, !inputs.cfg.batch && progress_terminal()} {
+          progress{inputs.start, inputs.cfg.progress} {
         progress.total = count();
     }
     int count() const { return static_cast<int>(order.size()); }
