@@ -78,10 +78,14 @@ struct Targets {
     uint16_t paletteOriginaleR2[kColumns][kLines];
     uint16_t paletteOriginaleV2[kColumns][kLines];
     uint16_t paletteOriginaleB2[kColumns][kLines];
-    // columns 0..largeur-1; post_error_diffusion turns fields 0..2 into its running targets
-    int paletteOriginale[kColumns][kLines][kFields];
+    // The pixel records in 16 bits, half the pages of 32: they hold the picture's
+    // values 0..255, and the running targets of the post error diffusion stay within
+    // a few hundred of them (an error is passed on only while every channel is near
+    // its register's colour). Columns 0..largeur-1; post_error_diffusion turns fields
+    // 0..2 into its running targets.
+    int16_t paletteOriginale[kColumns][kLines][kFields];
     // columns 1..largeur; predither rewrites fields 1..6
-    int vecteurinit[kColumns][kLines][kFields];
+    int16_t vecteurinit[kColumns][kLines][kFields];
     // predither's working values
     double paletteOriginalePreDith[kColumns][kLines][kFields];
 };
@@ -141,7 +145,9 @@ struct SlotDistance {
 // The block record: the first record, the walk's and the refined one, each block
 // writing only its own lines.
 struct Record {
-    SlotDistance palettesaved[kSavedColumns][kLines];  // [x][y]
+    // [y][x]: line by line, so that workers saving the lines of neighbouring blocks
+    // at once do not write the same cache lines.
+    SlotDistance palettesaved[kLines][kSavedColumns];
     int vecteurfinalsaved[kSegments][kLines][kFields]; // [slot][y][1..12]
     // with --refine, refine_block_record: each picture line's sum of squared channel
     // errors of the first-pass choice against vecteurinit, before and after
@@ -153,9 +159,13 @@ struct Record {
 struct Diffusion {
     // The first-pass palette table, 0..255, line by line: the workers that fill the
     // lines of their blocks at once write pages of their own.
-    int16_t palette1ereOptimisation[kLines][kColumns][kChannels][kRegisters];
-    int paletteOriginaleOld[kColumns][kLines][kFields];  // post_error_diffusion: the undiffused targets
-    int paletteFloyd[kColumns][kLines][kFields];         // and the colours it shows
+    uint8_t palette1ereOptimisation[kLines][kColumns][kChannels][kRegisters];
+    // post_error_diffusion's tables, line by line as it goes: the undiffused targets,
+    // the picture's values taken before any error reaches their line, and the colours
+    // it shows, 0..255, with their register in field 3. In the narrowest type that
+    // holds them, so that the run touches as few pages as it can.
+    int16_t paletteOriginaleOld[kLines][kColumns][kFields];  // [y][x]
+    uint8_t paletteFloyd[kLines][kColumns][kFields];         // [y][x]
 };
 
 constexpr int kTimers = 11;

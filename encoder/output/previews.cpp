@@ -63,12 +63,12 @@ void read_preview_header(const Settings& cfg, const Targets& tgt, const Timing& 
 }
 
 void first_pass_colour(const Record& rec, int x, int y, int field, int rgb[3]) {
-    const int* colour = rec.vecteurfinalsaved[rec.palettesaved[x][y].segment][y];
+    const int* colour = rec.vecteurfinalsaved[rec.palettesaved[y][x].segment][y];
     for (int c = 0; c < 3; ++c) rgb[c] = std::min(colour[field + c], 255);
 }
 
 void diffused_colour(const Diffusion& dif, int x, int y, int field, int rgb[3]) {
-    for (int c = 0; c < 3; ++c) rgb[c] = dif.paletteFloyd[x - 1][y][field + c] & 0xFF;
+    for (int c = 0; c < 3; ++c) rgb[c] = dif.paletteFloyd[y][x - 1][field + c] & 0xFF;
 }
 
 // Rows run from the bottom line of the picture to the top, pixels blue, green, red.

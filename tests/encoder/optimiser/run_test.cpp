@@ -72,7 +72,7 @@ TEST_F(RunDriverTest, TheTotalIsTheSumOfTheSavedChoicesAndEachIsTheCheapestVisib
         for (int x = 1; x <= kWidth; ++x) {
             SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
             const testsupport::Rgb target = picture_colour(x, y);
-            const SlotDistance saved = rec.palettesaved[x][y];
+            const SlotDistance saved = rec.palettesaved[y][x];
             ASSERT_EQ(tim.paletteactive[x][saved.segment], 1);
             ASSERT_GE(saved.segment, tim.debutlimit);
             const long long own = pixel_cost(&rec.vecteurfinalsaved[saved.segment][y][1], target);

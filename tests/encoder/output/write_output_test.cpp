@@ -85,11 +85,11 @@ TEST_F(SyntheticRun, PreviewRowsRunFromTheBottomLineAndCapAt255) {
     cfg.ispreview = 1;
     write_header_source();
     // Top-right pixel: slot 9; bottom-left pixel: slot 2 with a red above 255.
-    rec.palettesaved[320][1].segment = 9;
+    rec.palettesaved[1][320].segment = 9;
     rec.vecteurfinalsaved[9][1][1] = 17;
     rec.vecteurfinalsaved[9][1][2] = 34;
     rec.vecteurfinalsaved[9][1][3] = 51;
-    rec.palettesaved[1][3].segment = 2;
+    rec.palettesaved[3][1].segment = 2;
     rec.vecteurfinalsaved[2][3][1] = 300;
     rec.vecteurfinalsaved[2][3][3] = 68;
     run_output();
@@ -131,7 +131,7 @@ TEST_F(SyntheticRun, TwoPalettesWithoutPairsGiveZeroDiffusedBitmaps) {
     for (int x = 0; x < 320; ++x)
         for (int y = 1; y <= 200; ++y)
             for (int r = 0; r < kRegisters; ++r) dif.palette1ereOptimisation[y][x][0][r] = 17 * r;
-    for (int x = 1; x <= 320; ++x) rec.palettesaved[x][1].segment = 7;
+    for (int x = 1; x <= 320; ++x) rec.palettesaved[1][x].segment = 7;
     run_output();
     Bytes f = testsupport::read_file("Fpic.TVR");
     Bytes f2 = testsupport::read_file("picF2.tVR");
