@@ -11,6 +11,7 @@
 #include "../output/output.h"
 #include "../prep/prep.h"
 #include "../timeline.h"
+#include "../worker_pool.h"
 #include "frontend.h"
 
 namespace {
@@ -131,9 +132,19 @@ int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures) {
     Targets& tgt = *run.targets;
     Errors& err = run.errors;
     if (const std::string why = input_as_output_refusal(cfg, outs); !why.empty()) return err.about(cfg.arg, why.c_str());
-    if (int rc = read_pictures(cfg, tgt, run.lines, err, &pictures.bmp, &pictures.bmp2)) return rc;
+    // The timing tables depend on the options alone: a pool thread builds them,
+    // faulting their pages in, while the pictures are read.
+    Started tables(cfg.threads, [&] {
+        TimelineSpan span("timing-tables");
+        build_timing_tables(cfg, *run.timing);
+    });
+    {
+        TimelineSpan span("read");
+        if (int rc = read_pictures(cfg, tgt, run.lines, err, &pictures.bmp, &pictures.bmp2)) return rc;
+    }
     if (const char* why = viewer_refusal(cfg, tgt)) return err.about(cfg.arg, why);
     if (int rc = prepare_output_folder(cfg, err)) return rc;
-    build_timing_tables(cfg, *run.timing);
-    return setup_line_blocks(cfg, tgt, run.blocks, run.lines, err);
+    const int rc = setup_line_blocks(cfg, tgt, run.blocks, run.lines, err);
+    tables.finish();
+    return rc;
 }
