@@ -212,8 +212,8 @@ constexpr char kLeftCountMark = '\x01';
 // words, each ending in a newline, in the order they came: the stages add them
 // here instead of printing them. They are kept in `text` for whoever takes them,
 // the library's caller for one; the program sets `show`, which gets each line as it
-// comes and prints it on the standard error, where today's runs show it between
-// their standard-output lines.
+// comes and prints it on the standard error, so that it falls in its place between
+// the run's standard-output lines.
 struct Errors {
     const char* program = "tavrim";  // the name most lines begin with
     std::string text;

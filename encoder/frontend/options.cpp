@@ -220,7 +220,7 @@ int refuse_fit(const Settings& cfg, Errors& err) {
 }
 
 // The one argument the command line allows after the file name is not used: a
-// line on the standard error says so, and the run goes on as without it.
+// line among the errors says so, and the run goes on as without it.
 void note_ignored(Errors& err, const char* argument) {
     err.about(argument, argument[0] == '-' ? "ignored: options go before the file name"
                                            : "ignored: one picture is encoded per run");

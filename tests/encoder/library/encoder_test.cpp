@@ -155,6 +155,7 @@ TEST(EncoderLibrary, ErrorsComeBackAsTheProgramsLines) {
     fs::create_directory(dir + "/folder.bmp");
     std::ofstream(dir + "/text.bmp") << "not a picture";
     std::ofstream(dir + "/afile") << "x";
+    fs::copy_file(picture_file, dir + "/photo.TVR");
     enum Step { kSettings, kPicture, kWriting };
     struct Case {
         const char* what;
@@ -173,6 +174,7 @@ TEST(EncoderLibrary, ErrorsComeBackAsTheProgramsLines) {
         {"an empty name", {"-1"}, "", kPicture, nullptr, nullptr},
         {"a folder", {"-1"}, dir + "/folder.bmp", kPicture, nullptr, nullptr},
         {"no BMP (with the --fit hint)", {"-1"}, dir + "/text.bmp", kPicture, nullptr, nullptr},
+        {"an input an output would replace", {"-1"}, dir + "/photo.TVR", kPicture, nullptr, nullptr},
         {"a companion that is a folder", {"-1", "--pixpal=2"}, picture_file, kPicture, "pic_bis.bmp", nullptr},
         {"a viewer of a mode it does not show", {"--mode=1", "--prg=1"}, picture_file, kPicture, nullptr, nullptr},
         {"an output folder that is a file", {"-1", "--outdir=" + dir + "/afile"}, picture_file, kPicture, nullptr, nullptr},
@@ -202,8 +204,7 @@ TEST(EncoderLibrary, ErrorsComeBackAsTheProgramsLines) {
             EXPECT_EQ(refused.status, program.status);
             EXPECT_EQ(refused.text, program.err);
         }
-        EXPECT_NE(refused.text.find('\n'), std::string::npos);
-        EXPECT_EQ(refused.text.back(), '\n');
+        EXPECT_TRUE(!refused.text.empty() && refused.text.back() == '\n') << refused.text;
         if (c.blocked) fs::remove(dir + "/" + c.blocked);
         EXPECT_EQ(fs::exists(dir + "/pic.TVR"), c.fails_at == kWriting);
         fs::remove(dir + "/pic.TVR");
