@@ -72,12 +72,13 @@ struct Targets {
     int bis_method = 0;  // 1 when the companion picture was read (read_pictures)
     double nbbitsround = 17.0;  // colour step: load_pictures sets 17, detect_colour_step may set 16
     int nbbitsroundint = 17;
-    uint16_t paletteOriginaleR[kColumns][kLines];
-    uint16_t paletteOriginaleV[kColumns][kLines];
-    uint16_t paletteOriginaleB[kColumns][kLines];
-    uint16_t paletteOriginaleR2[kColumns][kLines];
-    uint16_t paletteOriginaleV2[kColumns][kLines];
-    uint16_t paletteOriginaleB2[kColumns][kLines];
+    // The pictures' channels, bytes as the BMP files hold them.
+    uint8_t paletteOriginaleR[kColumns][kLines];
+    uint8_t paletteOriginaleV[kColumns][kLines];
+    uint8_t paletteOriginaleB[kColumns][kLines];
+    uint8_t paletteOriginaleR2[kColumns][kLines];
+    uint8_t paletteOriginaleV2[kColumns][kLines];
+    uint8_t paletteOriginaleB2[kColumns][kLines];
     // The pixel records in 16 bits, half the pages of 32: they hold the picture's
     // values 0..255, and the running targets of the post error diffusion stay within
     // a few hundred of them (an error is passed on only while every channel is near
@@ -161,10 +162,10 @@ struct Diffusion {
     // lines of their blocks at once write pages of their own.
     uint8_t palette1ereOptimisation[kLines][kColumns][kChannels][kRegisters];
     // post_error_diffusion's tables, line by line as it goes: the undiffused targets,
-    // the picture's values taken before any error reaches their line, and the colours
-    // it shows, 0..255, with their register in field 3. In the narrowest type that
-    // holds them, so that the run touches as few pages as it can.
-    int16_t paletteOriginaleOld[kLines][kColumns][kFields];  // [y][x]
+    // the picture's bytes taken before any error reaches their line, and the colours
+    // it shows, 0..255, with their register in field 3. In bytes, so that the run
+    // touches as few pages as it can.
+    uint8_t paletteOriginaleOld[kLines][kColumns][kFields];  // [y][x]
     uint8_t paletteFloyd[kLines][kColumns][kFields];         // [y][x]
 };
 

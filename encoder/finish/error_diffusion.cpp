@@ -106,7 +106,7 @@ int deepest_tap(const Settings& cfg) {
 void keep_undiffused_targets(const Targets& tgt, const Timing& tim, Diffusion& dif, int y) {
     for (int x = 0; x < tim.largeur; ++x)
         for (int f = 0; f < kSavedFields; ++f)
-            dif.paletteOriginaleOld[y][x][f] = static_cast<int16_t>(tgt.paletteOriginale[x][y][f]);
+            dif.paletteOriginaleOld[y][x][f] = static_cast<uint8_t>(tgt.paletteOriginale[x][y][f]);
 }
 
 }  // namespace
