@@ -48,6 +48,7 @@ public:
     void run(int width, const std::function<void(int)>& body) {
         Job job(body, width);
         std::unique_lock<std::mutex> hold(lock_);
+        shares_work_ = true;
         start_threads(width - 1, hold);
         jobs_.push_back(&job);
         post_work();
@@ -70,6 +71,7 @@ public:
 
     void start_in_background(int wanted) {
         std::unique_lock<std::mutex> hold(lock_);
+        shares_work_ = true;
         if (count_threads() >= wanted) return;
         start_threads(1, hold);
         if (threads_.empty()) return;
@@ -151,10 +153,12 @@ private:
         const auto work_there = [this] { return !jobs_.empty() || !detached_.empty(); };
         for (;;) {
             if (!work_there()) {
-                const unsigned seen = posted_.load(std::memory_order_relaxed);
-                hold.unlock();
-                look_for([&] { return posted_.load(std::memory_order_acquire) != seen; });
-                hold.lock();
+                if (shares_work_) {
+                    const unsigned seen = posted_.load(std::memory_order_relaxed);
+                    hold.unlock();
+                    look_for([&] { return posted_.load(std::memory_order_acquire) != seen; });
+                    hold.lock();
+                }
                 work_to_take_.wait(hold, work_there);
             }
             if (!jobs_.empty()) {
@@ -176,6 +180,10 @@ private:
     std::vector<std::thread> threads_;
     int starting_ = 0;  // threads being started, the lock let go meanwhile
     std::atomic<unsigned> posted_{0};  // times work was added
+    // Whether work is shared out on several threads; until then the pool serves
+    // only detached tasks (a one-thread run's memory handed back), and its thread
+    // sleeps as soon as it has none, leaving the processor to other processes.
+    bool shares_work_ = false;
 };
 
 // Made once and never destroyed: its threads wait for work until the process ends.
