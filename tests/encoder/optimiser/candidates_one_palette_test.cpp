@@ -1,6 +1,7 @@
 // Candidate lists of the one-palette modes on tiny blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -62,6 +63,20 @@ TEST_F(CandidatesTest, ListsHoldOneEntryPerPixelThenTheNewSecondLevels) {
     // Segments 0 and 1 show nowhere in this layout: empty lists.
     EXPECT_EQ(o.unik_colors_segment_nb[0], 0);
     EXPECT_EQ(o.unik_colors_segment_nb[1], 0);
+}
+
+// Counts stop at 255 rather than wrap: after 256 pixels of one colour the colour
+// is still counted, so the second levels do not append it again.
+TEST_F(CandidatesTest, AColourOfManyPixelsStaysCounted) {
+    constexpr int kWidth = 256;
+    tiny::set_layout(tim, kWidth, {{1, kWidth}});
+    tiny::set_block(blk, o, 5);
+    for (int x = 1; x <= kWidth; ++x) tiny::set_pixel(tgt, x, 5, 17, 34, 51);
+    build_candidates_one_palette(in, o);
+    const int g = tim.limit + 2;
+    const std::vector<int> global = codes(g);
+    EXPECT_EQ(std::count(global.begin(), global.end(), code(1, 2, 3)), kWidth);
+    EXPECT_NE(o.unik_colors_freq[g][code(1, 2, 3)], 0);
 }
 
 TEST_F(CandidatesTest, FixedSlotsTakeTheirColourOncePerPixelAndLine) {
