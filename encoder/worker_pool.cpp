@@ -32,11 +32,22 @@ public:
         start_threads(width - 1, hold);
         jobs_.push_back(&job);
         work_to_take_.notify_all();
+        for (Job* waiting : waiting_) waiting->all_finished.notify_one();
         // The caller takes bodies of its own job until none is left, so that its
         // job finishes even when no pool thread is free to help.
         while (job.taken < job.width) run_body(job, hold);
-        TimelineSpan span("wait");
-        job.all_finished.wait(hold, [&] { return job.finished == job.width; });
+        // Until the last of them returns, it works on other jobs' bodies (the line
+        // blocks of another picture of a batch) rather than wait idle.
+        waiting_.push_back(&job);
+        while (job.finished < job.width) {
+            if (!jobs_.empty()) {
+                run_body(*jobs_.front(), hold);
+                continue;
+            }
+            TimelineSpan span("wait");
+            job.all_finished.wait(hold, [&] { return job.finished == job.width || !jobs_.empty(); });
+        }
+        waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &job));
     }
 
     void run_detached(std::function<void()> task) {
@@ -105,6 +116,7 @@ private:
     std::mutex lock_;
     std::condition_variable work_to_take_;
     std::deque<Job*> jobs_;  // jobs with bodies not handed out yet, oldest first
+    std::vector<Job*> waiting_;  // jobs whose callers wait for their last bodies
     std::deque<std::function<void()>> detached_;
     std::vector<std::thread> threads_;
 };
