@@ -13,7 +13,9 @@
 // other, on the calling thread alone when no thread can be started. A body may
 // call run_on_workers itself (a picture of a batch sharing out its blocks): the
 // calling thread always works on its own call, so nested calls finish even when
-// every thread of the pool is busy.
+// every thread of the pool is busy. Once its call's bodies are all handed out, the
+// calling thread works on other calls' bodies until its own last one returns (so
+// it may return a body's time later).
 void run_on_workers(int width, const std::function<void(int worker)>& body);
 
 // Runs task on a thread of the pool when one is free, without waiting for it (on
