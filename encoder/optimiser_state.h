@@ -89,7 +89,10 @@ struct OptimiserState {
     // a code in a segment, and entries stop at kCandidateCap. Half the pages to fault
     // in when a worker's state is first cleared.
     int16_t unik_colors_freq[kSegments][kCodes];
-    int16_t unik_colors_segment_id[kSegments][kCodes];
+    // The last entry of each code in the global list, 0 where it has none: the other
+    // lists find their entries' global index here. Only the global list's row of the
+    // segments' entry numbers is ever read, so it is the only one kept.
+    int16_t unik_colors_segment_id[kCodes];
     CodeIndex tab_colors_unique[kSegments][kPairEntries];
     // First entry holding each pair code: [0] in the global list, [1] in the
     // segment being built (the global list uses [0] while it is built itself).

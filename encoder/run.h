@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -51,6 +52,7 @@ struct Settings {
     int threads = 1;            // pictures' parts worked on at once; the files never depend on it
     int fit = 0;                // --fit=: a Fit of frontend.h, 0 none
     int batch = 0;              // --batch: index in argv of its first picture, 0 without (arg is then null)
+    bool progress = false;      // the line loop shows its progress line: the program's one-picture runs on a terminal
 };
 
 // The annealing constants read_options derives from the quality and the dithering.
@@ -70,16 +72,21 @@ struct Targets {
     int bis_method = 0;  // 1 when the companion picture was read (read_pictures)
     double nbbitsround = 17.0;  // colour step: load_pictures sets 17, detect_colour_step may set 16
     int nbbitsroundint = 17;
-    uint16_t paletteOriginaleR[kColumns][kLines];
-    uint16_t paletteOriginaleV[kColumns][kLines];
-    uint16_t paletteOriginaleB[kColumns][kLines];
-    uint16_t paletteOriginaleR2[kColumns][kLines];
-    uint16_t paletteOriginaleV2[kColumns][kLines];
-    uint16_t paletteOriginaleB2[kColumns][kLines];
-    // columns 0..largeur-1; post_error_diffusion turns fields 0..2 into its running targets
-    int paletteOriginale[kColumns][kLines][kFields];
+    // The pictures' channels, bytes as the BMP files hold them.
+    uint8_t paletteOriginaleR[kColumns][kLines];
+    uint8_t paletteOriginaleV[kColumns][kLines];
+    uint8_t paletteOriginaleB[kColumns][kLines];
+    uint8_t paletteOriginaleR2[kColumns][kLines];
+    uint8_t paletteOriginaleV2[kColumns][kLines];
+    uint8_t paletteOriginaleB2[kColumns][kLines];
+    // The pixel records in 16 bits, half the pages of 32: they hold the picture's
+    // values 0..255, and the running targets of the post error diffusion stay within
+    // a few hundred of them (an error is passed on only while every channel is near
+    // its register's colour). Columns 0..largeur-1; post_error_diffusion turns fields
+    // 0..2 into its running targets.
+    int16_t paletteOriginale[kColumns][kLines][kFields];
     // columns 1..largeur; predither rewrites fields 1..6
-    int vecteurinit[kColumns][kLines][kFields];
+    int16_t vecteurinit[kColumns][kLines][kFields];
     // predither's working values
     double paletteOriginalePreDith[kColumns][kLines][kFields];
 };
@@ -139,7 +146,9 @@ struct SlotDistance {
 // The block record: the first record, the walk's and the refined one, each block
 // writing only its own lines.
 struct Record {
-    SlotDistance palettesaved[kSavedColumns][kLines];  // [x][y]
+    // [y][x]: line by line, so that workers saving the lines of neighbouring blocks
+    // at once do not write the same cache lines.
+    SlotDistance palettesaved[kLines][kSavedColumns];
     int vecteurfinalsaved[kSegments][kLines][kFields]; // [slot][y][1..12]
     // with --refine, refine_block_record: each picture line's sum of squared channel
     // errors of the first-pass choice against vecteurinit, before and after
@@ -151,9 +160,13 @@ struct Record {
 struct Diffusion {
     // The first-pass palette table, 0..255, line by line: the workers that fill the
     // lines of their blocks at once write pages of their own.
-    int16_t palette1ereOptimisation[kLines][kColumns][kChannels][kRegisters];
-    int paletteOriginaleOld[kColumns][kLines][kFields];  // post_error_diffusion: the undiffused targets
-    int paletteFloyd[kColumns][kLines][kFields];         // and the colours it shows
+    uint8_t palette1ereOptimisation[kLines][kColumns][kChannels][kRegisters];
+    // post_error_diffusion's tables, line by line as it goes: the undiffused targets,
+    // the picture's bytes taken before any error reaches their line, and the colours
+    // it shows, 0..255, with their register in field 3. In bytes, so that the run
+    // touches as few pages as it can.
+    uint8_t paletteOriginaleOld[kLines][kColumns][kFields];  // [y][x]
+    uint8_t paletteFloyd[kLines][kColumns][kFields];         // [y][x]
 };
 
 constexpr int kTimers = 11;
@@ -196,6 +209,32 @@ struct Lines {
 };
 constexpr char kLeftCountMark = '\x01';
 
+// The error lines of one run (or of one call of the library), in the program's own
+// words, each ending in a newline, in the order they came: the stages add them
+// here instead of printing them. They are kept in `text` for whoever takes them,
+// the library's caller for one; the program sets `show`, which gets each line as it
+// comes and prints it on the standard error, so that it falls in its place between
+// the run's standard-output lines.
+struct Errors {
+    const char* program = "tavrim";  // the name most lines begin with
+    std::string text;
+    std::function<void(const std::string& lines)> show;
+
+    // Lines as they are: the help text, or lines another record kept.
+    void add(const std::string& lines);
+    // One line or more formed by the format, which ends them with their newlines.
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // "program: file: message". Returns the exit code 1.
+    int about(const char* file, const char* message);
+    // "name: " and the system's text of `error` (an errno value taken right where
+    // the call failed), as perror prints it. Returns the exit code 1.
+    int system(const char* name, int error);
+    // The lines kept so far, which the record no longer holds.
+    std::string take();
+};
+// The system's text of an errno value (strerror's), safe to ask from any thread.
+std::string system_error_text(int error);
+
 // A heap object of a trivially destructible part, its bytes zero as a fresh
 // process's .bss, so that untouched pages cost no memory.
 struct FreeBytes {
@@ -223,4 +262,5 @@ struct Run {
     Zeroed<Diffusion> diffusion = make_zeroed<Diffusion>();
     Report report;
     Lines lines;
+    Errors errors;
 };

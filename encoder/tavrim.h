@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 
 // ---------------------------------------------------------------- dimensions
 constexpr int kColumns = 450;        // per-pixel arrays: columns 0..449
@@ -57,7 +58,12 @@ inline int weighted_error(int dr, int dg, int db) {
 }
 
 // ---------------------------------------------------------------- shared helpers
-// Allocation-failure report naming the buffer; ends the process with exit code 1.
+// A buffer the run cannot go on without could not be allocated: what() is the
+// error line (with its newline) naming it, and the run ends with exit code 1.
+struct AllocationFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Throws the AllocationFailure of the buffer allocated at that source line.
 [[noreturn]] void allocation_failure(int line, const char* buffer);
 // Milliseconds of a monotonic clock since its first reading (1000 ticks per
 // second): the one clock of every timer and of the report.

@@ -3,14 +3,13 @@
 #include <time.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "tavrim.h"
 
 void allocation_failure(int line, const char* buffer) {
-    std::fprintf(stderr, "%s:%d:allocation for pointer `%s' failed\n", "tavrim", line, buffer);
-    std::exit(1);
+    throw AllocationFailure("tavrim:" + std::to_string(line) + ":allocation for pointer `" + buffer + "' failed\n");
 }
 
 // A coarse monotonic clock where the system has one, the standard steady clock

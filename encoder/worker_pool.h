@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 // Runs body(0) .. body(width - 1), each once, on up to `width` threads at once,
 // the calling thread one of them, and returns when every body has returned. The
@@ -15,13 +16,42 @@
 // calling thread always works on its own call, so nested calls finish even when
 // every thread of the pool is busy. Once its call's bodies are all handed out, the
 // calling thread works on other calls' bodies until its own last one returns (so
-// it may return a body's time later).
+// it may return a body's time later). When a body ends with an exception (a buffer
+// that cannot be allocated), the others still run to their end and the call then
+// throws the first such exception on the calling thread.
 void run_on_workers(int width, const std::function<void(int worker)>& body);
 
 // Runs task on a thread of the pool when one is free, without waiting for it (on
 // the calling thread, before returning, when the pool has no thread): for work
 // whose end nobody waits for, such as handing a run's memory back.
 void run_detached(std::function<void()> task);
+
+// Work started on a pool thread, when one is free, beside what the caller does
+// next; finish() returns once it has returned, with its exception if it ended
+// with one, and the destructor waits for it likewise but drops any exception.
+// With `threads` 1, or without a pool thread, the work is done in the
+// constructor. For work the caller needs later, such as tables that depend on
+// the options alone, built while a file is read.
+class Started {
+public:
+    Started(int threads, std::function<void()> task);
+    ~Started() { wait(); }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    void finish();
+
+private:
+    void wait();
+    struct End;
+    std::shared_ptr<End> end_;
+};
+
+// Starts, without waiting for them, the pool threads that work shared out on up
+// to `threads` threads needs (never more than the hardware threads): a thread
+// takes some 50 us to start, which the caller of the first run_on_workers would
+// otherwise spend before any work, one thread after the other. The caller starts
+// one; that one starts the others while the caller goes on.
+void start_workers(int threads);
 
 // The machine's hardware threads, 1 when unknown.
 int hardware_threads();

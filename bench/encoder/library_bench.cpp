@@ -25,12 +25,13 @@ constexpr long kMostMovesOfAWalk = 10000;
 
 const std::vector<std::string> kOneThread = {"-3", "--threads=1"};
 
-// Reads and encodes the file; the benchmark stops with the error on a refusal.
+// Reads and encodes the file; the benchmark stops with the error's lines on a
+// refusal.
 tavrim::Result encode_file(const tavrim::Settings& settings, const std::string& file) {
     tavrim::Picture picture(settings, file);
     tavrim::Result result = tavrim::encode(picture);
     if (result.exit_status != 0) {
-        std::fprintf(stderr, "%s: %s\n", file.c_str(), result.error.c_str());
+        std::fputs(result.error.c_str(), stderr);
         std::exit(1);
     }
     return result;

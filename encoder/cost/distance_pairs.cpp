@@ -2,6 +2,7 @@
 // colours, one from each palette, so the eye sees their mixture. The cost of a
 // pair is the error of that mixture plus (by dither mode) a share of each colour's
 // own error, split unevenly between the two dither phases.
+#include <algorithm>
 #include <cstring>
 
 #include "cost.h"
@@ -118,7 +119,9 @@ void distance_1pix2pal(const BlockInputs& in, OptimiserState& o) {
     for (int x = 1; x <= in.tim.largeur; ++x) {
         for (int j = 0; j < in.blk.lines(); ++j) {
             const int y = block_picture_line(in.blk, o, j);
-            in.kernels->pair_distances(pairs, rule, entries, in.tgt.vecteurinit[x][y], d);
+            int t[kChannels + 1];  // fields 0..6 of the pixel's record, as the kernels take them
+            std::copy_n(in.tgt.vecteurinit[x][y], kChannels + 1, t);
+            in.kernels->pair_distances(pairs, rule, entries, t, d);
             store_phases(in, o, j, x, dither_phase(in, x, y), d, pairs, entries);
         }
     }

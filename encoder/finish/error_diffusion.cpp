@@ -39,7 +39,8 @@ const Kernel kKernels[] = {
 // picture each colour is compared with its own target; without one both pictures
 // and both palette colours are compared as sums. The distances of all registers
 // are worked out in one loop over the table's register rows, which vectorises.
-int nearest_register(const Targets& tgt, const Diffusion& dif, const int* t, int x, int y, int error[3]) {
+template <typename Value>
+int nearest_register(const Targets& tgt, const Diffusion& dif, const Value* t, int x, int y, int error[3]) {
     const auto& p = dif.palette1ereOptimisation[y][x];
     int d[kRegisters];
     if (tgt.bis_method == 1) {
@@ -70,14 +71,14 @@ void spread_error(const Settings& cfg, Targets& tgt, const Timing& tim, int x, i
 }
 
 void diffuse_pixel(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusion& dif, int x, int y, int error_limit) {
-    int* target = tgt.paletteOriginale[x][y];
+    int16_t* target = tgt.paletteOriginale[x][y];
     int error[3];
     int bestindice = nearest_register(tgt, dif, target, x, y, error);
     int erreurinit = std::abs(error[0]) + std::abs(error[1]) + std::abs(error[2]);
     int sum = error[0] + error[1] + error[2];
     bool drop = sum >= -kSmallErrorSum && sum <= kSmallErrorSum;
     if (erreurinit >= error_limit) {
-        bestindice = nearest_register(tgt, dif, dif.paletteOriginaleOld[x][y], x, y, error);
+        bestindice = nearest_register(tgt, dif, dif.paletteOriginaleOld[y][x], x, y, error);
         drop = true;
     }
     const auto& p = dif.palette1ereOptimisation[y][x];
@@ -85,12 +86,12 @@ void diffuse_pixel(const Settings& cfg, Targets& tgt, const Timing& tim, Diffusi
     // displays); only its error is dropped.
     for (int c = 0; c < 3; ++c)
         if (std::abs(p[c][bestindice] - target[c]) >= kFarColour) drop = true;
-    int* shown = dif.paletteFloyd[x][y];
+    uint8_t* shown = dif.paletteFloyd[y][x];
     for (int c = 0; c < 3; ++c) {
         shown[c] = p[c][bestindice];
         shown[c + 4] = p[c + 3][bestindice];
     }
-    shown[3] = bestindice;
+    shown[3] = static_cast<uint8_t>(bestindice);
     if (!drop) spread_error(cfg, tgt, tim, x, y, error);
 }
 
@@ -104,7 +105,8 @@ int deepest_tap(const Settings& cfg) {
 
 void keep_undiffused_targets(const Targets& tgt, const Timing& tim, Diffusion& dif, int y) {
     for (int x = 0; x < tim.largeur; ++x)
-        for (int f = 0; f < kSavedFields; ++f) dif.paletteOriginaleOld[x][y][f] = tgt.paletteOriginale[x][y][f];
+        for (int f = 0; f < kSavedFields; ++f)
+            dif.paletteOriginaleOld[y][x][f] = static_cast<uint8_t>(tgt.paletteOriginale[x][y][f]);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ void fill_first_pass_lines(const Targets& tgt, const Timing& tim, const Record& 
             for (const int* k = tim.paletteactive_id[x]; *k >= 0; ++k) {
                 int r = tim.paletteFinale[*k];
                 for (int ch = 0; ch < kChannels; ++ch)
-                    dif.palette1ereOptimisation[y][x - 1][ch][r] = rec.vecteurfinalsaved[*k][y][1 + ch];
+                    dif.palette1ereOptimisation[y][x - 1][ch][r] =
+                        static_cast<uint8_t>(rec.vecteurfinalsaved[*k][y][1 + ch]);
             }
         }
     }

@@ -37,8 +37,8 @@ struct Picture {
 };
 
 // The one line on a failed picture, after the lines saying why.
-void report_failure(const Picture& p, const char* program) {
-    file_error(program, p.run.settings.arg, p.out_of_memory ? "failed: not enough memory" : "failed");
+void report_failure(const Picture& p, Errors& err) {
+    err.about(p.run.settings.arg, p.out_of_memory ? "failed: not enough memory" : "failed");
 }
 
 // The key under which two names of one file meet: the name with its links and
@@ -60,28 +60,24 @@ std::string file_key(const char* name) {
 class BatchFiles {
 public:
     // Returns 0 after noting the picture's files, or the exit code 1 after one line
-    // naming the picture.
-    int claim(const Settings& cfg, Outputs& outs, const char* program) {
+    // in err naming the picture.
+    int claim(const Settings& cfg, Outputs& outs, Errors& err) {
         build_output_names(cfg, outs);
         const auto input = writers_.find(file_key(cfg.arg));
         if (input != writers_.end())
-            return refuse(cfg, program, "is an output file of " + input->second + ", earlier in the batch");
+            return err.about(cfg.arg, ("is an output file of " + input->second + ", earlier in the batch").c_str());
         const std::vector<const char*> names = output_files(cfg, outs);
         for (const char* name : names) {
             const auto earlier = writers_.find(file_key(name));
             if (earlier != writers_.end())
-                return refuse(cfg, program, std::string("would write ") + name + ", which " + earlier->second +
-                                                ", earlier in the batch, writes");
+                return err.about(cfg.arg, (std::string("would write ") + name + ", which " + earlier->second +
+                                           ", earlier in the batch, writes").c_str());
         }
         for (const char* name : names) writers_.emplace(file_key(name), cfg.arg);
         return 0;
     }
 
 private:
-    static int refuse(const Settings& cfg, const char* program, const std::string& why) {
-        return file_error(program, cfg.arg, why.c_str());
-    }
-
     std::map<std::string, std::string> writers_;
 };
 
@@ -99,10 +95,12 @@ void guarded(Picture& p, const Step& step) {
     }
 }
 
-std::unique_ptr<Picture> set_up_picture(const Run& options, const std::string& options_text, const char* file,
-                                        BatchFiles& files, const char* program) {
+// Sets up the picture; its error lines, if any, go to the batch's at once.
+std::unique_ptr<Picture> set_up_picture(Run& options, const std::string& options_text, const char* file,
+                                        BatchFiles& files) {
     auto p = std::make_unique<Picture>();
     Run& run = p->run;
+    run.errors.program = options.errors.program;
     run.report.start = clock_ms();
     run.settings = options.settings;
     run.settings.arg = file;
@@ -110,11 +108,12 @@ std::unique_ptr<Picture> set_up_picture(const Run& options, const std::string& o
     p->text = options_text;
     run.lines.kept = &p->text;
     guarded(*p, [&] {
-        p->rc = files.claim(run.settings, p->outs, program);
-        if (p->rc == 0) p->rc = set_up_run(run, p->outs, p->pictures, program);
+        p->rc = files.claim(run.settings, p->outs, run.errors);
+        if (p->rc == 0) p->rc = set_up_run(run, p->outs, p->pictures);
     });
     p->set_up = p->rc == 0;
-    if (!p->set_up) report_failure(*p, program);
+    options.errors.add(run.errors.take());
+    if (!p->set_up) report_failure(*p, options.errors);
     return p;
 }
 
@@ -124,21 +123,22 @@ void work_on(Picture& p, int number) {
     guarded(p, [&] { work_run(p.run, p.outs, p.pictures.bmp, p.pictures.bmp2, blocks_in_order(p.run.blocks)); });
 }
 
-// Writes the picture's files, its standard-output lines after the line naming it
-// and on a terminal its summary. Returns whether it failed.
-bool finish(Picture& p, int number, int count, Lines& ln, const char* program) {
+// Writes the picture's files, then its error lines of the writing, its
+// standard-output lines after the line naming it and on a terminal its summary.
+// Returns whether it failed.
+bool finish(Picture& p, int number, int count, Run& options) {
     if (p.rc == 0) guarded(p, [&] { p.rc = write_run(p.run, p.outs); });
-    ln.printf("picture %d of %d: %s\n", number + 1, count, p.run.settings.arg);
-    ln.write(p.text);
+    options.errors.add(p.run.errors.take());
+    options.lines.printf("picture %d of %d: %s\n", number + 1, count, p.run.settings.arg);
+    options.lines.write(p.text);
     if (p.set_up && !p.out_of_memory) guarded(p, [&] { summarise_run(p.run, p.outs); });
-    if (p.set_up && p.rc != 0) report_failure(p, program);
+    if (p.set_up && p.rc != 0) report_failure(p, options.errors);
     return p.rc != 0;
 }
 
 }  // namespace
 
 int encode_batch(Run& options, const std::string& options_text, int argc, char** argv) {
-    const char* program = argv[0];
     const int first_file = options.settings.batch;
     const int count = argc - first_file;
     const int at_once = helpful_workers(options.settings.threads, count);
@@ -148,9 +148,9 @@ int encode_batch(Run& options, const std::string& options_text, int argc, char**
         const int round = std::min(at_once, count - first);
         std::vector<std::unique_ptr<Picture>> pictures;
         for (int k = 0; k < round; ++k)
-            pictures.push_back(set_up_picture(options, options_text, argv[first_file + first + k], files, program));
+            pictures.push_back(set_up_picture(options, options_text, argv[first_file + first + k], files));
         run_on_workers(round, [&](int k) { work_on(*pictures[k], first + k); });
-        for (int k = 0; k < round; ++k) failed |= finish(*pictures[k], first + k, count, options.lines, program);
+        for (int k = 0; k < round; ++k) failed |= finish(*pictures[k], first + k, count, options);
         // Handing the runs' memory back takes the system a while (each picture some
         // milliseconds); the next round, or the end of the process, goes on meanwhile.
         run_detached([held = std::make_shared<std::vector<std::unique_ptr<Picture>>>(std::move(pictures))] {

@@ -31,8 +31,9 @@ namespace {
 constexpr unsigned kBlockSeed = 2394;  // every block draws the same numbers in every run
 
 // One line on a terminal's standard error, rewritten as blocks finish; every
-// count is shown, also when several blocks finished at once. The pictures of a
-// batch, several at once, show none.
+// count is shown, also when several blocks finished at once. Only the program's
+// one-picture runs show it: the pictures of a batch, several at once, and those of
+// the library show none.
 struct Progress {
     int start;
     bool shown;
@@ -76,7 +77,7 @@ struct BlockRun {
              Lines& lines, const std::vector<int>& taken)
         : in(inputs), tgt(targets), rec(record), dif(diffusion), outs(outputs), ln(lines), order(taken), text(taken.size()),
           figures(taken.size()), done(new std::atomic<bool>[taken.size()]()),
-          progress{inputs.start, !inputs.cfg.batch && progress_terminal()} {
+          progress{inputs.start, inputs.cfg.progress} {
         progress.total = count();
     }
     int count() const { return static_cast<int>(order.size()); }
@@ -151,10 +152,18 @@ void add_timers(Report& rep, const OptimiserState& o) {
     for (int i = 0; i < kTimers; ++i) rep.timer[i] += o.timer[i];
 }
 
-// One worker: blocks from the shared counter on `state`.
-void work(BlockRun& run, Report& rep, WorkerState& state) {
+// Whether a worker that has just taken the block at position `taken` of the
+// order leaves the following to others: in the last round every block is
+// started as early as it can be, and the workers left without a block follow.
+bool leaves_following(const BlockRun& run, int taken, int workers) {
+    return taken < run.count() && taken >= run.count() - workers;
+}
+
+// One worker of `workers`: blocks from the shared counter on `state`. It takes
+// its next block before it follows the ones done.
+void work(BlockRun& run, Report& rep, WorkerState& state, int workers) {
     const BlockInputs& in = run.in;
-    for (int i = run.next.fetch_add(1); i < run.count(); i = run.next.fetch_add(1)) {
+    for (int i = run.next.fetch_add(1); i < run.count();) {
         const int n = run.order[i];
         {
             TimelineSpan span("block", n);
@@ -164,7 +173,8 @@ void work(BlockRun& run, Report& rep, WorkerState& state) {
         }
         run.done[n].store(true, std::memory_order_release);
         run.finished_nb.fetch_add(1, std::memory_order_acq_rel);
-        follow(run);
+        i = run.next.fetch_add(1);
+        if (!leaves_following(run, i, workers)) follow(run);
     }
     {
         std::lock_guard<std::mutex> hold(run.timers_lock);
@@ -183,7 +193,7 @@ std::vector<BlockFigures> optimise_blocks(const BlockInputs& in, Targets& tgt, R
         TimelineSpan span("states");
         for (int w = 0; w < workers; ++w) states.push_back(new_worker_state());
     }
-    run_on_workers(workers, [&](int w) { work(run, rep, states[w]); });
+    run_on_workers(workers, [&](int w) { work(run, rep, states[w], workers); });
     // Handing the states' memory back takes the system a while (more so while
     // other threads of the process fault pages in); the run goes on meanwhile.
     run_detached([held = std::make_shared<std::vector<WorkerState>>(std::move(states))] {

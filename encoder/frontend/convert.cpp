@@ -11,6 +11,7 @@
 #include "../output/output.h"
 #include "../prep/prep.h"
 #include "../timeline.h"
+#include "../worker_pool.h"
 #include "frontend.h"
 
 namespace {
@@ -100,7 +101,7 @@ void work_run(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned 
 int write_run(Run& run, Outputs& outs) {
     TimelineSpan span("write");
     return write_output(run.settings, *run.targets, *run.timing, run.blocks, *run.record, *run.diffusion, run.report,
-                        outs, run.lines);
+                        outs, run.lines, run.errors);
 }
 
 void summarise_run(const Run& run, const Outputs& outs) {
@@ -126,14 +127,24 @@ int convert(Run& run, Outputs& outs, const unsigned char* bmp, const unsigned ch
     return convert_in_order(run, outs, bmp, bmp2, blocks_in_order(run.blocks));
 }
 
-int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures, const char* program) {
+int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures) {
     const Settings& cfg = run.settings;
     Targets& tgt = *run.targets;
-    if (const std::string why = input_as_output_refusal(cfg, outs); !why.empty())
-        return file_error(program, cfg.arg, why.c_str());
-    if (int rc = read_pictures(cfg, tgt, run.lines, program, &pictures.bmp, &pictures.bmp2)) return rc;
-    if (const char* why = viewer_refusal(cfg, tgt)) return file_error(program, cfg.arg, why);
-    if (int rc = prepare_output_folder(cfg, program)) return rc;
-    build_timing_tables(cfg, *run.timing);
-    return setup_line_blocks(cfg, tgt, run.blocks, run.lines, program);
+    Errors& err = run.errors;
+    if (const std::string why = input_as_output_refusal(cfg, outs); !why.empty()) return err.about(cfg.arg, why.c_str());
+    // The timing tables depend on the options alone: a pool thread builds them,
+    // faulting their pages in, while the pictures are read.
+    Started tables(cfg.threads, [&] {
+        TimelineSpan span("timing-tables");
+        build_timing_tables(cfg, *run.timing);
+    });
+    {
+        TimelineSpan span("read");
+        if (int rc = read_pictures(cfg, tgt, run.lines, err, &pictures.bmp, &pictures.bmp2)) return rc;
+    }
+    if (const char* why = viewer_refusal(cfg, tgt)) return err.about(cfg.arg, why);
+    if (int rc = prepare_output_folder(cfg, err)) return rc;
+    const int rc = setup_line_blocks(cfg, tgt, run.blocks, run.lines, err);
+    tables.finish();
+    return rc;
 }

@@ -15,34 +15,33 @@
 // Standard output: the help text of --help and the line of --version (nothing
 // else then), the block line (always), the run report (always), and with
 // --verbose the options line, the companion name and "fin calc" per block (with
-// the block's own lines). Standard error: the help text, file errors, perror
-// reports, a line naming an ignored argument, and when it is a terminal the
-// progress line and the run summary. With --batch each picture's standard-output
-// lines come after a line naming it, and a failed picture gets a line of its own
-// on the standard error; a terminal shows no progress line then.
+// the block's own lines). The run's error lines (Errors, which the program prints
+// on the standard error as they come): the help text, file errors, perror-style
+// reports, a line naming an ignored argument. On a terminal's standard error the
+// program also shows the progress line and the run summary. With --batch each
+// picture's standard-output lines come after a line naming it, and a failed
+// picture gets an error line of its own; a terminal shows no progress line then.
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../optimiser_state.h"
 #include "../output/output.h"
 
-// Help text on the standard error stream; returns the exit code 1.
-int usage(const char* program);
-// "%s: %s: %s\n" on the standard error stream; returns the exit code 1.
-int file_error(const char* program, const char* file, const char* message);
-
 // Reads the options into the run parameters and derives the annealing constants.
-// Returns 0 to go on, kOptionsAnswered when --help or --version has printed its
-// answer (the program ends with exit code 0), or the exit code to end with.
+// Returns 0 to go on, kOptionsAnswered when --help or --version has given its
+// answer (the program ends with exit code 0), or the exit code to end with after
+// the lines in err (the help text, or one line naming what is refused). A second
+// argument after the file name adds a line to err and is not used.
 constexpr int kOptionsAnswered = -1;
-int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv);
+int read_options(Settings& cfg, Tuning& tune, Lines& ln, Errors& err, int argc, char** argv);
 
 // Reads the input picture and the second picture into two heap buffers and sets
-// height and bis_method. Returns 0 or the exit code.
-int read_pictures(const Settings& cfg, Targets& tgt, Lines& ln, const char* program, unsigned char** bmp, unsigned char** bmp2);
+// height and bis_method. Returns 0, or the exit code after the lines in err.
+int read_pictures(const Settings& cfg, Targets& tgt, Lines& ln, Errors& err, unsigned char** bmp, unsigned char** bmp2);
 
 // --fit: how a picture of another format or size becomes the mode's picture.
 enum class Fit { none, crop, pad, stretch };
@@ -62,15 +61,17 @@ int fit_lines(const Settings& cfg);
 std::string fit_picture(const std::vector<unsigned char>& file, Fit fit, int width, int lines,
                         unsigned char* rows);
 // With --outdir: makes the folder when it is missing (one level) and checks that a
-// file can be written in it. Returns 0, or the exit code 1 after one line naming it.
-int prepare_output_folder(const Settings& cfg, const char* program);
+// file can be written in it. Returns 0, or the exit code 1 after one line in err
+// naming it.
+int prepare_output_folder(const Settings& cfg, Errors& err);
 
 // Builds the palette timing tables of the selected mode and shift.
 void build_timing_tables(const Settings& cfg, Timing& tim);
 
-// Sets the line blocks and prints the block line. Returns 0, or the exit
-// code when a block would touch a line index beyond the working arrays.
-int setup_line_blocks(const Settings& cfg, const Targets& tgt, Blocks& blk, Lines& ln, const char* program);
+// Sets the line blocks and prints the block line. Returns 0, or the exit code
+// after a line in err when a block would touch a line index beyond the working
+// arrays.
+int setup_line_blocks(const Settings& cfg, const Targets& tgt, Blocks& blk, Lines& ln, Errors& err);
 
 // The pictures of a run as read_pictures reads them, given back when it goes.
 struct PictureBuffers {
@@ -87,8 +88,8 @@ struct PictureBuffers {
 // The steps of a run before its work, on its settings: the input refused when an
 // output would replace it, the pictures read, the viewer request checked, the
 // output folder made and tried, the timing tables and the line blocks built.
-// Returns 0 or the exit code.
-int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures, const char* program);
+// Returns 0, or the exit code after the lines in run.errors.
+int set_up_run(Run& run, Outputs& outs, PictureBuffers& pictures);
 
 // The work of a run whose pictures are read and whose timing tables and line
 // blocks are built: preparation, the line loop (with the first-pass table and the
@@ -146,17 +147,20 @@ void print_run_summary(const Settings& cfg, const Targets& tgt, const Timing& ti
                        const Diffusion& dif, const Outputs& outs);
 
 // The program: options, pictures, timing tables, line blocks, convert, on a run
-// of its own. Returns the exit code.
-int run_encoder(int argc, char** argv);
+// of its own whose error lines go to show_errors as they come. Returns the exit
+// code.
+int run_encoder(int argc, char** argv, const std::function<void(const std::string&)>& show_errors);
 // The same on the given run and outputs, which hold what the run wrote when it
 // returns; with --batch they hold the options only, every picture having a run of
-// its own (encode_batch).
+// its own (encode_batch). The run's error lines go to run.errors, named after
+// argv[0].
 int encode_run(Run& run, Outputs& outs, int argc, char** argv);
 // --batch: each picture named in argv from options.settings.batch on, encoded on
 // a run of its own with the options' settings and tuning, its files those of a
 // separate run. options_text (the options' own lines) begins every picture's
 // standard-output lines, which go to options.lines together, in argument order,
-// each picture's after one line naming it. A picture that fails gets one line
-// naming it on the standard error and the others are still done. Returns the exit
-// code: 1 when any picture failed.
+// each picture's after one line naming it. A picture's error lines go to
+// options.errors once it is set up and once it is written, so that they come in
+// argument order; a picture that fails gets one more line naming it there, and the
+// others are still done. Returns the exit code: 1 when any picture failed.
 int encode_batch(Run& options, const std::string& options_text, int argc, char** argv);

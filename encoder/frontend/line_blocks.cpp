@@ -28,7 +28,7 @@ int last_touched_line(const Blocks& blk) { return blk.reference_line(blk.count()
 
 }  // namespace
 
-int setup_line_blocks(const Settings& cfg, const Targets& tgt, Blocks& blk, Lines& ln, const char* program) {
+int setup_line_blocks(const Settings& cfg, const Targets& tgt, Blocks& blk, Lines& ln, Errors& err) {
     std::fflush(stdout);
     const BlockShape& shape = kShapes[cfg.ligneX3 >= 0 && cfg.ligneX3 < kShapeCount ? cfg.ligneX3 : 1];
     blk.hauteurdebut = shape.first_reference;
@@ -44,7 +44,7 @@ int setup_line_blocks(const Settings& cfg, const Targets& tgt, Blocks& blk, Line
         std::snprintf(message, sizeof message,
                       "picture too tall for blocks of %d lines: its last block reaches line %d, above %d",
                       blk.hauteursegment, last, kMaxLine);
-        return file_error(program, cfg.arg, message);
+        return err.about(cfg.arg, message);
     }
     return 0;
 }

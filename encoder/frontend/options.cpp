@@ -55,21 +55,18 @@ static const char kHelpText[] =
     "several at once when threads are free; exit code 1 when any of them failed\n"
     "\n";
 
-int usage(const char* program) {
-    std::fprintf(stderr, kHelpText, program);
-    return 1;
-}
-
 #ifndef TAVRIM_VERSION
 #error "TAVRIM_VERSION, the project's version, comes from CMake"
 #endif
 
-int file_error(const char* program, const char* file, const char* message) {
-    std::fprintf(stderr, "%s: %s: %s\n", program, file, message);
+namespace {
+
+// The help text among the errors, for options the program cannot run with.
+// Returns the exit code 1.
+int usage(Errors& err) {
+    err.printf(kHelpText, err.program);
     return 1;
 }
-
-namespace {
 
 // The options as read: the mode number and the shift keep the form they are given
 // in until every option is read.
@@ -201,41 +198,40 @@ void derive_parameters(const Settings& cfg, Tuning& tune) {
 // The refinement measures the true distance of one colour per pixel: the
 // two-palette modes mix two frames, and dithering modes 2, 3 and 5 make their
 // pattern from the dither phases that it would flatten. Returns the exit code.
-int refuse_refinement(const Settings& cfg, const Tuning& tune, const char* program) {
+int refuse_refinement(const Settings& cfg, const Tuning& tune, Errors& err) {
     if (cfg.refine == 0) return 0;
     if (cfg.pixpal != 1)
-        std::fprintf(stderr, "%s: --refine=%d: --pixpal=%d mixes two frames; the refinement needs one palette "
-                     "(--pixpal=1)\n", program, cfg.refine, cfg.pixpal);
+        err.printf("%s: --refine=%d: --pixpal=%d mixes two frames; the refinement needs one palette "
+                   "(--pixpal=1)\n", err.program, cfg.refine, cfg.pixpal);
     else if (tune.dithoutA != 0 || tune.dithoutB != 0)
-        std::fprintf(stderr, "%s: --refine=%d: dithering mode %d makes its pattern from the dither phases; the "
-                     "refinement needs mode 0, 1 or 4\n", program, cfg.refine, cfg.dither);
+        err.printf("%s: --refine=%d: dithering mode %d makes its pattern from the dither phases; the "
+                   "refinement needs mode 0, 1 or 4\n", err.program, cfg.refine, cfg.dither);
     else
         return 0;
     return 1;
 }
 
 // A build without the image library reads 24-bit BMPs only. Returns the exit code.
-int refuse_fit(const Settings& cfg, const char* program) {
+int refuse_fit(const Settings& cfg, Errors& err) {
     if (cfg.fit == static_cast<int>(Fit::none) || fit_available()) return 0;
-    std::fprintf(stderr, "%s: --fit=%s: this build reads 24-bit BMP pictures only (it was made without libvips)\n",
-                 program, kFitNames[cfg.fit]);
+    err.printf("%s: --fit=%s: this build reads 24-bit BMP pictures only (it was made without libvips)\n",
+               err.program, kFitNames[cfg.fit]);
     return 1;
 }
 
 // The one argument the command line allows after the file name is not used: a
-// line on the standard error says so, and the run goes on as without it.
-void note_ignored(const char* program, const char* argument) {
-    file_error(program, argument, argument[0] == '-' ? "ignored: options go before the file name"
-                                                     : "ignored: one picture is encoded per run");
+// line among the errors says so, and the run goes on as without it.
+void note_ignored(Errors& err, const char* argument) {
+    err.about(argument, argument[0] == '-' ? "ignored: options go before the file name"
+                                           : "ignored: one picture is encoded per run");
 }
 
 }  // namespace
 
-int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv) {
+int read_options(Settings& cfg, Tuning& tune, Lines& ln, Errors& err, int argc, char** argv) {
     cfg = Settings{};
     cfg.threads = 0;  // not given
     ReadOptions r{cfg};
-    const char* program = argc > 0 ? argv[0] : "tavrim";
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
@@ -247,27 +243,27 @@ int read_options(Settings& cfg, Tuning& tune, Lines& ln, int argc, char** argv) 
             break;
         }
         if (std::strcmp(argv[i], "--help") == 0) {
-            ln.printf(kHelpText, program);
+            ln.printf(kHelpText, err.program);
             return kOptionsAnswered;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
             ln.printf("tavrim %s\n", TAVRIM_VERSION);
             return kOptionsAnswered;
         }
-        if (!read_option(r, argv[i])) return usage(program);
+        if (!read_option(r, argv[i])) return usage(err);
     }
     int remaining = argc - i;
-    if (remaining < 1 || (remaining > 2 && !cfg.batch)) return usage(program);
+    if (remaining < 1 || (remaining > 2 && !cfg.batch)) return usage(err);
     if (!cfg.batch) {
         cfg.arg = argv[i];
-        if (remaining == 2) note_ignored(program, argv[i + 1]);
+        if (remaining == 2) note_ignored(err, argv[i + 1]);
     }
     cfg.mode = &modes[r.mode_number];
     cfg.shiftpixels = r.raw_shift - 5;
     if (cfg.threads == 0) cfg.threads = hardware_threads();
     derive_parameters(cfg, tune);
-    if (int rc = refuse_refinement(cfg, tune, program)) return rc;
-    if (int rc = refuse_fit(cfg, program)) return rc;
+    if (int rc = refuse_refinement(cfg, tune, err)) return rc;
+    if (int rc = refuse_fit(cfg, err)) return rc;
     if (cfg.verbose == 1)
         ln.printf("debug opt=%d dither=%d nb_loop_fast_init=%d power_quality=%8.8f power_temperature=%d \n",
                     cfg.opt, cfg.dither, tune.nb_loop_fast_init, tune.power_quality, tune.power_temperature);

@@ -3,7 +3,6 @@
 // refused before the blocks are optimised rather than after.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,29 +12,29 @@
 
 namespace {
 
-int refuse_folder(const Settings& cfg, const char* program, const std::string& why) {
-    return file_error(program, cfg.outdir, why.c_str());
+int refuse_folder(const Settings& cfg, Errors& err, const std::string& why) {
+    return err.about(cfg.outdir, why.c_str());
 }
 
 }  // namespace
 
-int prepare_output_folder(const Settings& cfg, const char* program) {
+int prepare_output_folder(const Settings& cfg, Errors& err) {
     if (!cfg.outdir) return 0;
     if (cfg.outdir[0] == '\0') {
-        std::fprintf(stderr, "%s: --outdir= names no folder\n", program);
+        err.printf("%s: --outdir= names no folder\n", err.program);
         return 1;
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(cfg.outdir, ec)) {
-        if (std::filesystem::exists(cfg.outdir, ec)) return refuse_folder(cfg, program, "not a folder, cannot hold the output files");
+        if (std::filesystem::exists(cfg.outdir, ec)) return refuse_folder(cfg, err, "not a folder, cannot hold the output files");
         std::filesystem::create_directory(cfg.outdir, ec);
-        if (ec) return refuse_folder(cfg, program, "cannot make the output folder: " + ec.message());
+        if (ec) return refuse_folder(cfg, err, "cannot make the output folder: " + ec.message());
     }
     // A name that ends in a separator puts the temporary file in the folder itself.
     const std::string folder = std::string(cfg.outdir) + "/";
     char temp[kTemporaryName];
     FILE* probe = open_replacement(folder.c_str(), temp);
-    if (!probe) return refuse_folder(cfg, program, std::string("cannot write in the output folder: ") + std::strerror(errno));
+    if (!probe) return refuse_folder(cfg, err, "cannot write in the output folder: " + system_error_text(errno));
     std::fclose(probe);
     remove_temporary(temp);
     return 0;

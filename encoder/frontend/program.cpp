@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../timeline.h"
+#include "../worker_pool.h"
 #include "frontend.h"
 
 int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
@@ -13,18 +14,26 @@ int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
     // to the run, or with --batch to each picture's run.
     std::string options_text;
     Lines options_lines{&options_text};
-    const int rc = read_options(run.settings, run.tuning, options_lines, argc, argv);
+    run.errors.program = argc > 0 ? argv[0] : "tavrim";
+    const int rc = read_options(run.settings, run.tuning, options_lines, run.errors, argc, argv);
+    // The pool's threads start while the pictures are read and checked.
+    if (rc == 0) start_workers(run.settings.threads);
     if (rc == 0 && run.settings.batch) return encode_batch(run, options_text, argc, argv);
     run.lines.write(options_text);
     if (rc) return rc == kOptionsAnswered ? 0 : rc;
+    run.settings.progress = progress_terminal();
     PictureBuffers pictures;
-    if (int set_up = set_up_run(run, outs, pictures, argv[0])) return set_up;
+    {
+        TimelineSpan span("set-up");
+        if (int set_up = set_up_run(run, outs, pictures)) return set_up;
+    }
     return convert(run, outs, pictures.bmp, pictures.bmp2);
 }
 
-int run_encoder(int argc, char** argv) {
+int run_encoder(int argc, char** argv, const std::function<void(const std::string&)>& show_errors) {
     timeline_on();
     Run run;
+    run.errors.show = show_errors;
     Outputs outs;
     const int rc = encode_run(run, outs, argc, argv);
     write_timeline();

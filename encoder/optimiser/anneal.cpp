@@ -92,7 +92,7 @@ void store_first_record(const BlockInputs& in, Record& rec, OptimiserState& o) {
             for (int s = in.tim.debutlimit; s <= in.tim.limit + 1; ++s)
                 o.lines.printf("vecteurfinalsaved(%d,%d):%d ", s, o.hhh3, rec.vecteurfinalsaved[s][o.hhhh][2]);
         for (int x = 1; x <= in.tim.largeur; ++x) {
-            saved += rec.palettesaved[x][o.hhh3].distance;
+            saved += rec.palettesaved[o.hhh3][x].distance;
             current += o.paletteres12[o.hhh4][x];
         }
     });

@@ -45,7 +45,7 @@ int most_frequent_pair(const BlockInputs& in) {
 }
 
 int pixel_pair(const BlockInputs& in, int x, int y) {
-    const int* v = in.tgt.vecteurinit[x][y];
+    const int16_t* v = in.tgt.vecteurinit[x][y];
     return pair_code(colour_code(in.tgt, v[1], v[2], v[3]), colour_code(in.tgt, v[4], v[5], v[6]));
 }
 

@@ -50,16 +50,14 @@ void clear_lists(const BlockInputs& in, OptimiserState& o) {
             o.unik_colors_global_id[s][k] = kUnsetCode;
         }
         o.unik_colors_written[s] = 0;
-        if (!o.counts_written) {
-            std::memset(o.unik_colors_freq[s], 0, sizeof o.unik_colors_freq[s]);
-            std::memset(o.unik_colors_segment_id[s], 0, sizeof o.unik_colors_segment_id[s]);
-        }
+        if (!o.counts_written) std::memset(o.unik_colors_freq[s], 0, sizeof o.unik_colors_freq[s]);
     }
+    if (!o.counts_written) std::memset(o.unik_colors_segment_id, 0, sizeof o.unik_colors_segment_id);
     o.counts_written = true;
     for (int i = 0; i < o.counted_nb; ++i) {
         int s = o.counted[i] / kCodes, w = o.counted[i] % kCodes;
         o.unik_colors_freq[s][w] = 0;
-        o.unik_colors_segment_id[s][w] = 0;
+        if (s == in.tim.global_segment()) o.unik_colors_segment_id[w] = 0;
     }
     o.counted_nb = 0;
 }
@@ -74,8 +72,8 @@ void store_entry(const BlockInputs& in, OptimiserState& o, int s, int w) {
     int k = ++o.colors_unique_nb;
     if (k > o.unik_colors_written[s]) o.unik_colors_written[s] = k;
     o.unik_colors_global_id[s][k] = w;
-    o.unik_colors_segment_id[s][w] = k;
-    o.unik_colors_id_segmenttotal[s][k] = o.unik_colors_segment_id[in.tim.global_segment()][w];
+    if (s == in.tim.global_segment()) o.unik_colors_segment_id[w] = static_cast<int16_t>(k);
+    o.unik_colors_id_segmenttotal[s][k] = o.unik_colors_segment_id[w];
 }
 
 void append(const BlockInputs& in, OptimiserState& o, int s, int w) {
@@ -107,7 +105,7 @@ void work_out_pixel_codes(const BlockInputs& in, const OptimiserState& o, PixelC
         const int y = block_picture_line(in.blk, o, j);
         for (int x = 1; x <= in.tim.largeur + 2; ++x) {
             if (x <= in.tim.largeur) {
-                const int* v = in.tgt.vecteurinit[x][y];
+                const int16_t* v = in.tgt.vecteurinit[x][y];
                 pc.entry[j][x] = code_of(clamp_level(nearest_level(in, v[1])), clamp_level(nearest_level(in, v[2])),
                                          clamp_level(nearest_level(in, v[3])));
             } else {

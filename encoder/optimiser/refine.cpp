@@ -53,7 +53,7 @@ void load_block(const BlockInputs& in, Record& rec, OptimiserState& o) {
         const int y = block_picture_line(in.blk, o, l);
         for (int x = 1; x <= in.tim.largeur; ++x) {
             for (int c = 0; c < 3; ++c) o.refine_target[l][x][c] = in.tgt.vecteurinit[x][y][1 + c];
-            o.paletteres02[l][x] = rec.palettesaved[x][y].segment;
+            o.paletteres02[l][x] = rec.palettesaved[y][x].segment;
         }
     }
     o.refine_stamp = 1;

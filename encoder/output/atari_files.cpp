@@ -40,9 +40,9 @@ void build_bitmaps(const Settings& cfg, const Timing& tim, const Record& rec, co
     if (two_palettes(cfg)) build_bitmap(tim, outs.bitmapFloyd2, diffused, first, last);
 }
 
-int first_pass_register(const Timing& tim, const Record& rec, int x, int y) { return tim.paletteFinale[rec.palettesaved[x][y].segment]; }
+int first_pass_register(const Timing& tim, const Record& rec, int x, int y) { return tim.paletteFinale[rec.palettesaved[y][x].segment]; }
 
-int diffused_register(const Diffusion& dif, int x, int y) { return dif.paletteFloyd[x - 1][y][3]; }
+int diffused_register(const Diffusion& dif, int x, int y) { return dif.paletteFloyd[y][x - 1][3]; }
 
 // Row n holds the words of slots 2 .. limit+1 of block n's reference line. In the
 // overscan layout the rows start at word 32, words 0..31 staying zero.

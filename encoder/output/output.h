@@ -3,8 +3,9 @@
 // Reads the block record, the timing tables, the line-block globals, height,
 // arg, mode, pixpal and ispreview, and paletteFloyd, which the post error
 // diffusion (a prep stage) filled beside the line loop; writes the names and
-// work buffers below and the files only. Standard output: verbose lines only; standard error: a
-// perror report for a file that cannot be created, read or written.
+// work buffers below and the files only. Standard output: verbose lines only; the
+// run's error lines: a perror-style line for a file that cannot be created, read or
+// written.
 #pragma once
 
 #include <algorithm>
@@ -125,15 +126,17 @@ size_t second_palette_bytes(const Settings& cfg, const Targets& tgt);
 
 // An output file being written, under a temporary name until it is complete. A
 // file that could not be created, or whose writing failed, is reported once with
-// perror and its name and gets no further writes; its temporary file is removed
-// when it is closed and the file of its name, if any, stays as it was.
+// its name and the system's reason in the error lines (as perror words it) and
+// gets no further writes; its temporary file is removed when it is closed and the
+// file of its name, if any, stays as it was.
 struct OutputFile {
     FILE* file;
     const char* name;
     char temp[kTemporaryName];  // empty when the file is written directly
+    Errors* errors;             // where its failure is reported
 };
-// Creates the file, or reports with perror and its name.
-OutputFile create_output(Outputs& outs, const char* name);
+// Creates the file, or reports why it cannot in err.
+OutputFile create_output(Outputs& outs, Errors& err, const char* name);
 void write_output_bytes(Outputs& outs, OutputFile& out, const void* bytes, size_t count);
 // Closes the file and puts it in place under its name, reporting any failure.
 void close_output(Outputs& outs, OutputFile& out);
@@ -147,19 +150,23 @@ bool replace_file(const char* temp, const char* name);
 // Removes a temporary file that will not be put in place.
 void remove_temporary(const char* temp);
 
-// Reads the preview header from nameHeader, or forms a fresh one.
-void read_preview_header(const Settings& cfg, const Targets& tgt, const Timing& tim, Outputs& outs);
+// Reads the preview header from nameHeader, or forms a fresh one (with a line in
+// err when neither nameHeader nor the input can be read).
+void read_preview_header(const Settings& cfg, const Targets& tgt, const Timing& tim, Outputs& outs, Errors& err);
 // Colour (red, green, blue) of pixel (column 1..largeur, line) in a preview, from
 // the channel `field` on.
 using PreviewColour = std::function<void(int x, int y, int field, int rgb[3])>;
 void first_pass_colour(const Record& rec, int x, int y, int field, int rgb[3]);
 void diffused_colour(const Diffusion& dif, int x, int y, int field, int rgb[3]);
 // Creates a preview and writes its header and rows, bottom line first.
-void write_preview(const Targets& tgt, const Timing& tim, Outputs& outs, const char* name, const PreviewColour& colour, int field);
+void write_preview(const Targets& tgt, const Timing& tim, Outputs& outs, Errors& err, const char* name,
+                   const PreviewColour& colour, int field);
 
 // Writes every output file of the run, once the error diffusion is done. Returns
-// the exit code: 1 when any output could not be created or fully written.
-int write_output(const Settings& cfg, Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Diffusion& dif, const Report& rep, Outputs& outs, Lines& ln);
+// the exit code: 1 when any output could not be created or fully written, each
+// such file with a line in err.
+int write_output(const Settings& cfg, Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Diffusion& dif,
+                 const Report& rep, Outputs& outs, Lines& ln, Errors& err);
 // The runs with a second palette section (and a second error-diffused bitmap).
 inline bool two_palettes(const Settings& cfg) { return cfg.pixpal == 2 || cfg.pixpal == 3; }
 
@@ -185,4 +192,5 @@ constexpr int kProgramHeader = 28;      // GEMDOS program header
 const char* viewer_refusal(const Settings& cfg, const Targets& tgt);
 // Writes base.PRG from "bitmap" (prg 1) or "bitmapFloyd" (prg 2) and the palette
 // sections, which it fills into "palette" again.
-void write_viewer_program(const Settings& cfg, const Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Outputs& outs);
+void write_viewer_program(const Settings& cfg, const Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec,
+                          Outputs& outs, Errors& err);

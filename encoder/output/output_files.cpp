@@ -4,26 +4,25 @@
 
 #include "output.h"
 
-
-static void report(Outputs& outs, OutputFile& out) {
-    std::perror(out.name);
+// `error`: the errno value of the call that failed.
+static void report(Outputs& outs, const OutputFile& out, int error) {
+    out.errors->system(out.name, error);
     outs.outputFailed = true;
 }
 
 // Gives up a file whose writing failed: no partial content reaches its name.
 static void abandon(Outputs& outs, OutputFile& out) {
-    int error = errno;
+    const int error = errno;
     if (out.file) std::fclose(out.file);
     out.file = nullptr;
     if (out.temp[0]) remove_temporary(out.temp);
-    errno = error;
-    report(outs, out);
+    report(outs, out, error);
 }
 
-OutputFile create_output(Outputs& outs, const char* name) {
-    OutputFile out{nullptr, name, ""};
+OutputFile create_output(Outputs& outs, Errors& err, const char* name) {
+    OutputFile out{nullptr, name, "", &err};
     out.file = open_replacement(name, out.temp);
-    if (!out.file) report(outs, out);
+    if (!out.file) report(outs, out, errno);
     return out;
 }
 

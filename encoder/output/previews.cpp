@@ -47,15 +47,12 @@ static bool read_header_bytes(const char* name, uint8_t* h, size_t& got) {
 // *.bmp) the input's own header is read instead, silently; only when neither can be
 // read is base.bmp reported. A header that does not describe the rows gives way to a
 // freshly formed one.
-void read_preview_header(const Settings& cfg, const Targets& tgt, const Timing& tim, Outputs& outs) {
+void read_preview_header(const Settings& cfg, const Targets& tgt, const Timing& tim, Outputs& outs, Errors& err) {
     uint8_t read[kBmpHeader];
     size_t got = 0;
     if (!read_header_bytes(outs.nameHeader, read, got)) {
         const int error = errno;
-        if (!read_header_bytes(cfg.arg, read, got)) {
-            errno = error;
-            std::perror(outs.nameHeader);
-        }
+        if (!read_header_bytes(cfg.arg, read, got)) err.system(outs.nameHeader, error);
     }
     if (got == kBmpHeader && header_fits(tgt, tim, read)) {
         std::copy(read, read + kBmpHeader, outs.previewHeader);
@@ -66,17 +63,18 @@ void read_preview_header(const Settings& cfg, const Targets& tgt, const Timing& 
 }
 
 void first_pass_colour(const Record& rec, int x, int y, int field, int rgb[3]) {
-    const int* colour = rec.vecteurfinalsaved[rec.palettesaved[x][y].segment][y];
+    const int* colour = rec.vecteurfinalsaved[rec.palettesaved[y][x].segment][y];
     for (int c = 0; c < 3; ++c) rgb[c] = std::min(colour[field + c], 255);
 }
 
 void diffused_colour(const Diffusion& dif, int x, int y, int field, int rgb[3]) {
-    for (int c = 0; c < 3; ++c) rgb[c] = dif.paletteFloyd[x - 1][y][field + c] & 0xFF;
+    for (int c = 0; c < 3; ++c) rgb[c] = dif.paletteFloyd[y][x - 1][field + c] & 0xFF;
 }
 
 // Rows run from the bottom line of the picture to the top, pixels blue, green, red.
-void write_preview(const Targets& tgt, const Timing& tim, Outputs& outs, const char* name, const PreviewColour& colour, int field) {
-    OutputFile out = create_output(outs, name);
+void write_preview(const Targets& tgt, const Timing& tim, Outputs& outs, Errors& err, const char* name,
+                   const PreviewColour& colour, int field) {
+    OutputFile out = create_output(outs, err, name);
     if (!out.file) return;
     write_output_bytes(outs, out, outs.previewHeader, kBmpHeader);
     uint8_t row[kColumns * 3];

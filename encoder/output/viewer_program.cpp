@@ -26,7 +26,8 @@ const char* viewer_refusal(const Settings& cfg, const Targets& tgt) {
 // The palette row of line y is that of its block: the first row covers lines 1 up to
 // the first reference line's last line, every further row hauteursegment lines. A
 // second palette set, shown every other frame, has one row per line.
-void write_viewer_program(const Settings& cfg, const Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec, Outputs& outs) {
+void write_viewer_program(const Settings& cfg, const Targets& tgt, const Timing& tim, const Blocks& blk, const Record& rec,
+                          Outputs& outs, Errors& err) {
     std::vector<uint8_t> text(kViewerCode, kViewerCode + kViewerCodeBytes);
     text.resize((text.size() + 1) & ~size_t{1});  // sections start on even addresses
     put_be16(&text[kViewerLayoutAt], cfg.mode->id);
@@ -48,7 +49,7 @@ void write_viewer_program(const Settings& cfg, const Targets& tgt, const Timing&
     put_be32(header + 10, be32(kViewerCode + kViewerBssAt) + (kViewerLines - tgt.height) * (tim.largeur / 2));
     const uint8_t no_relocation[4] = {};
 
-    OutputFile out = create_output(outs, outs.namePRG);
+    OutputFile out = create_output(outs, err, outs.namePRG);
     write_output_bytes(outs, out, header, sizeof header);
     write_output_bytes(outs, out, text.data(), text.size());
     write_output_bytes(outs, out, pixels, bitmap_bytes(tgt, tim));

@@ -31,7 +31,7 @@ void count_lines(const Targets& tgt, const Timing& tim, ColourStats& stats, int 
     std::fill_n(last_line, kCodes, -1);
     for (int y = first; y <= last; ++y) {
         for (int x = 1; x <= tim.largeur; ++x) {
-            const int* v = tgt.vecteurinit[x][y];
+            const int16_t* v = tgt.vecteurinit[x][y];
             int n = code_of(colour_level(tgt, v[1]), colour_level(tgt, v[2]), colour_level(tgt, v[3]));
             ++pixels[n];
             if (last_line[n] != y) {

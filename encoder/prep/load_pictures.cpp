@@ -26,7 +26,7 @@ static void split_pixel(Targets& tgt, const Timing& tim, const unsigned char* bm
 
 // The working record of pixel (x, y) from its channels.
 static void fill_pixel_record(Targets& tgt, int x, int y) {
-    int* f = tgt.paletteOriginale[x][y];
+    int16_t* f = tgt.paletteOriginale[x][y];
     f[0] = tgt.paletteOriginaleR[x][y];
     f[1] = tgt.paletteOriginaleV[x][y];
     f[2] = tgt.paletteOriginaleB[x][y];
@@ -52,10 +52,10 @@ static void split_channels(Targets& tgt, const Timing& tim, Lines& ln, const uns
 static void fill_working_records(Targets& tgt, const Timing& tim, Lines& ln, int first, int last) {
     for (int y = first; y <= last; ++y) {
         for (int x = 0; x < tim.largeur; ++x) fill_pixel_record(tgt, x, y);
-        const int* f = tgt.paletteOriginale[0][y];
+        const int16_t* f = tgt.paletteOriginale[0][y];
         ln.printf("R=%d V=%d B=%d \n", f[0], f[1], f[2]);
         for (int x = 0; x < tim.largeur; ++x) copy_to_init(tgt, x, y);
-        const int* v = tgt.vecteurinit[1][y];
+        const int16_t* v = tgt.vecteurinit[1][y];
         ln.printf("R=%d V=%d B=%d \n", v[1], v[2], v[3]);
         ln.printf("R2=%d V2=%d B2=%d \n", v[4], v[5], v[6]);
     }

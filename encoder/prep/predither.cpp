@@ -48,7 +48,7 @@ void checkerboard(const Settings& cfg, Targets& tgt, const Timing& tim, Lines& l
             const bool even = (x + y) % 2 == 0;
             const int* first = even ? bright : dark;
             const int* other = even ? dark : bright;
-            int* target = tgt.vecteurinit[x + 1][y];
+            int16_t* target = tgt.vecteurinit[x + 1][y];
             for (int i = 0; i < kPictureChannels; ++i) {
                 target[1 + i] = limit_byte(first[i] * tgt.nbbitsroundint);
                 target[4 + i] = limit_byte(other[i] * tgt.nbbitsroundint);
@@ -75,7 +75,7 @@ void sierra_pixel(Targets& tgt, const Timing& tim, int x, int y, double g) {
     const int first_error = e[0] + e[1] + e[2];
     if (first_error >= -1 && first_error <= 1) e[0] = e[1] = e[2] = 0;
 
-    const int* o = tgt.paletteOriginale[x][y];
+    const int16_t* o = tgt.paletteOriginale[x][y];
     int moved = 0;
     bool far = false;
     for (int c = 0; c < kPictureChannels; ++c) {

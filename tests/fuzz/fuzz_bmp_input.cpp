@@ -101,10 +101,14 @@ void remove_run_outputs(const Outputs& outs) {
 }
 
 // The whole program on the input; `s` holds the run's options, picture size and
-// output names as the reading gave them.
+// output names as the reading gave them. A failed run says why in whole lines.
 void whole_run(testsupport::EncoderState& s) {
     build_output_names(s.cfg, s.outs);
-    check_outputs(s, run_encoder(static_cast<int>(run_argv.size()), run_argv.data()));
+    std::string errors;
+    const int rc = run_encoder(static_cast<int>(run_argv.size()), run_argv.data(),
+                               [&](const std::string& lines) { errors += lines; });
+    if (rc != 0 && (errors.empty() || errors.back() != '\n')) fault("a failed run without its error lines");
+    check_outputs(s, rc);
     remove_run_outputs(s.outs);
 }
 
@@ -118,7 +122,7 @@ void read_as_encoder_input(const std::uint8_t* data, std::size_t size) {
     const Choice c = choice_of(data, size);
     set_run_line(c);
     testsupport::EncoderState s;
-    if (read_options(s.cfg, s.tune, s.ln, static_cast<int>(run_argv.size()), run_argv.data()) != 0) fault("the run's options are refused");
+    if (read_options(s.cfg, s.tune, s.ln, s.err, static_cast<int>(run_argv.size()), run_argv.data()) != 0) fault("the run's options are refused");
     const std::size_t split = c.companion ? second_bmp(data, size) : size;
     write_input(input_name, data, split);
     if (split < size)
@@ -127,7 +131,7 @@ void read_as_encoder_input(const std::uint8_t* data, std::size_t size) {
         std::remove(companion_name);
     unsigned char* bmp = nullptr;
     unsigned char* bmp2 = nullptr;
-    const int rc = read_pictures(s.cfg, s.tgt, s.ln, "tavrim", &bmp, &bmp2);
+    const int rc = read_pictures(s.cfg, s.tgt, s.ln, s.err, &bmp, &bmp2);
     if (rc == 0 && (!bmp || !bmp2 || s.tgt.height < 1 || s.tgt.height > kMaxLine)) std::abort();
     if (rc != 0 && (bmp || bmp2)) std::abort();
     std::free(bmp);

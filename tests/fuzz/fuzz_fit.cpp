@@ -31,6 +31,7 @@ struct Reading {
     Settings cfg;
     Tuning tune;
     Lines ln;
+    Errors err;
     Zeroed<Targets> tgt = make_zeroed<Targets>();
 };
 
@@ -45,7 +46,7 @@ void read_options_for(Reading& s, int b) {
                  "--pixpal=" + std::to_string(1 + b / (2 * fit_count) % pixpal_count), input_name};
     run_argv.clear();
     for (std::string& t : run_texts) run_argv.push_back(t.data());
-    if (read_options(s.cfg, s.tune, s.ln, static_cast<int>(run_argv.size()), run_argv.data()) != 0)
+    if (read_options(s.cfg, s.tune, s.ln, s.err, static_cast<int>(run_argv.size()), run_argv.data()) != 0)
         fault("the options are refused");
 }
 
@@ -61,7 +62,7 @@ void read_as_input(Reading& s, const std::uint8_t* data, std::size_t size) {
     std::remove(companion_name);
     unsigned char* bmp = nullptr;
     unsigned char* bmp2 = nullptr;
-    const int rc = read_pictures(s.cfg, *s.tgt, s.ln, "tavrim", &bmp, &bmp2);
+    const int rc = read_pictures(s.cfg, *s.tgt, s.ln, s.err, &bmp, &bmp2);
     if (rc == 0 && (!bmp || !bmp2 || s.tgt->height != fit_lines(s.cfg))) fault("a picture read at another size");
     if (rc != 0 && (bmp || bmp2)) fault("a refused picture's buffers kept");
     std::free(bmp);

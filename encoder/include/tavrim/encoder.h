@@ -10,20 +10,15 @@
 //   tavrim::Result result = tavrim::encode(picture);   // report text, files it would write
 //   tavrim::Error written = tavrim::write_files(picture);
 //
-// What the stages still print on the standard error themselves, in the program's
-// own words, instead of returning it (Error::status says one was printed;
-// Error::text is then empty):
-//   - Settings: a refused option or a missing picture name (the help text), an
-//     option value the build or the refinement refuses (one line naming it);
-//   - Picture: a picture that cannot be opened or read (a perror line or one line
-//     naming it), an empty name, a picture an output would replace, a viewer
-//     request the picture cannot have, a --outdir= folder that cannot be made or
-//     written in, line blocks beyond the working arrays;
-//   - write_files: an output file that cannot be created or written (a perror line
-//     naming it).
-// Error::text holds the library's own refusals: --batch, which these objects do
-// not take, and a picture written before it is encoded. The program's progress
-// line and run summary on a terminal belong to command_line alone.
+// Nothing is printed: an error comes back as its exit status and its text, the
+// lines the program prints for it on the standard error, each ending in a newline
+// and in the program's words, named "tavrim" ("tavrim: pic.bmp: must be in BMP
+// format", perror's "pic.bmp: No such file or directory", the help text for an
+// option refused, one line for each output file that could not be written, a
+// buffer that could not be allocated). The library adds lines of its own for
+// what only it refuses: --batch, which these objects do not take, and a picture
+// written before it is encoded. The program's progress line and its run summary on
+// a terminal belong to command_line alone.
 #pragma once
 
 #include <memory>
@@ -32,7 +27,7 @@
 
 namespace tavrim {
 
-// An exit status (0: none) and, where the library holds it, the error's text.
+// An exit status (0: none) and the error's lines.
 struct Error {
     int status = 0;
     std::string text;
@@ -51,7 +46,9 @@ struct Result {
 
 // The options of a run, as the command line gives them before the file name
 // ("-3", "--mode=2", "--outdir=out", ...; the help text lists them). --help and
-// --version answer in standard_output() with status 0 and answered() true.
+// --version answer in standard_output() with status 0 and answered() true. A word
+// that is no option is refused as the program refuses a second file name: the
+// picture is the Picture's.
 class Settings {
 public:
     explicit Settings(const std::vector<std::string>& options);
@@ -76,8 +73,9 @@ class Picture;
 // Encodes the picture: its preparation, its line blocks, the run report.
 Result encode(Picture& picture);
 // Writes the encoded picture's files (each replaced whole or left as it was).
-// Status 1 when a file could not be written; a picture not encoded, or refused,
-// gets status 1 and nothing is written.
+// Status 1 when a file could not be written (a line for each, the others still
+// written); a picture not encoded, or refused, gets status 1 and nothing is
+// written.
 Error write_files(Picture& picture);
 
 // One picture of a run: its file read and checked with the settings, its timing
@@ -102,7 +100,8 @@ private:
 };
 
 // The tavrim program on its command line: prints, writes and returns the exit
-// status as the program does.
+// status as the program does; the one place that prints the error lines, each
+// as it comes.
 int command_line(int argc, char** argv);
 
 }  // namespace tavrim

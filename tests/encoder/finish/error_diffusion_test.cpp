@@ -136,11 +136,11 @@ TEST_F(ErrorDiffusion, ExactMatchTakesThatRegisterAndSpreadsNothing) {
     post_error_diffusion(cfg, tgt, tim, dif);
     for (int x = 0; x < tim.largeur; ++x)
         for (int y = 1; y <= tgt.height; ++y) {
-            EXPECT_EQ(dif.paletteFloyd[x][y][3], 9);
+            EXPECT_EQ(dif.paletteFloyd[y][x][3], 9);
             EXPECT_EQ(tgt.paletteOriginale[x][y][0], 51);
             // The second palette's colour of the register goes to fields 4..6.
-            EXPECT_EQ(dif.paletteFloyd[x][y][4], 17);
-            EXPECT_EQ(dif.paletteFloyd[x][y][6], 51);
+            EXPECT_EQ(dif.paletteFloyd[y][x][4], 17);
+            EXPECT_EQ(dif.paletteFloyd[y][x][6], 51);
         }
 }
 
@@ -151,7 +151,7 @@ TEST_F(ErrorDiffusion, TiesGoToTheLowerRegister) {
     reg(0, 1, 5, {{51, 0, 0, 0, 0, 0}});
     reg(0, 1, 3, {{17, 0, 0, 0, 0, 0}});
     post_error_diffusion(cfg, tgt, tim, dif);
-    EXPECT_EQ(dif.paletteFloyd[0][1][3], 3);
+    EXPECT_EQ(dif.paletteFloyd[1][0][3], 3);
 }
 
 TEST_F(ErrorDiffusion, SmallErrorSumsAreDroppedAndFarColoursPassNothingOn) {
@@ -179,8 +179,8 @@ TEST_F(ErrorDiffusion, SmallErrorSumsAreDroppedAndFarColoursPassNothingOn) {
         EXPECT_EQ(received != 0, c.spreads) << c.r << "," << c.g << "," << c.b;
         EXPECT_EQ(received, c.spreads ? static_cast<int>((7 * (c.r - 17)) * 0.0625) : 0);
         // Whatever happens to the error, the pixel shows its register's colour.
-        EXPECT_EQ(dif.paletteFloyd[0][1][0], 17);
-        EXPECT_EQ(dif.paletteFloyd[0][1][3], 0);
+        EXPECT_EQ(dif.paletteFloyd[1][0][0], 17);
+        EXPECT_EQ(dif.paletteFloyd[1][0][3], 0);
     }
 }
 
@@ -191,10 +191,10 @@ TEST_F(ErrorDiffusion, FarColourKeepsTheRegistersColourInThePreviewFields) {
     reg(0, 1, 7, {{68, 51, 51, 0, 0, 0}});  // red 32 below the target
     cfg.pixpal = 3;                              // error limit 96, so only the far test acts
     post_error_diffusion(cfg, tgt, tim, dif);
-    EXPECT_EQ(dif.paletteFloyd[0][1][3], 7);
-    EXPECT_EQ(dif.paletteFloyd[0][1][0], 68);
-    EXPECT_EQ(dif.paletteFloyd[0][1][1], 51);
-    EXPECT_EQ(dif.paletteFloyd[0][1][2], 51);
+    EXPECT_EQ(dif.paletteFloyd[1][0][3], 7);
+    EXPECT_EQ(dif.paletteFloyd[1][0][0], 68);
+    EXPECT_EQ(dif.paletteFloyd[1][0][1], 51);
+    EXPECT_EQ(dif.paletteFloyd[1][0][2], 51);
 }
 
 // Column 0 pushes 7 of red into column 1, whose undiffused red 100 lies nearer to
@@ -256,8 +256,8 @@ TEST_F(ErrorDiffusion, CompanionPictureIsComparedChannelByChannel) {
         reg(0, 1, 0, {{17, 0, 0, 0, 0, 0}});
         reg(0, 1, 1, {{0, 0, 0, 17, 0, 0}});
         post_error_diffusion(cfg, tgt, tim, dif);
-        EXPECT_EQ(dif.paletteFloyd[0][1][3], c.chosen) << "bis_method " << c.bis;
-        EXPECT_EQ(dif.paletteFloyd[0][1][4], c.chosen ? 17 : 0);
+        EXPECT_EQ(dif.paletteFloyd[1][0][3], c.chosen) << "bis_method " << c.bis;
+        EXPECT_EQ(dif.paletteFloyd[1][0][4], c.chosen ? 17 : 0);
     }
 }
 
@@ -269,8 +269,8 @@ TEST_F(ErrorDiffusion, TwoPalettesWithoutPairsLeaveTheResultZero) {
     post_error_diffusion(cfg, tgt, tim, dif);
     for (int x = 0; x < tim.largeur; ++x)
         for (int y = 1; y <= tgt.height; ++y) {
-            for (int f = 0; f < kFields; ++f) EXPECT_EQ(dif.paletteFloyd[x][y][f], 0);
-            EXPECT_EQ(dif.paletteOriginaleOld[x][y][0], 99);  // the copy is still taken
+            for (int f = 0; f < kFields; ++f) EXPECT_EQ(dif.paletteFloyd[y][x][f], 0);
+            EXPECT_EQ(dif.paletteOriginaleOld[y][x][0], 99);  // the copy is still taken
         }
 }
 
@@ -307,7 +307,7 @@ TEST_F(ErrorDiffusion, SeveralThreadsGiveTheOneThreadResult) {
         Result out;
         for (int y = 1; y <= tgt.height; ++y)
             for (int x = 0; x < tim.largeur; ++x) {
-                for (int f = 0; f < 7; ++f) out.floyd.push_back(dif.paletteFloyd[x][y][f]);
+                for (int f = 0; f < 7; ++f) out.floyd.push_back(dif.paletteFloyd[y][x][f]);
                 for (int c = 0; c < 3; ++c) out.targets.push_back(tgt.paletteOriginale[x][y][c]);
             }
         return out;

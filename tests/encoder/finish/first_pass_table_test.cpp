@@ -9,6 +9,8 @@ namespace {
 
 using FirstPassTable = testsupport::EncoderTest;
 
+constexpr int kUntouched = 255;  // no record value below
+
 TEST_F(FirstPassTable, FillsTheRegistersOfVisibleSlotsOnEveryPictureLine) {
     // Three columns; slot 2 (register 5) on columns 1..2, slot 3 (register 7) on
     // 2..3; records on lines 0 .. 2 of a picture of one line.
@@ -22,18 +24,18 @@ TEST_F(FirstPassTable, FillsTheRegistersOfVisibleSlotsOnEveryPictureLine) {
     for (int y = 0; y <= 2; ++y)
         for (int x = 0; x < 3; ++x)
             for (int ch = 0; ch < 6; ++ch)
-                for (int r = 0; r < 16; ++r) dif.palette1ereOptimisation[y][x][ch][r] = -1;
+                for (int r = 0; r < 16; ++r) dif.palette1ereOptimisation[y][x][ch][r] = kUntouched;
     fill_first_pass_lines(tgt, tim, rec, dif, 0, 2);
     for (int ch = 0; ch < 6; ++ch) {
         EXPECT_EQ(dif.palette1ereOptimisation[1][0][ch][5], 100 + 20 + 1 + ch);
         EXPECT_EQ(dif.palette1ereOptimisation[1][1][ch][5], 100 + 20 + 1 + ch);
         EXPECT_EQ(dif.palette1ereOptimisation[1][1][ch][7], 100 + 30 + 1 + ch);
         EXPECT_EQ(dif.palette1ereOptimisation[1][2][ch][7], 100 + 30 + 1 + ch);
-        EXPECT_EQ(dif.palette1ereOptimisation[1][0][ch][7], -1);  // slot 3 is not visible at column 1
-        EXPECT_EQ(dif.palette1ereOptimisation[1][2][ch][5], -1);
+        EXPECT_EQ(dif.palette1ereOptimisation[1][0][ch][7], kUntouched);  // slot 3 is not visible at column 1
+        EXPECT_EQ(dif.palette1ereOptimisation[1][2][ch][5], kUntouched);
         // Lines 0 and 2 lie outside the picture.
-        EXPECT_EQ(dif.palette1ereOptimisation[0][0][ch][5], -1);
-        EXPECT_EQ(dif.palette1ereOptimisation[2][0][ch][5], -1);
+        EXPECT_EQ(dif.palette1ereOptimisation[0][0][ch][5], kUntouched);
+        EXPECT_EQ(dif.palette1ereOptimisation[2][0][ch][5], kUntouched);
     }
 }
 

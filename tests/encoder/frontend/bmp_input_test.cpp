@@ -300,9 +300,8 @@ protected:
         release();
         input = dir + "/" + name;
         cfg.arg = input.c_str();
-        testing::internal::CaptureStderr();
-        int rc = read_pictures(cfg, tgt, ln, "tavrim", &bmp, &bmp2);
-        err = testing::internal::GetCapturedStderr();
+        int rc = read_pictures(cfg, tgt, ln, err, &bmp, &bmp2);
+        errors = err.take();
         return rc;
     }
 
@@ -321,7 +320,7 @@ protected:
         return {buffer, buffer + bytes};
     }
 
-    std::string dir, input, err;
+    std::string dir, input, errors;
     unsigned char* bmp = nullptr;
     unsigned char* bmp2 = nullptr;
 };
@@ -330,7 +329,7 @@ TEST_F(ReadPictures, BottomUpAndTopDownGiveTheSameBuffer) {
     for (int lines : {5, -5}) {
         SCOPED_TRACE(lines);
         testsupport::write_bmp24(dir + "/pic.bmp", 320, lines, gradient);
-        ASSERT_EQ(read("pic.bmp"), 0) << err;
+        ASSERT_EQ(read("pic.bmp"), 0) << errors;
         EXPECT_EQ(tgt.height, 5);
         EXPECT_EQ(contents(bmp, 320 * 5 * 3), expected_buffer(320, 5, gradient));
     }
@@ -345,7 +344,7 @@ TEST_F(ReadPictures, SecondPictureWithoutCompanion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pixpal);
         cfg.pixpal = c.pixpal;
-        ASSERT_EQ(read("pic.bmp"), 0) << err;
+        ASSERT_EQ(read("pic.bmp"), 0) << errors;
         EXPECT_EQ(tgt.bis_method, 0);
         const std::vector<uint8_t> second = contents(bmp2, 320 * 3 * 3);
         EXPECT_EQ(second, c.copy ? expected_buffer(320, 3, gradient) : std::vector<uint8_t>(320 * 3 * 3, 0));
@@ -357,7 +356,7 @@ TEST_F(ReadPictures, CompanionIsReadWhateverPixpal) {
     testsupport::write_bmp24(dir + "/pic_bis.bmp", 320, 4, other);
     for (int p : {1, 2}) {
         cfg.pixpal = p;
-        ASSERT_EQ(read("pic.bmp"), 0) << err;
+        ASSERT_EQ(read("pic.bmp"), 0) << errors;
         EXPECT_EQ(tgt.bis_method, 1);
         EXPECT_EQ(contents(bmp2, 320 * 4 * 3), expected_buffer(320, 4, other));
     }
@@ -371,7 +370,7 @@ TEST_F(ReadPictures, TallerCompanionGivesItsBottomLines) {
     for (int lines : {6, -6}) {
         SCOPED_TRACE(lines);
         testsupport::write_bmp24(dir + "/pic_bis.bmp", 320, lines, other);
-        ASSERT_EQ(read("pic.bmp"), 0) << err;
+        ASSERT_EQ(read("pic.bmp"), 0) << errors;
         EXPECT_EQ(tgt.height, 3);
         EXPECT_EQ(contents(bmp2, bottom.size()), bottom);
     }
@@ -392,7 +391,7 @@ TEST_F(ReadPictures, CompanionNameCutsAtTheLastDotOfTheInputsOwnName) {
         testsupport::write_bmp24(dir + "/" + c.companion, 320, 2, other);
         cfg.verbose = 1;
         testing::internal::CaptureStdout();
-        ASSERT_EQ(read(c.input), 0) << err;
+        ASSERT_EQ(read(c.input), 0) << errors;
         std::fflush(stdout);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "outfilename_bis=" + dir + "/" + c.companion + " \n");
         EXPECT_EQ(tgt.bis_method, 1);
@@ -403,12 +402,12 @@ TEST_F(ReadPictures, CompanionNameCutsAtTheLastDotOfTheInputsOwnName) {
 
 TEST_F(ReadPictures, OneLineAndOverscanPicturesAreAccepted) {
     testsupport::write_bmp24(dir + "/line.bmp", 320, 1, gradient);
-    ASSERT_EQ(read("line.bmp"), 0) << err;
+    ASSERT_EQ(read("line.bmp"), 0) << errors;
     EXPECT_EQ(tgt.height, 1);
 
     cfg.mode = &modes[3];
     fs::copy_file(testsupport::sample("coffee_overscan.bmp"), dir + "/over.bmp");
-    ASSERT_EQ(read("over.bmp"), 0) << err;
+    ASSERT_EQ(read("over.bmp"), 0) << errors;
     EXPECT_EQ(tgt.height, 229);
 }
 

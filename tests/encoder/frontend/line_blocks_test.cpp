@@ -17,15 +17,14 @@ protected:
         tgt.height = lines;
         cfg.arg = "photo.bmp";
         testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int rc = setup_line_blocks(cfg, tgt, blk, ln, "tavrim");
+        int rc = setup_line_blocks(cfg, tgt, blk, ln, err);
         std::fflush(stdout);
         out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        errors = err.take();
         return rc;
     }
 
-    std::string out, err;
+    std::string out, errors;
 };
 
 TEST_F(LineBlocks, GeometryOf200Lines) {
@@ -58,7 +57,7 @@ TEST_F(LineBlocks, GeometryOf200Lines) {
                                  " hhh_maxus=" + std::to_string(c.maxus) +
                                  " hauteursegment=" + std::to_string(c.lines) + " \n";
         EXPECT_EQ(out, line);
-        EXPECT_EQ(err, "");
+        EXPECT_EQ(errors, "");
     }
 }
 
@@ -75,11 +74,11 @@ TEST_F(LineBlocks, LastBlockMustStayWithinLine285) {
         const int rc = set_up(c.ligneX3, c.lines);
         if (c.last_line == 0) {
             EXPECT_EQ(rc, 0);
-            EXPECT_EQ(err, "");
+            EXPECT_EQ(errors, "");
             continue;
         }
         EXPECT_EQ(rc, 1);
-        EXPECT_EQ(err, "tavrim: photo.bmp: picture too tall for blocks of " + std::to_string(blk.hauteursegment) +
+        EXPECT_EQ(errors, "tavrim: photo.bmp: picture too tall for blocks of " + std::to_string(blk.hauteursegment) +
                            " lines: its last block reaches line " + std::to_string(c.last_line) + ", above 285\n");
         EXPECT_NE(out.find("ligneX3="), std::string::npos) << "the block line comes first";
     }

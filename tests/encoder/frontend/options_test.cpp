@@ -313,12 +313,12 @@ protected:
         arguments.insert(arguments.begin(), "tavrim");
         std::vector<char*> argv;
         for (std::string& a : arguments) argv.push_back(a.data());
-        testing::internal::CaptureStderr();
-        int rc = read_options(cfg, tune, ln, static_cast<int>(argv.size()), argv.data());
-        testing::internal::GetCapturedStderr();
+        int rc = read_options(cfg, tune, ln, err, static_cast<int>(argv.size()), argv.data());
+        errors = err.take();
         return rc;
     }
     std::vector<std::string> arguments;
+    std::string errors;  // the error lines of the last reading
 };
 
 TEST_F(ReadOptions, DefaultsWithOnlyAFileName) {

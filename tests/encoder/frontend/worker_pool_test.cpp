@@ -1,10 +1,12 @@
-// The process's worker pool: every body runs once, nested calls finish, and the
-// line loop's worker count.
+// The process's worker pool: every body runs once, nested calls and started work
+// finish, a body's exception reaches the caller, and the line loop's worker count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +38,61 @@ TEST(WorkerPool, NestedCallsFinishWhenEveryThreadIsBusy) {
         });
     });
     EXPECT_EQ(done.load(), outer * inner * 2);
+}
+
+// Started work runs once and is over when finish() returns, also when every
+// pool thread is busy with a body that waits for started work of its own (the
+// waiting caller then does the work itself).
+TEST(WorkerPool, StartedWorkRunsOnceAndFinishesWhenEveryThreadWaits) {
+    start_workers(hardware_threads());
+    const int bodies = 2 * hardware_threads() + 1;
+    std::vector<std::atomic<int>> runs(static_cast<size_t>(bodies));
+    std::atomic<int> late{0};
+    run_on_workers(bodies, [&](int b) {
+        std::atomic<int>& mine = runs[static_cast<size_t>(b)];
+        Started started(2, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            mine.fetch_add(1);
+        });
+        started.finish();
+        if (mine.load() != 1) late.fetch_add(1);
+    });
+    EXPECT_EQ(late.load(), 0) << "finish() returned before its work was done";
+    for (int b = 0; b < bodies; ++b) EXPECT_EQ(runs[static_cast<size_t>(b)].load(), 1) << "body " << b;
+}
+
+// Started work that throws hands its exception to finish(), on the caller.
+TEST(WorkerPool, StartedWorksExceptionReachesFinish) {
+    for (int threads : {1, 2}) {
+        Started started(threads, [] { throw std::runtime_error("started"); });
+        EXPECT_THROW(started.finish(), std::runtime_error) << threads << " threads";
+    }
+}
+
+// A body that cannot go on (a worker state that cannot be allocated) ends its call
+// with its exception on the calling thread, wherever it ran and however deep, once
+// the other bodies are done; an exception left on a pool thread would end the
+// process instead.
+TEST(WorkerPool, ABodysExceptionReachesTheCallerAfterTheOthers) {
+    const int width = 4 * hardware_threads() + 3;
+    for (int failing : {0, width / 2, width - 1}) {
+        SCOPED_TRACE(failing);
+        std::atomic<int> finished{0};
+        const auto body = [&](int w) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let pool threads take some
+            if (w == failing) throw std::runtime_error("body " + std::to_string(w));
+            finished.fetch_add(1);
+        };
+        try {
+            run_on_workers(2, [&](int outer) {
+                if (outer == 1) run_on_workers(width, body);
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "body " + std::to_string(failing));
+        }
+        EXPECT_EQ(finished.load(), width - 1);
+    }
 }
 
 #ifndef _WIN32

@@ -61,9 +61,9 @@ TEST_F(AnnealTest, ABlockThatCostsNothingIsRecordedAndNotExplored) {
     EXPECT_EQ(o.bestdistancemoyenne, 0);
     EXPECT_EQ(o.nbiteration_moindrescarres, 3);
     for (int x = 1; x <= 6; ++x) {
-        EXPECT_EQ(rec.palettesaved[x][kLine].distance, 0);
+        EXPECT_EQ(rec.palettesaved[kLine][x].distance, 0);
         // Columns 3 and 4 see both slots at the same cost: the lower one wins.
-        EXPECT_EQ(rec.palettesaved[x][kLine].segment, x <= 4 ? 2 : 3) << "column " << x;
+        EXPECT_EQ(rec.palettesaved[kLine][x].segment, x <= 4 ? 2 : 3) << "column " << x;
     }
     for (int s = 2; s <= 3; ++s) {
         const int* saved = rec.vecteurfinalsaved[s][kLine];
@@ -89,8 +89,8 @@ TEST_F(AnnealTest, ColumnsWithoutAnOptimisedSlotShowSlotZeroAtNoCost) {
     annealVek(in, rec, o);
     EXPECT_EQ(o.bestdistancemoyenne, 0);
     for (int x = 1; x <= 2; ++x) {
-        EXPECT_EQ(rec.palettesaved[x][kLine].segment, 0);
-        EXPECT_EQ(rec.palettesaved[x][kLine].distance, 0);
+        EXPECT_EQ(rec.palettesaved[kLine][x].segment, 0);
+        EXPECT_EQ(rec.palettesaved[kLine][x].distance, 0);
     }
 }
 
@@ -112,8 +112,8 @@ TEST_F(AnnealTest, TheExplorationImprovesAPoorRandomPaletteAndRecordsIt) {
     EXPECT_EQ(o.bestdistancemoyenne, best);
     long long saved = 0;
     for (int x = 1; x <= 8; ++x) {
-        saved += rec.palettesaved[x][kLine].distance;
-        EXPECT_EQ(rec.palettesaved[x][kLine].segment, x <= 4 ? 2 : 3);
+        saved += rec.palettesaved[kLine][x].distance;
+        EXPECT_EQ(rec.palettesaved[kLine][x].segment, x <= 4 ? 2 : 3);
     }
     EXPECT_EQ(saved, best);
     EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][1], 17);

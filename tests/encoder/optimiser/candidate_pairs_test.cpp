@@ -83,9 +83,9 @@ protected:
                 Pixel p = pixel(x, y);
                 const int v[6] = {p.r, p.g, p.b, p.r2, p.g2, p.b2};
                 for (int c = 0; c < 6; ++c) tgt.vecteurinit[x][y][1 + c] = v[c];
-                tgt.paletteOriginaleR[x - 1][y] = static_cast<uint16_t>(p.r);
-                tgt.paletteOriginaleV[x - 1][y] = static_cast<uint16_t>(p.g);
-                tgt.paletteOriginaleB[x - 1][y] = static_cast<uint16_t>(p.b);
+                tgt.paletteOriginaleR[x - 1][y] = static_cast<uint8_t>(p.r);
+                tgt.paletteOriginaleV[x - 1][y] = static_cast<uint8_t>(p.g);
+                tgt.paletteOriginaleB[x - 1][y] = static_cast<uint8_t>(p.b);
             }
         }
     }

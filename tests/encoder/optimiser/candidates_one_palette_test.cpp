@@ -105,9 +105,9 @@ TEST_F(CandidatesTest, ListsStopAt4000AndDropCodesMissingFromTheGlobalList) {
         for (int x = 1; x <= 416; ++x) {
             int i = (y - 8) * 416 + x - 1;
             tiny::set_pixel(tgt, x, y, 0, 0, 0);
-            tgt.paletteOriginaleR[x - 1][y] = static_cast<uint16_t>(raw(i >> 8));
-            tgt.paletteOriginaleV[x - 1][y] = static_cast<uint16_t>(raw((i >> 4) & 15));
-            tgt.paletteOriginaleB[x - 1][y] = static_cast<uint16_t>(raw(i & 15));
+            tgt.paletteOriginaleR[x - 1][y] = static_cast<uint8_t>(raw(i >> 8));
+            tgt.paletteOriginaleV[x - 1][y] = static_cast<uint8_t>(raw((i >> 4) & 15));
+            tgt.paletteOriginaleB[x - 1][y] = static_cast<uint8_t>(raw(i & 15));
         }
     build_candidates_one_palette(in, o);
     const int g = tim.limit + 2;

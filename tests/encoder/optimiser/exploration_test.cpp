@@ -27,7 +27,7 @@ protected:
         o.unik_colors_segment_nb[tim.limit + 2] = 2;
         o.unik_colors_global_id[tim.limit + 2][kBad] = tiny::code(1, 2, 3);
         o.unik_colors_global_id[tim.limit + 2][kGood] = tiny::code(4, 5, 6);
-        for (int x = 0; x <= kWidth; ++x) rec.palettesaved[x][kLine] = {-7, -7};
+        for (int x = 0; x <= kWidth; ++x) rec.palettesaved[kLine][x] = {-7, -7};
         rec.vecteurfinalsaved[2][kLine][12] = -7;
     }
 
@@ -77,7 +77,7 @@ TEST_F(ExplorationTest, WithoutImprovementMakesPlannedMovesPlusOneAtMost10000) {
         EXPECT_EQ(o.bestdistancemoyenne, 20);
         EXPECT_EQ(o.nbiteration_moindrescarres, 3);
         EXPECT_EQ(o.vecteurfinal[2][12], kBad);
-        EXPECT_EQ(rec.palettesaved[1][kLine].segment, -7);  // no record written
+        EXPECT_EQ(rec.palettesaved[kLine][1].segment, -7);  // no record written
         EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][12], -7);
     }
 }
@@ -123,8 +123,8 @@ TEST_F(ExplorationTest, RecordsTheBestPaletteEvenWhenAWorseMoveWasAcceptedLast) 
     EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][3], 6 * 17);
     long long saved = 0;
     for (int x = 1; x <= kWidth; ++x) {
-        EXPECT_EQ(rec.palettesaved[x][kLine].segment, 2);
-        saved += rec.palettesaved[x][kLine].distance;
+        EXPECT_EQ(rec.palettesaved[kLine][x].segment, 2);
+        saved += rec.palettesaved[kLine][x].distance;
     }
     EXPECT_EQ(saved, o.bestdistancemoyenne);
     EXPECT_EQ(o.distancemoyenne, 0);

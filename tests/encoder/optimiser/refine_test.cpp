@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kLine = 5;
 
-long long true_distance(const int* colour, const int* target) {
+long long true_distance(const int* colour, const int16_t* target) {
     long long dr = colour[0] - target[1], dg = colour[1] - target[2], db = colour[2] - target[3];
     return 3 * dr * dr + 6 * dg * dg + db * db;
 }
@@ -31,7 +31,7 @@ long long record_total(Targets& tgt, Timing& tim, Record& rec, int first, int la
     long long total = 0;
     for (int y = first; y <= last; ++y)
         for (int x = 1; x <= tim.largeur; ++x)
-            total += true_distance(&rec.vecteurfinalsaved[rec.palettesaved[x][y].segment][y][1], tgt.vecteurinit[x][y]);
+            total += true_distance(&rec.vecteurfinalsaved[rec.palettesaved[y][x].segment][y][1], tgt.vecteurinit[x][y]);
     return total;
 }
 
@@ -61,7 +61,7 @@ void set_record(Targets& tgt, Record& rec, const TinyCase& c) {
     for (size_t i = 0; i < c.columns.size(); ++i) {
         const Colour& t = c.columns[i];
         tiny::set_pixel(tgt, static_cast<int>(i) + 1, kLine, t.r * c.step, t.g * c.step, t.b * c.step);
-        rec.palettesaved[i + 1][kLine] = {c.start_slot[i], 0};
+        rec.palettesaved[kLine][i + 1] = {c.start_slot[i], 0};
     }
 }
 
@@ -93,8 +93,8 @@ TEST_P(TinyRefineTest, FewColoursThatTheSlotsCanHoldEndWithoutError) {
     EXPECT_EQ(record_total(tgt, tim, rec, kLine, kLine), 0);
     EXPECT_EQ(o.bestdistancemoyenne, 0);
     for (int x = 1; x <= tim.largeur; ++x) {
-        EXPECT_EQ(rec.palettesaved[x][kLine].distance, 0) << "column " << x;
-        EXPECT_EQ(tim.paletteactive[x][rec.palettesaved[x][kLine].segment], 1) << "column " << x;
+        EXPECT_EQ(rec.palettesaved[kLine][x].distance, 0) << "column " << x;
+        EXPECT_EQ(tim.paletteactive[x][rec.palettesaved[kLine][x].segment], 1) << "column " << x;
     }
     EXPECT_EQ(rec.refine_error_after[kLine], 0);
 }
@@ -143,7 +143,7 @@ TEST_F(TinyRefineTest, RoundsAloneStopAtTheMeanWhereTheSweepIsNeeded) {
     refine_case(tiny_case("SweepSplitsTwoColoursFromOneSlot"), 1);
     // The fixture only shows the sweep at work if the rounds cannot split the colours.
     EXPECT_GT(record_total(tgt, tim, rec, kLine, kLine), 0);
-    for (int x = 1; x <= 6; ++x) EXPECT_EQ(rec.palettesaved[x][kLine].segment, 2);
+    for (int x = 1; x <= 6; ++x) EXPECT_EQ(rec.palettesaved[kLine][x].segment, 2);
     EXPECT_EQ(rec.vecteurfinalsaved[2][kLine][1], 6 * 17);  // the mean 6 * 17 = 102
     EXPECT_EQ(rec.vecteurfinalsaved[3][kLine][1], 6 * 17);  // no pixels: kept
 }
@@ -175,7 +175,7 @@ TEST_F(TinyRefineTest, ASlotTakesTheLevelNearestToItsPixelsMean) {
         cfg.refine = 1;
         for (int x = 1; x <= width; ++x) {
             tiny::set_pixel(tgt, x, kLine, c.reds[x - 1], 5 * c.step, 5 * c.step);
-            rec.palettesaved[x][kLine] = {2, 0};
+            rec.palettesaved[kLine][x] = {2, 0};
         }
         rec.vecteurfinalsaved[2][kLine][1] = 7 * c.step;
         refine_block_record(in, rec, o);
@@ -191,7 +191,7 @@ TEST_F(TinyRefineTest, FieldTwelveNamesTheColoursEntryInTheGlobalList) {
     cfg.refine = 1;
     for (int x = 1; x <= 4; ++x) {
         tiny::set_pixel(tgt, x, kLine, x <= 2 ? 34 : 170, 0, 0);
-        rec.palettesaved[x][kLine] = {x <= 2 ? 2 : 3, 0};
+        rec.palettesaved[kLine][x] = {x <= 2 ? 2 : 3, 0};
     }
     rec.vecteurfinalsaved[2][kLine][1] = 17;
     rec.vecteurfinalsaved[3][kLine][1] = 153;
@@ -237,7 +237,7 @@ testsupport::Rgb busy_colour(int x, int y, bool grid16) {
 // every pixel of its span taking the cheaper of it and its best other visible slot.
 void expect_no_better_colour(Targets& tgt, Timing& tim, Record& rec, int first_line, int last_line) {
     struct Pixel {
-        const int* target;
+        const int16_t* target;
         long long other;  // the best other visible slot's distance
     };
     for (int s = tim.debutlimit; s <= tim.limit + 1; ++s) {
@@ -319,11 +319,11 @@ protected:
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         args = std::move(words);
-        ASSERT_EQ(read_options(cfg, tune, ln, static_cast<int>(argv.size()), argv.data()), 0);
+        ASSERT_EQ(read_options(cfg, tune, ln, err, static_cast<int>(argv.size()), argv.data()), 0);
         tgt.height = kRunLines;
         build_timing_tables(cfg, tim);
         testing::internal::CaptureStdout();  // the block line
-        ASSERT_EQ(setup_line_blocks(cfg, tgt, blk, ln, "tavrim"), 0);
+        ASSERT_EQ(setup_line_blocks(cfg, tgt, blk, ln, err), 0);
         testing::internal::GetCapturedStdout();
         std::vector<unsigned char> bmp(c.width * kRunLines * 3), bmp2(bmp.size(), 0);
         for (int y = 1; y <= kRunLines; ++y)
@@ -373,18 +373,18 @@ TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
         for (int y = first; y <= shown_last; ++y)
             for (int x = 1; x <= tim.largeur; ++x)
                 for (int ch = 0; ch < 3; ++ch) {
-                    long long d = rec.vecteurfinalsaved[rec.palettesaved[x][y].segment][y][1 + ch] - tgt.vecteurinit[x][y][1 + ch];
+                    long long d = rec.vecteurfinalsaved[rec.palettesaved[y][x].segment][y][1 + ch] - tgt.vecteurinit[x][y][1 + ch];
                     before[y - first] += d * d;
                 }
         // Rows of other lines carry a marker the refinement must leave alone.
         for (int y = 0; y < kLines; ++y)
-            if (y < first || y > last) rec.palettesaved[1][y].distance = rec.vecteurfinalsaved[2][y][1] = kMarker;
+            if (y < first || y > last) rec.palettesaved[y][1].distance = rec.vecteurfinalsaved[2][y][1] = kMarker;
 
         cfg.refine = wanted;
         run_block(c);
         for (int y = 0; y < kLines; ++y)
             if (y < first || y > last) {
-                ASSERT_EQ(rec.palettesaved[1][y].distance, kMarker) << "line " << y;
+                ASSERT_EQ(rec.palettesaved[y][1].distance, kMarker) << "line " << y;
                 ASSERT_EQ(rec.vecteurfinalsaved[2][y][1], kMarker) << "line " << y;
             }
 
@@ -418,7 +418,7 @@ TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
                 }
             }
             for (int x = 1; x <= tim.largeur; ++x) {
-                const SlotDistance p = rec.palettesaved[x][y];
+                const SlotDistance p = rec.palettesaved[y][x];
                 if (tim.paletteactive_idnb[x] > 0) {
                     ASSERT_EQ(tim.paletteactive[x][p.segment], 1) << "column " << x;
                     ASSERT_GE(p.segment, tim.debutlimit);
@@ -434,7 +434,7 @@ TEST_P(RefinedBlocks, RefinedRecordsAreTrueNeverWorseAndStayInTheirBlock) {
             long long after = 0;
             for (int x = 1; x <= tim.largeur; ++x)
                 for (int ch = 0; ch < 3; ++ch) {
-                    long long d = rec.vecteurfinalsaved[rec.palettesaved[x][y].segment][y][1 + ch] - tgt.vecteurinit[x][y][1 + ch];
+                    long long d = rec.vecteurfinalsaved[rec.palettesaved[y][x].segment][y][1 + ch] - tgt.vecteurinit[x][y][1 + ch];
                     after += d * d;
                 }
             EXPECT_EQ(rec.refine_error_after[y], after) << "line " << y;

@@ -38,7 +38,7 @@ protected:
         tiny::default_parameters(tune);
         tgt.height = kHeight;
         build_timing_tables(cfg, tim);
-        ASSERT_EQ(setup_line_blocks(cfg, tgt, blk, ln, "tavrim"), 0);
+        ASSERT_EQ(setup_line_blocks(cfg, tgt, blk, ln, err), 0);
         bmp.assign(kWidth * kHeight * 3, 0);
         bmp2.assign(kWidth * kHeight * 3, 0);
         for (int y = 1; y <= kHeight; ++y)
@@ -72,7 +72,7 @@ TEST_F(RunDriverTest, TheTotalIsTheSumOfTheSavedChoicesAndEachIsTheCheapestVisib
         for (int x = 1; x <= kWidth; ++x) {
             SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
             const testsupport::Rgb target = picture_colour(x, y);
-            const SlotDistance saved = rec.palettesaved[x][y];
+            const SlotDistance saved = rec.palettesaved[y][x];
             ASSERT_EQ(tim.paletteactive[x][saved.segment], 1);
             ASSERT_GE(saved.segment, tim.debutlimit);
             const long long own = pixel_cost(&rec.vecteurfinalsaved[saved.segment][y][1], target);
@@ -173,7 +173,7 @@ TEST_F(RunDriverTest, BlockOrderAndThreadCountChangeNeitherTheFilesNorTheOutput)
             s.cfg.arg = "small.bmp";
             build_timing_tables(s.cfg, s.tim);
             testing::internal::CaptureStdout();
-            ASSERT_EQ(setup_line_blocks(s.cfg, s.tgt, s.blk, s.ln, "tavrim"), 0);
+            ASSERT_EQ(setup_line_blocks(s.cfg, s.tgt, s.blk, s.ln, s.err), 0);
             s.cfg.threads = w.threads;
             std::vector<int> order(s.blk.count());
             for (int n = 0; n < s.blk.count(); ++n) order[n] = n;

@@ -58,9 +58,9 @@ inline void set_pixel(Targets& tgt, int x, int y, int r, int g, int b) {
     tgt.vecteurinit[x][y][2] = g;
     tgt.vecteurinit[x][y][3] = b;
     for (int f = 4; f <= 6; ++f) tgt.vecteurinit[x][y][f] = 0;
-    tgt.paletteOriginaleR[x - 1][y] = static_cast<uint16_t>(r);
-    tgt.paletteOriginaleV[x - 1][y] = static_cast<uint16_t>(g);
-    tgt.paletteOriginaleB[x - 1][y] = static_cast<uint16_t>(b);
+    tgt.paletteOriginaleR[x - 1][y] = static_cast<uint8_t>(r);
+    tgt.paletteOriginaleV[x - 1][y] = static_cast<uint8_t>(g);
+    tgt.paletteOriginaleB[x - 1][y] = static_cast<uint8_t>(b);
 }
 
 inline int code(int r, int g, int b) { return r * 256 + g * 16 + b; }

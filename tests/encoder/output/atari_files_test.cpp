@@ -35,7 +35,7 @@ TEST_F(SyntheticRun, BitmapLinesFollowPictureLinesAndTheSlotsRegisters) {
     set_mode(3, 4);  // 416 pixels: 26 groups, 208 bytes a line
     allocate_output_buffers(cfg, tgt, tim, outs);
     rec.palettesaved[1][1].segment = 2 + 5;    // register 5, leftmost pixel of the top line
-    rec.palettesaved[416][4].segment = 2 + 15 + 16;  // register 15, last pixel of the bottom line
+    rec.palettesaved[4][416].segment = 2 + 15 + 16;  // register 15, last pixel of the bottom line
     build_bitmap(tim, outs.bitmap, [&](int x, int y) { return first_pass_register(tim, rec, x, y); }, 1, tgt.height);
     EXPECT_EQ(bytes_at(outs.bitmap, 8), (Bytes{0x80, 0, 0, 0, 0x80, 0, 0, 0}));
     EXPECT_EQ(bytes_at(outs.bitmap + 4 * 208 - 8, 8), (Bytes{0, 1, 0, 1, 0, 1, 0, 1}));

@@ -57,7 +57,7 @@ protected:
         allocate_output_buffers(cfg, tgt, tim, outs);
         post_error_diffusion(cfg, tgt, tim, dif);
         build_bitmaps(cfg, tim, rec, dif, outs, 1, tgt.height);
-        return write_output(cfg, tgt, tim, blk, rec, dif, rep, outs, ln);
+        return write_output(cfg, tgt, tim, blk, rec, dif, rep, outs, ln, err);
     }
 
     long size_of(const std::string& name) {

@@ -17,7 +17,7 @@ uint32_t be32(const Bytes& b, size_t at) { return (be16(b, at) << 16) | be16(b, 
 // A first-pass bitmap and palette rows that are not all zero: slot 2 + (x + y) mod 48.
 void fill_block_record(Targets& tgt, Timing& tim, Record& rec) {
     for (int y = 1; y <= tgt.height; ++y)
-        for (int x = 1; x <= tim.largeur; ++x) rec.palettesaved[x][y].segment = 2 + (x + y) % 48;
+        for (int x = 1; x <= tim.largeur; ++x) rec.palettesaved[y][x].segment = 2 + (x + y) % 48;
     for (int s = 2; s <= tim.limit + 1; ++s)
         for (int y = 1; y <= tgt.height; ++y)
             for (int c = 1; c <= 3; ++c) rec.vecteurfinalsaved[s][y][c] = 17 * ((s + y + c) % 16);

@@ -1,5 +1,6 @@
 // The output stage on synthetic block records: which files, their sizes, preview
 // rows and headers, and files that cannot be created.
+#include <cerrno>
 #include <set>
 #include <vector>
 
@@ -84,11 +85,11 @@ TEST_F(SyntheticRun, PreviewRowsRunFromTheBottomLineAndCapAt255) {
     cfg.ispreview = 1;
     write_header_source();
     // Top-right pixel: slot 9; bottom-left pixel: slot 2 with a red above 255.
-    rec.palettesaved[320][1].segment = 9;
+    rec.palettesaved[1][320].segment = 9;
     rec.vecteurfinalsaved[9][1][1] = 17;
     rec.vecteurfinalsaved[9][1][2] = 34;
     rec.vecteurfinalsaved[9][1][3] = 51;
-    rec.palettesaved[1][3].segment = 2;
+    rec.palettesaved[3][1].segment = 2;
     rec.vecteurfinalsaved[2][3][1] = 300;
     rec.vecteurfinalsaved[2][3][3] = 68;
     run_output();
@@ -130,7 +131,7 @@ TEST_F(SyntheticRun, TwoPalettesWithoutPairsGiveZeroDiffusedBitmaps) {
     for (int x = 0; x < 320; ++x)
         for (int y = 1; y <= 200; ++y)
             for (int r = 0; r < kRegisters; ++r) dif.palette1ereOptimisation[y][x][0][r] = 17 * r;
-    for (int x = 1; x <= 320; ++x) rec.palettesaved[x][1].segment = 7;
+    for (int x = 1; x <= 320; ++x) rec.palettesaved[1][x].segment = 7;
     run_output();
     Bytes f = testsupport::read_file("Fpic.TVR");
     Bytes f2 = testsupport::read_file("picF2.tVR");
@@ -190,9 +191,8 @@ TEST_F(SyntheticRun, InputNotNamedBmpGivesItsOwnHeaderSilently) {
         source[38] = 0xC4;  // 3780 pixels per metre: tells a copy from a formed header
         source[39] = 0x0E;
         testsupport::write_file(name, source);
-        testing::internal::CaptureStderr();
         EXPECT_EQ(run_output(), 0) << name;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+        EXPECT_EQ(err.take(), "") << name;
         Bytes preview = testsupport::read_file("Fphoto_preview.bmp");
         ASSERT_EQ(preview.size(), 192054u) << name;
         EXPECT_EQ(Bytes(preview.begin(), preview.begin() + 54), Bytes(source.begin(), source.begin() + 54)) << name;
@@ -203,10 +203,8 @@ TEST_F(SyntheticRun, InputNotNamedBmpGivesItsOwnHeaderSilently) {
 TEST_F(SyntheticRun, FormedHeaderDescribesA24BitBottomUpPicture) {
     set_mode(3, 229);
     cfg.ispreview = 1;
-    testing::internal::CaptureStderr();
     run_output();  // no pic.bmp at all
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("pic.bmp: "), std::string::npos) << err;
+    EXPECT_EQ(err.take(), "pic.bmp: " + system_error_text(ENOENT) + "\n");
     Bytes p = testsupport::read_file("pic_preview.bmp");
     ASSERT_EQ(p.size(), 54u + 416 * 229 * 3);
     uint32_t image = 416 * 229 * 3;
@@ -227,11 +225,10 @@ TEST_F(SyntheticRun, FileThatCannotBeCreatedIsReportedAndTheOthersWritten) {
     write_header_source();
     fs::create_directory("Fpic.TVR");
     fs::create_directory("pic_preview.bmp");
-    testing::internal::CaptureStderr();
     EXPECT_EQ(run_output(), 1);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Fpic.TVR: "), std::string::npos) << err;
-    EXPECT_NE(err.find("pic_preview.bmp: "), std::string::npos) << err;
+    // One line per file, in the order of the files, as perror words it.
+    EXPECT_EQ(err.take(), "pic_preview.bmp: " + system_error_text(EISDIR) + "\nFpic.TVR: " +
+                              system_error_text(EISDIR) + "\n");
     EXPECT_EQ(size_of("pic.TVR"), 53600 + 21600);
     EXPECT_EQ(size_of("picF2.tVR"), 32000);
     EXPECT_EQ(size_of("pic_preview2.bmp"), 192054);

@@ -33,9 +33,9 @@ protected:
         for (int y = 1; y <= lines; ++y) {
             for (int x = 0; x < width; ++x) {
                 Pixel p = pixel(x, y);
-                tgt.paletteOriginaleR[x][y] = static_cast<uint16_t>(p.r);
-                tgt.paletteOriginaleV[x][y] = static_cast<uint16_t>(p.g);
-                tgt.paletteOriginaleB[x][y] = static_cast<uint16_t>(p.b);
+                tgt.paletteOriginaleR[x][y] = static_cast<uint8_t>(p.r);
+                tgt.paletteOriginaleV[x][y] = static_cast<uint8_t>(p.g);
+                tgt.paletteOriginaleB[x][y] = static_cast<uint8_t>(p.b);
                 const int values[kChannels] = {p.r, p.g, p.b, p.r2, p.g2, p.b2};
                 for (int c = 0; c < kChannels; ++c) {
                     tgt.paletteOriginale[x][y][c] = values[c];

@@ -54,6 +54,7 @@ struct EncoderState {
     Diffusion& dif = *run.diffusion;
     Report& rep = run.report;
     Lines& ln = run.lines;
+    Errors& err = run.errors;  // the error lines, kept: nothing is shown
     OptimiserState& o = *state;
     BlockInputs in{cfg, tune, tgt, tim, blk, stats, 0};
 };
