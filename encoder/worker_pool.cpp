@@ -48,6 +48,7 @@ public:
     void run(int width, const std::function<void(int)>& body) {
         Job job(body, width);
         std::unique_lock<std::mutex> hold(lock_);
+        shares_work_ = true;
         start_threads(width - 1, hold);
         jobs_.push_back(&job);
         post_work();
@@ -55,30 +56,22 @@ public:
         // The caller takes bodies of its own job until none is left, so that its
         // job finishes even when no pool thread is free to help.
         while (job.taken < job.width) run_body(job, hold);
-        // Until the last of them returns, it works on other jobs' bodies (another
-        // picture's line blocks in a batch) rather than wait idle. It leaves the
-        // loop holding the lock: the last body's thread counts and notifies under
-        // the lock, so it is done with the job once the lock is ours.
+        TimelineSpan span("wait");
         const auto all_returned = [&] { return job.finished.load(std::memory_order_acquire) == job.width; };
-        waiting_.push_back(&job);
-        while (!all_returned()) {
-            if (!jobs_.empty()) {
-                run_body(*jobs_.front(), hold);
-                continue;
-            }
-            TimelineSpan span("wait");
-            const unsigned seen = posted_.load(std::memory_order_relaxed);
+        if (!all_returned()) {
             hold.unlock();
-            look_for([&] { return all_returned() || posted_.load(std::memory_order_acquire) != seen; });
+            look_for(all_returned);
+            // Taken again before the job goes: the last body's thread counts and
+            // notifies under the lock, so it is done with the job once the lock is ours.
             hold.lock();
-            job.all_finished.wait(hold, [&] { return all_returned() || !jobs_.empty(); });
+            job.all_finished.wait(hold, all_returned);
         }
-        waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &job));
         if (job.failure) std::rethrow_exception(job.failure);
     }
 
     void start_in_background(int wanted) {
         std::unique_lock<std::mutex> hold(lock_);
+        shares_work_ = true;
         if (count_threads() >= wanted) return;
         start_threads(1, hold);
         if (threads_.empty()) return;
@@ -151,12 +144,8 @@ private:
         if (job.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == job.width) job.all_finished.notify_all();
     }
 
-    // Called under the lock whenever work is added, for the threads looking for it
-    // and the callers waiting for their jobs' last bodies.
-    void post_work() {
-        posted_.fetch_add(1, std::memory_order_release);
-        for (Job* waiting : waiting_) waiting->all_finished.notify_all();
-    }
+    // Called under the lock whenever work is added, for the threads looking for it.
+    void post_work() { posted_.fetch_add(1, std::memory_order_release); }
 
     // Bodies of waiting callers first, then detached tasks.
     void serve() {
@@ -164,10 +153,12 @@ private:
         const auto work_there = [this] { return !jobs_.empty() || !detached_.empty(); };
         for (;;) {
             if (!work_there()) {
-                const unsigned seen = posted_.load(std::memory_order_relaxed);
-                hold.unlock();
-                look_for([&] { return posted_.load(std::memory_order_acquire) != seen; });
-                hold.lock();
+                if (shares_work_) {
+                    const unsigned seen = posted_.load(std::memory_order_relaxed);
+                    hold.unlock();
+                    look_for([&] { return posted_.load(std::memory_order_acquire) != seen; });
+                    hold.lock();
+                }
                 work_to_take_.wait(hold, work_there);
             }
             if (!jobs_.empty()) {
@@ -185,11 +176,14 @@ private:
     std::mutex lock_;
     std::condition_variable work_to_take_;
     std::deque<Job*> jobs_;  // jobs with bodies not handed out yet, oldest first
-    std::vector<Job*> waiting_;  // jobs whose callers wait for their last bodies
     std::deque<std::function<void()>> detached_;
     std::vector<std::thread> threads_;
     int starting_ = 0;  // threads being started, the lock let go meanwhile
     std::atomic<unsigned> posted_{0};  // times work was added
+    // Whether work is shared out on several threads; until then the pool serves
+    // only detached tasks (a one-thread run's memory handed back), and its thread
+    // sleeps as soon as it has none, leaving the processor to other processes.
+    bool shares_work_ = false;
 };
 
 // Made once and never destroyed: its threads wait for work until the process ends.

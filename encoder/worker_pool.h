@@ -14,9 +14,7 @@
 // other, on the calling thread alone when no thread can be started. A body may
 // call run_on_workers itself (a picture of a batch sharing out its blocks): the
 // calling thread always works on its own call, so nested calls finish even when
-// every thread of the pool is busy. Once its call's bodies are all handed out, the
-// calling thread works on other calls' bodies until its own last one returns (so
-// it may return a body's time later). When a body ends with an exception (a buffer
+// every thread of the pool is busy. When a body ends with an exception (a buffer
 // that cannot be allocated), the others still run to their end and the call then
 // throws the first such exception on the calling thread.
 void run_on_workers(int width, const std::function<void(int worker)>& body);
