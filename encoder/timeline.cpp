@@ -39,9 +39,10 @@ struct Timeline {
     }
 };
 
+// Never destroyed: a pool thread may still end a span while the process ends.
 Timeline& timeline() {
-    static Timeline t;
-    return t;
+    static Timeline* t = new Timeline;
+    return *t;
 }
 
 }  // namespace

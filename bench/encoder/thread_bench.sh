@@ -9,7 +9,8 @@
 #   the efficiency = (one-thread time / 8-thread time) / (8 x one-thread time /
 #   wall time of the 8 separate runs), which is the separate runs' wall time over
 #   8 times the 8-thread time: 1 when eight threads on one picture do as much as
-#   the machine does with eight pictures at once.
+#   the machine does with eight pictures at once; then the lowest and highest
+#   efficiency of a single round.
 #   Then the peak memory of -3 --pixpal=3 --blockoflines=6 at the default thread
 #   count and at --threads=256, and the timeline of one 8-thread -3 run on the
 #   first picture (TIMELINE_RUNS runs, default 5, the median one shown): the run
@@ -20,7 +21,7 @@
 #   machine is otherwise idle.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,20p' "$0" >&2; exit 1; }
+[ $# -ge 1 ] || { sed -n '2,21p' "$0" >&2; exit 1; }
 tavrim=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 pictures=${PICTURES:-"$here/../../samples/chelsea.bmp $here/../../samples/coffee.bmp"}
 sets=${SETS:-"-3,-3 --pixpal=3,-3 --mode=2 --blockoflines=2"}
@@ -69,9 +70,12 @@ for picture in $pictures; do
       separate_runs "${options[@]}" >>"$work/sep" && echo >>"$work/sep"
     done
     t1=$(median <"$work/t1") t8=$(median <"$work/t8") t15=$(median <"$work/t15") sep=$(median <"$work/sep")
-    awk -v name="$(basename "$picture") $set" -v t1="$t1" -v t8="$t8" -v t15="$t15" -v sep="$sep" -v n="$separate" \
-      'BEGIN { printf "%s: 1 thread %.3f s, 8 threads %.3f s (x%.2f), 15 threads %.3f s (x%.2f), %d separate runs %.3f s (x%.2f), efficiency %.2f\n",
-               name, t1, t8, t1 / t8, t15, t1 / t15, n, sep, n * t1 / sep, sep / (n * t8) }'
+    # Each round's own efficiency, from its 8-thread run and its separate runs.
+    range=$(paste "$work/sep" "$work/t8" | awk -v n="$separate" 'NF == 2 { e = $1 / (n * $2); if (NR == 1 || e < lo) lo = e; if (NR == 1 || e > hi) hi = e }
+                                                       END { printf "%.2f..%.2f", lo, hi }')
+    awk -v name="$(basename "$picture") $set" -v t1="$t1" -v t8="$t8" -v t15="$t15" -v sep="$sep" -v n="$separate" -v range="$range" \
+      'BEGIN { printf "%s: 1 thread %.3f s, 8 threads %.3f s (x%.2f), 15 threads %.3f s (x%.2f), %d separate runs %.3f s (x%.2f), efficiency %.2f (rounds %s)\n",
+               name, t1, t8, t1 / t8, t15, t1 / t15, n, sep, n * t1 / sep, sep / (n * t8), range }'
   done
 done
 

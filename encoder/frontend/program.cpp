@@ -1,6 +1,7 @@
 // The program's run: the options, then one picture's set-up and conversion, or
 // with --batch every picture's; kept apart from the driver of one picture, which
 // the batch itself calls.
+#include <memory>
 #include <string>
 
 #include "../timeline.h"
@@ -32,10 +33,19 @@ int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
 
 int run_encoder(int argc, char** argv, const std::function<void(const std::string&)>& show_errors) {
     timeline_on();
-    Run run;
-    run.errors.show = show_errors;
-    Outputs outs;
-    const int rc = encode_run(run, outs, argc, argv);
+    auto run = std::make_shared<Run>();
+    run->errors.show = show_errors;
+    auto outs = std::make_shared<Outputs>();
+    const int rc = encode_run(*run, *outs, argc, argv);
     write_timeline();
+    // Handing the run's tables back takes the system some milliseconds, while
+    // the pool's threads live, in which the caller could do nothing else: a
+    // pool thread hands them back, and a process that ends meanwhile leaves
+    // what is left of them to the system's release of the whole process, which
+    // costs less than doing it table by table.
+    run_detached([run = std::move(run), outs = std::move(outs)]() mutable {
+        run.reset();
+        outs.reset();
+    });
     return rc;
 }
