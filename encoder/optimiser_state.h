@@ -26,11 +26,12 @@ constexpr int kVisibleSlots = kVisibleList - 1;  // most optimised slots visible
 constexpr int kKeySlotBits = 7;                  // low bits of a slot key: the slot
 constexpr int kCandidateCap = 4000;    // one-palette lists stop growing here
 constexpr int kPairCap = 2000;         // pair lists stop growing here in steps 6 to 8
+constexpr int kMostCount = UINT8_MAX;  // unik_colors_freq's counts stop here
 constexpr int kPairEntries = 50000;    // tab_colors_unique rows
 constexpr int kPairMapCells = 1 << 13; // cells of a pair-code map: three times the longest list
 static_assert(kPairMapCells >= 3 * kMostBlockLines * (kColumns + 2) && kPairMapCells >= 3 * kPairCap);
-// The one-palette lists' counts and entry numbers fit 16 bits.
-static_assert(kBlockLines * (kColumns + 2) <= INT16_MAX && kCandidateCap <= INT16_MAX);
+// The one-palette lists' entry numbers fit 16 bits.
+static_assert(kCandidateCap <= INT16_MAX);
 constexpr int kMissingReportCells = 1 << 15;  // above twice the 2000 x 7 neighbours a segment may try
 constexpr int kNoRecord = 999999999;   // bestdistancemoyenne of a block without a record
 constexpr int kFarDistance = 99999999; // start of a running minimum
@@ -85,10 +86,10 @@ struct OptimiserState {
     int unik_colors_global_id[kSegments][kCodes];
     int unik_colors_segment_nb[kSlotArray];
     int unik_colors_id_segmenttotal[kSegments][kCodes];
-    // 16 bits are enough: a block counts at most kBlockLines x (kColumns + 2) pixels of
-    // a code in a segment, and entries stop at kCandidateCap. Half the pages to fault
-    // in when a worker's state is first cleared.
-    int16_t unik_colors_freq[kSegments][kCodes];
+    // Counts up to kMostCount, where they stay: every reader asks only whether a code
+    // was counted, and a byte a count is a quarter of the pages of an int to fault in
+    // when a worker's state is first cleared.
+    uint8_t unik_colors_freq[kSegments][kCodes];
     // The last entry of each code in the global list, 0 where it has none: the other
     // lists find their entries' global index here. Only the global list's row of the
     // segments' entry numbers is ever read, so it is the only one kept.

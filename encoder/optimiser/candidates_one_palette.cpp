@@ -63,8 +63,9 @@ void clear_lists(const BlockInputs& in, OptimiserState& o) {
 }
 
 void count_code(OptimiserState& o, int s, int w) {
-    if (o.unik_colors_freq[s][w] == 0) o.counted[o.counted_nb++] = s * kCodes + w;
-    ++o.unik_colors_freq[s][w];
+    uint8_t& count = o.unik_colors_freq[s][w];
+    if (count == 0) o.counted[o.counted_nb++] = s * kCodes + w;
+    if (count < kMostCount) ++count;
 }
 
 // Stores code w as the next entry of segment s with its index in the global list.
