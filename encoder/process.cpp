@@ -108,11 +108,6 @@ void untrack_temporary(const char* path) {
         }
 }
 
-void remove_tracked_temporaries() {
-    remove_named();
-    for (Temporary& t : temporaries) t.state.store(kFree, std::memory_order_release);
-}
-
 // Each hold puts back the mask it found: an inner hold finds the signals held
 // and leaves them so.
 SignalsHeld::SignalsHeld() {
