@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-
+#include <mutex>
 
 #ifdef _WIN32
 #include <io.h>
@@ -19,15 +19,18 @@
 namespace {
 
 // A temporary file named for removal. The table is the process's, since a signal
-// handler can reach nothing else; several runs at once each claim their own
-// entries. A thread claims a free entry, writes the path, then marks it named;
-// the handler reads the paths of named entries only.
-enum TemporaryState : int { kFree, kClaimed, kNamed };
+// handler can reach nothing else; several runs at once each take their own
+// entries. A thread writes the path of a free entry, then marks it named; the
+// handler reads the paths of named entries only. Threads take, compare and free
+// entries one at a time (table_lock), so that no thread rewrites a path that
+// another is comparing; the handler takes no lock.
+enum TemporaryState : int { kFree, kNamed };
 struct Temporary {
     std::atomic<int> state{kFree};
     char path[kTemporaryName];
 };
 Temporary temporaries[kTrackedTemporaries];
+std::mutex table_lock;
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
 constexpr int kEndingSignals[] = {
@@ -90,19 +93,19 @@ void guard_process() {
 }
 
 void track_temporary(const char* path) {
-    for (Temporary& t : temporaries) {
-        int expected = kFree;
-        if (!t.state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
-        std::snprintf(t.path, sizeof t.path, "%s", path);
-        t.state.store(kNamed, std::memory_order_release);
-        return;
-    }
+    const std::lock_guard<std::mutex> hold(table_lock);
+    for (Temporary& t : temporaries)
+        if (t.state.load(std::memory_order_relaxed) == kFree) {
+            std::snprintf(t.path, sizeof t.path, "%s", path);
+            t.state.store(kNamed, std::memory_order_release);
+            return;
+        }
 }
 
 void untrack_temporary(const char* path) {
-    // A named entry's path changes only once its own run frees it.
+    const std::lock_guard<std::mutex> hold(table_lock);
     for (Temporary& t : temporaries)
-        if (t.state.load(std::memory_order_acquire) == kNamed && std::strcmp(t.path, path) == 0) {
+        if (t.state.load(std::memory_order_relaxed) == kNamed && std::strcmp(t.path, path) == 0) {
             t.state.store(kFree, std::memory_order_release);
             return;
         }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "../byte_order.h"
 #include "frontend.h"
 
 namespace {
@@ -91,8 +92,7 @@ bool is_picture_loader(const char* name) {
 std::vector<unsigned char> with_true_file_size(const std::vector<unsigned char>& file) {
     constexpr size_t kSizeField = 2, kSizeBytes = 4;
     std::vector<unsigned char> copy = file;
-    if (copy.size() >= kSizeField + kSizeBytes)
-        for (size_t i = 0; i < kSizeBytes; ++i) copy[kSizeField + i] = static_cast<unsigned char>(file.size() >> (8 * i));
+    if (copy.size() >= kSizeField + kSizeBytes) put_le32(&copy[kSizeField], static_cast<uint32_t>(file.size()));
     return copy;
 }
 

@@ -23,12 +23,15 @@ int encode_run(Run& run, Outputs& outs, int argc, char** argv) {
     run.lines.write(options_text);
     if (rc) return rc == kOptionsAnswered ? 0 : rc;
     run.settings.progress = progress_terminal();
-    PictureBuffers pictures;
+    auto pictures = std::make_shared<PictureBuffers>();
     {
         TimelineSpan span("set-up");
-        if (int set_up = set_up_run(run, outs, pictures)) return set_up;
+        if (int set_up = set_up_run(run, outs, *pictures)) return set_up;
     }
-    return convert(run, outs, pictures.bmp, pictures.bmp2);
+    const int converted = convert(run, outs, pictures->bmp, pictures->bmp2);
+    // The pictures go back on a pool thread too, away from the run's end.
+    run_detached([pictures = std::move(pictures)]() mutable { pictures.reset(); });
+    return converted;
 }
 
 int run_encoder(int argc, char** argv, const std::function<void(const std::string&)>& show_errors) {
