@@ -159,11 +159,9 @@ int command_line(int argc, char** argv) {
     try {
         rc = run_encoder(argc, argv, show);
     } catch (const AllocationFailure& failure) {
-        remove_tracked_temporaries();
         show(failure.what());
     } catch (const std::bad_alloc&) {
         // A tight address-space limit: a buffer of the standard library could not grow.
-        remove_tracked_temporaries();
         std::fprintf(stderr, "%s: not enough memory\n", program);
     }
     return standard_output_lost(program) ? 1 : rc;

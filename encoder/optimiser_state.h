@@ -135,8 +135,6 @@ struct OptimiserState {
     // slot's lane in its columns' keys.
     int visible_keys[kBlockLines][kEvalColumns * kVisibleSlots];
     uint8_t visible_lane[kSlotArray][kEvalColumns];
-    int modeDitheringA = 0;
-    int modeDithering = 0;
 
     // totals, 64-bit: a block of pair distances can exceed 32 bits
     long long distancemoyenne = 0;

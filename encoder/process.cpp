@@ -111,12 +111,6 @@ void untrack_temporary(const char* path) {
         }
 }
 
-void remove_tracked_temporaries() {
-    const std::lock_guard<std::mutex> hold(table_lock);
-    remove_named();
-    for (Temporary& t : temporaries) t.state.store(kFree, std::memory_order_release);
-}
-
 // Each hold puts back the mask it found: an inner hold finds the signals held
 // and leaves them so.
 SignalsHeld::SignalsHeld() {

@@ -30,8 +30,6 @@ constexpr int kTrackedTemporaries = 256;
 void track_temporary(const char* path);
 // The file is in place or removed: a signal no longer removes that name.
 void untrack_temporary(const char* path);
-// Removes every temporary file still named (a run ended by an exception).
-void remove_tracked_temporaries();
 
 // Holds the ending signals off on the calling thread while it lives; they arrive
 // when it goes. The thread that writes a run's files uses it; on Windows, which

@@ -5,8 +5,8 @@
 // bis_method, and fill the phase-cost table o.distance_precalcHL2 with each
 // pixel's cost in its own dither phase; the pair kernel draws from the generator
 // without dithering. The evaluations read that table and the timing tables and
-// write the pixel choice (paletteres02 / paletteres12, bestdist_i2,
-// modeDithering*) and the exploration's slot keys (visible_keys, visible_lane);
+// write the pixel choice (paletteres02 / paletteres12, bestdist_i2) and the
+// exploration's slot keys (visible_keys, visible_lane);
 // set_slot_colours writes vecteurfinal[s][1..6]. The optimiser calls them; nothing
 // here calls back into the optimiser. Standard output: verbose lines only, to
 // o.lines. The inner loops come from the table in.kernels (kernels.h).

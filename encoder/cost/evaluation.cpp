@@ -325,10 +325,8 @@ void fill_visible_keys(const BlockInputs& in, OptimiserState& o) {
 }
 
 long long assign_spans(const BlockInputs& in, OptimiserState& o, int l, const int* doubled) {
-    int y = block_picture_line(in.blk, o, l);
     for (int x = 1; x <= in.tim.largeur; ++x) o.bestdist_i2[l][x] = kFarDistance;
     clear_uncovered(in, o, l);
-    o.modeDitheringA = y * in.tune.dithoutA;
     for (int s = in.tim.debutlimit; s <= in.tim.limit + 1; ++s) {
         if (in.cfg.verbose == 1) o.lines.printf("%d=%d ", s, doubled[s] / 2);
         const int* row = o.hl2_row(l, doubled[s] >> 1);
@@ -340,7 +338,6 @@ long long assign_spans(const BlockInputs& in, OptimiserState& o, int l, const in
                 o.paletteres12[l][x] = d;
             }
         }
-        if (in.tim.span_end(s) > in.tim.span_first(s)) o.modeDithering = dither_phase(in, in.tim.span_end(s) - 1, y);
     }
     return line_total(in, o, l);
 }

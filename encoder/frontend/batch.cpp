@@ -82,14 +82,12 @@ private:
 };
 
 // Runs a step of a picture's that may run out of memory, which fails the picture.
-// The temporary files still named can only be that picture's: no other picture
-// writes while a round is set up, worked on or written.
+// The files it was writing remove their temporary files as the exception leaves them.
 template <typename Step>
 void guarded(Picture& p, const Step& step) {
     try {
         step();
     } catch (const std::bad_alloc&) {
-        remove_tracked_temporaries();
         p.rc = 1;
         p.out_of_memory = true;
     }

@@ -128,12 +128,20 @@ size_t second_palette_bytes(const Settings& cfg, const Targets& tgt);
 // file that could not be created, or whose writing failed, is reported once with
 // its name and the system's reason in the error lines (as perror words it) and
 // gets no further writes; its temporary file is removed when it is closed and the
-// file of its name, if any, stays as it was.
+// file of its name, if any, stays as it was. It owns its open file and temporary
+// name: one left without close_output (an exception on the way) closes the file
+// and removes its temporary file as it goes, so no writer leaves one behind.
 struct OutputFile {
-    FILE* file;
+    FILE* file = nullptr;
     const char* name;
-    char temp[kTemporaryName];  // empty when the file is written directly
-    Errors* errors;             // where its failure is reported
+    char temp[kTemporaryName] = "";  // empty when the file is written directly or no longer there
+    Errors* errors;                  // where its failure is reported
+
+    // A file of that name not opened (yet).
+    OutputFile(const char* name, Errors& err) : name(name), errors(&err) {}
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    ~OutputFile();
 };
 // Creates the file, or reports why it cannot in err.
 OutputFile create_output(Outputs& outs, Errors& err, const char* name);

@@ -59,7 +59,7 @@ int write_output(const Settings& cfg, Targets& tgt, const Timing& tim, const Blo
     say(cfg, ln, "Write pal ");
     say(cfg, ln, "Floyd ");
     OutputFile ftvr = create_output(outs, err, outs.nameFTVR);
-    OutputFile f2 = two_palettes(cfg) ? create_output(outs, err, outs.nameF2) : OutputFile{nullptr, outs.nameF2, "", &err};
+    OutputFile f2 = two_palettes(cfg) ? create_output(outs, err, outs.nameF2) : OutputFile(outs.nameF2, err);
     write_diffused_previews(cfg, tgt, tim, dif, outs, err);
     write_output_bytes(outs, ftvr, outs.bitmapFloyd, bitmap_bytes(tgt, tim));
     write_output_bytes(outs, f2, outs.bitmapFloyd2, bitmap_bytes(tgt, tim));
