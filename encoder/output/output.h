@@ -1,9 +1,9 @@
 // Output files: names, Atari bitmap and palette files, previews.
 //
-// Reads the block record, the timing tables, the line-block globals, height,
-// arg, mode, pixpal and ispreview, and paletteFloyd, which the post error
-// diffusion (a prep stage) filled beside the line loop; writes the names and
-// work buffers below and the files only. Standard output: verbose lines only; the
+// Reads the block record, the timing tables, the Blocks, height, arg, mode,
+// pixpal and ispreview, and paletteFloyd, which the post error diffusion (finish/)
+// filled beside the line loop; writes the names and work buffers below (Outputs)
+// and the files only. Standard output: verbose lines only; the
 // run's error lines: a perror-style line for a file that cannot be created, read or
 // written.
 #pragma once
